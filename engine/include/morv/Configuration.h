@@ -1,0 +1,82 @@
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <morv/OrderedHashTable.h>
+#include <morv/TypedValue.h>
+
+namespace morv
+{
+
+// Typed key/value store filled from configuration text.
+//
+// Iteration order (ListKeys, List, Groups, Dump) depends only on the sequence
+// of inserted keys; data files number their entries by it. Handles handed out
+// by Get and List refer to the stored values and stay valid after the store is
+// emptied or destroyed.
+class Configuration
+{
+public:
+    // An empty store.
+    Configuration();
+    // An empty store, then Parse(text, true).
+    explicit Configuration(const std::string &text);
+
+    // The copy's handles refer to the same storage as the source's.
+    Configuration(const Configuration &other) = default;
+    Configuration &operator=(const Configuration &other) = default;
+    // The source is left empty.
+    Configuration(Configuration &&other) noexcept = default;
+    Configuration &operator=(Configuration &&other) noexcept = default;
+    ~Configuration() = default;
+
+    // Reads configuration text into the store; with clear, empties it first.
+    // Malformed lines are ignored or read as strings, never an error.
+    void Parse(const std::string &text, bool clear);
+
+    // True when an entry has exactly this key.
+    bool Has(const std::string &key) const;
+    // A handle to the stored value, or a new Undefined handle (nothing is
+    // inserted) for a missing key.
+    TypedValue Get(const std::string &key) const;
+
+    // Stores the value under the key. An entry of the same type is updated in
+    // place (earlier handles see the new value); an entry of another type is
+    // replaced by a value of the new type.
+    void Set(const std::string &key, bool value);
+    void Set(const std::string &key, int value);
+    void Set(const std::string &key, unsigned int value);
+    void Set(const std::string &key, float value);
+    void Set(const std::string &key, const std::string &value);
+    void Set(const std::string &key, const glm::vec2 &value);
+    void Set(const std::string &key, const glm::vec3 &value);
+    void Set(const std::string &key, const glm::vec4 &value);
+
+    // Number of entries whose key begins with the prefix ("" matches all).
+    unsigned int Count(const std::string &prefix) const;
+    // Handles of the entries whose key begins with the prefix, in store order.
+    std::vector<TypedValue> List(const std::string &prefix) const;
+    // Full keys of the entries whose key begins with the prefix, in store order.
+    std::vector<std::string> ListKeys(const std::string &prefix) const;
+    // Names before the first "." of keys that have a "." before their end,
+    // each once, in the order of a table built like the store's.
+    std::vector<std::string> Groups() const;
+    // A copy of the table; its handles refer to the stored values.
+    std::unordered_map<std::string, TypedValue> Map() const;
+    // The store as configuration text, grouped by the part before the first ".".
+    std::string Dump() const;
+
+private:
+    template <typename T>
+    void SetValue(const std::string &key, TypedValue::Type type, const T &value);
+
+    OrderedHashTable<TypedValue> values_;
+};
+
+} // namespace morv

@@ -1,0 +1,183 @@
+#include <morv/Configuration.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "NumberText.h"
+
+namespace morv
+{
+
+namespace
+{
+
+std::string_view Trim(std::string_view text)
+{
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && (text[begin] == ' ' || text[begin] == '\t'))
+        ++begin;
+    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t'))
+        --end;
+    return text.substr(begin, end - begin);
+}
+
+bool IsAsciiLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsAsciiAlnum(char c)
+{
+    return IsAsciiLetter(c) || (c >= '0' && c <= '9');
+}
+
+// Splits a typed literal "name(arguments)": a letter, letters and digits up
+// to the first "(", and a ")" as the last character.
+bool SplitLiteral(std::string_view value, std::string_view &name, std::string_view &arguments)
+{
+    if (value.size() < 3 || !IsAsciiLetter(value[0]) || value.back() != ')')
+        return false;
+    size_t open = 1;
+    while (open < value.size() && IsAsciiAlnum(value[open]))
+        ++open;
+    if (open >= value.size() - 1 || value[open] != '(')
+        return false;
+    name = value.substr(0, open);
+    arguments = value.substr(open + 1, value.size() - open - 2);
+    return true;
+}
+
+// Cuts the argument text at spaces and commas, dropping empty tokens; keeps
+// at most `limit` tokens.
+size_t Tokenize(std::string_view arguments, std::string *tokens, size_t limit)
+{
+    size_t count = 0;
+    size_t i = 0;
+    while (i < arguments.size() && count < limit)
+    {
+        while (i < arguments.size() && (arguments[i] == ' ' || arguments[i] == ','))
+            ++i;
+        const size_t begin = i;
+        while (i < arguments.size() && arguments[i] != ' ' && arguments[i] != ',')
+            ++i;
+        if (i > begin)
+            tokens[count++].assign(arguments.data() + begin, i - begin);
+    }
+    return count;
+}
+
+void AppendDecimal(std::string &out, uint32_t value)
+{
+    char digits[10];
+    size_t n = 0;
+    do
+    {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    while (n > 0)
+        out += digits[--n];
+}
+
+} // namespace
+
+void Configuration::Parse(const std::string &text, bool clear)
+{
+    if (clear)
+        values_.Clear();
+
+    std::string section;
+    uint32_t counter = 0;
+    std::string lineBuffer;
+    std::string fullKey;
+    std::string tokens[4];
+
+    const char *const data = text.data();
+    const size_t size = text.size();
+    size_t pos = 0;
+    for (;;)
+    {
+        const void *feed = std::memchr(data + pos, '\n', size - pos);
+        const size_t end = feed ? static_cast<size_t>(static_cast<const char *>(feed) - data) : size;
+
+        std::string_view line(data + pos, end - pos);
+        if (std::memchr(line.data(), '\r', line.size()) != nullptr)
+        {
+            lineBuffer.clear();
+            for (char c : line)
+                if (c != '\r')
+                    lineBuffer += c;
+            line = lineBuffer;
+        }
+        line = Trim(line);
+
+        if (line.size() >= 2 && line[0] != '#' && line[0] != ';')
+        {
+            if (line[0] == '[')
+            {
+                section.assign(line.data() + 1, line.size() - 2);
+            }
+            else
+            {
+                if (section.size() == 1 && section[0] == '*')
+                    AppendDecimal(section, counter++);
+
+                std::string_view key = line;
+                std::string_view value = line;
+                const size_t equals = line.find('=');
+                if (equals != std::string_view::npos)
+                {
+                    key = Trim(line.substr(0, equals));
+                    value = Trim(line.substr(equals + 1));
+                }
+
+                fullKey = section;
+                if (!section.empty())
+                    fullKey += '.';
+                fullKey.append(key.data(), key.size());
+                if (!key.empty() && key.back() == '*')
+                    AppendDecimal(fullKey, counter++);
+
+                std::string_view name;
+                std::string_view arguments;
+                if (value == "true")
+                    Set(fullKey, true);
+                else if (value == "false")
+                    Set(fullKey, false);
+                else if (!SplitLiteral(value, name, arguments))
+                    Set(fullKey, std::string(value));
+                else if (name == "float")
+                    Set(fullKey, NumberToFloat(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
+                else if (name == "int")
+                    Set(fullKey, NumberToInt(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
+                else if (name == "uint")
+                    Set(fullKey, NumberToUInt(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
+                else if (name == "string")
+                    Set(fullKey, Tokenize(arguments, tokens, 1) ? tokens[0] : std::string());
+                else if (name.size() == 4 && name.substr(0, 3) == "vec" && name[3] >= '2' && name[3] <= '4')
+                {
+                    const size_t wanted = static_cast<size_t>(name[3] - '0');
+                    float components[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+                    const size_t found = Tokenize(arguments, tokens, wanted);
+                    for (size_t i = 0; i < found; ++i)
+                        components[i] = NumberToFloat(ReadNumber(tokens[i]));
+                    if (wanted == 2)
+                        Set(fullKey, glm::vec2(components[0], components[1]));
+                    else if (wanted == 3)
+                        Set(fullKey, glm::vec3(components[0], components[1], components[2]));
+                    else
+                        Set(fullKey, glm::vec4(components[0], components[1], components[2], components[3]));
+                }
+                // Any other type name stores nothing.
+            }
+        }
+
+        if (!feed)
+            break;
+        pos = end + 1;
+    }
+}
+
+} // namespace morv
