@@ -1,0 +1,47 @@
+#pragma once
+
+// Sound output, implemented by the platform plug-in. Main thread only; sound
+// plays inside the sound library on its own.
+
+namespace morv
+{
+namespace audio
+{
+
+class IAudioStream;
+
+class IAudioDevice
+{
+public:
+    // A new stopped stream playing the encoded sound file in data; the stream
+    // keeps its own copy of the bytes. Owned by the caller.
+    virtual IAudioStream *CreateStream(const void *data, int size) = 0;
+
+    // Declared last so that the operation above keeps its slot.
+    virtual ~IAudioDevice() = default;
+};
+
+// One playable sound. Positions and lengths are in seconds from the sound's start.
+class IAudioStream
+{
+public:
+    virtual float GetVolume() = 0;
+    virtual void SetVolume(float volume) = 0;
+    virtual float GetPan() = 0;
+    virtual void SetPan(float pan) = 0;
+    // Plays from the current position (after Pause it continues where it paused).
+    virtual void Play() = 0;
+    virtual void Pause() = 0;
+    virtual void Stop() = 0;
+    // True only while actually playing: false before Play, after Pause, Stop and the sound's end.
+    virtual bool IsPlaying() = 0;
+    virtual float GetLength() = 0;
+    virtual float GetPosition() = 0;
+    virtual void SetPosition(float seconds) = 0;
+
+    // Declared last so that the operations above keep their slots.
+    virtual ~IAudioStream() = default;
+};
+
+} // namespace audio
+} // namespace morv

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+
+#include <morv/Plugin.h>
+
+namespace morv
+{
+
+class Cache;
+
+// Base of objects that remove their name from their cache when destroyed.
+class ICacheEntry
+{
+public:
+    explicit ICacheEntry(Cache *owner = nullptr);
+    // Copies the owner; the copy itself is in no cache.
+    ICacheEntry(const ICacheEntry &other);
+    ICacheEntry &operator=(const ICacheEntry &other);
+    // Tells the owner (if any) to forget the name that holds this entry.
+    virtual ~ICacheEntry();
+    // Does nothing by default; nothing calls it.
+    virtual void Reload();
+
+    void SetOwner(Cache *owner);
+    Cache *Owner() const { return owner_; }
+
+protected:
+    Cache *owner_;
+};
+
+// A text resource.
+class StringCacheEntry : public ICacheEntry
+{
+public:
+    explicit StringCacheEntry(const std::string &text, Cache *owner = nullptr);
+    StringCacheEntry(const StringCacheEntry &other) = default;
+    StringCacheEntry &operator=(const StringCacheEntry &other) = default;
+    ~StringCacheEntry() override;
+
+    const std::string &String() const { return string_; }
+
+private:
+    std::string string_;
+};
+
+// The instance of a "/loader/..." plug-in: turns files of its kind into objects.
+class ILoader : public IPlugin
+{
+public:
+    ILoader();
+    virtual ~ILoader();
+    // Whether this loader takes the resource name.
+    virtual bool CanLoad(const std::string &name) = 0;
+    // A new object read from the file through the engine's file system, or null.
+    // The result is untyped; readers of the name know its type. Does not touch the cache.
+    virtual void *Load(const std::string &name) = 0;
+    // Reserved; nothing calls it.
+    virtual void Unload(const std::string &name, void *object) = 0;
+};
+
+// Resources by name (a path below the file system's root), each loaded at most
+// once. The cache owns none of the objects it names: they outlive it.
+class Cache
+{
+public:
+    Cache();
+    // Frees the names only; stored objects stay alive and are not told.
+    ~Cache();
+    // Both caches then name the same objects; entries keep their owner.
+    Cache(const Cache &other) = default;
+    Cache &operator=(const Cache &other) = default;
+
+    // The name is present, also when it holds null.
+    bool Has(const std::string &name) const;
+    // Stores the entry under the name unless the name is present. Does not set its owner.
+    void Create(const std::string &name, ICacheEntry *entry);
+    // Stores a new StringCacheEntry owned by this cache unless the name is present.
+    void CreateString(const std::string &name, const std::string &text);
+    // The text stored under the name, read once through the file system when
+    // absent. Empty when the file cannot be opened or the name holds no text.
+    const std::string &LoadString(const std::string &name);
+    // Stores what the first "/loader/..." plug-in that takes the name loads
+    // (even null), unless the name is present or has no ".".
+    void CreateFromFile(const std::string &name);
+    // Forgets the name that holds the entry; the entry is not touched.
+    void NotifyDeletion(ICacheEntry *entry);
+
+    // The object under the name, loaded through CreateFromFile when absent;
+    // null when absent or stored as null. T must be the type the name's loader
+    // produces (or the entry's type for names stored with Create).
+    template <typename T>
+    T *Get(const std::string &name)
+    {
+        if (!Has(name))
+            CreateFromFile(name);
+        if constexpr (std::is_base_of_v<ICacheEntry, T>)
+        {
+            // Entries stored as ICacheEntry pointers are converted by their real type.
+            if (ICacheEntry *entry = LookupEntry(name))
+                return dynamic_cast<T *>(entry);
+        }
+        return static_cast<T *>(Lookup(name));
+    }
+
+private:
+    struct Slot
+    {
+        // The object as stored; entries stored with Create or CreateString
+        // are converted to void* from their ICacheEntry pointer.
+        void *object;
+        // Non-null when the object is a known ICacheEntry.
+        ICacheEntry *entry;
+    };
+
+    // The stored pointer, null when absent.
+    void *Lookup(const std::string &name) const;
+    // The stored entry when the name holds an ICacheEntry stored as one, else null.
+    ICacheEntry *LookupEntry(const std::string &name) const;
+
+    std::unordered_map<std::string, Slot> entries_;
+};
+
+} // namespace morv

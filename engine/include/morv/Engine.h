@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+
+namespace morv
+{
+
+class PluginManager;
+class IPlatform;
+class IFilesystem;
+class Cache;
+class IWindow;
+class IInputManager;
+
+namespace gpu
+{
+class IGraphicsDevice;
+}
+
+namespace audio
+{
+class IAudioDevice;
+}
+
+// The engine's lifecycle and its registry of services. Every pointer is null
+// until the operation that sets it, and null again after Terminate.
+class Engine
+{
+public:
+    // Loads the plug-ins of "./plugins", starts the platform "/platform/" +
+    // platformName and creates the file system and the cache. When no such
+    // platform exists, says so on standard error and leaves gPlatform and
+    // gFilesystem null.
+    static void Initialize(const std::string &platformName);
+    // Opens the window, then creates the graphics device, the audio device and
+    // the input manager. Does nothing without a platform.
+    static void CreateContext(unsigned width, unsigned height, bool fullscreen);
+    // Releases every service in reverse dependency order and unloads the
+    // plug-ins last; skips what was never created.
+    static void Terminate();
+
+    static PluginManager *gPluginManager;
+    static IPlatform *gPlatform;
+    static IFilesystem *gFilesystem;
+    static Cache *gCache;
+    static IWindow *gWindow;
+    static gpu::IGraphicsDevice *gGraphicsDevice;
+    static audio::IAudioDevice *gAudioDevice;
+    static IInputManager *gInputManager;
+};
+
+} // namespace morv

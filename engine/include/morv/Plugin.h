@@ -1,0 +1,49 @@
+#pragma once
+
+namespace morv
+{
+
+// Common base of every plug-in instance. It carries nothing: an instance
+// crosses from a plug-in to the engine as an IPlugin pointer and is converted
+// with a static downcast to the interface its id's kind names ("/loader/..." an
+// ILoader, "/platform/..." an IPlatform).
+class IPlugin
+{
+protected:
+    IPlugin() = default;
+    // Never deleted through this type: owners delete through the derived interface.
+    ~IPlugin() = default;
+};
+
+// Describes one plug-in library. Each library's Initialize creates one with new;
+// the plug-in manager owns it and deletes it before unloading the library.
+class IPluginManifest
+{
+public:
+    // The id, "/kind/name"; a constant of the library, valid while it is loaded.
+    virtual const char *GetId() = 0;
+    // Human-readable name; a constant of the library.
+    virtual const char *GetDescription() = 0;
+    virtual int GetVersion() = 0;
+    virtual bool IsEnabled() = 0;
+    // The library's one instance: created on the first call, the same object on
+    // every later call; the library never deletes it. May be null.
+    virtual IPlugin *GetInstance() = 0;
+
+    // Declared last so that the operations above keep their slots.
+    virtual ~IPluginManifest() = default;
+};
+
+// Type of the one function every plug-in library exports under the plain
+// symbol "Initialize": returns a new manifest owned by the caller, or null.
+using PluginEntryPoint = IPluginManifest *(*)();
+
+} // namespace morv
+
+// Put in front of a plug-in's entry point definition:
+//   MORV_PLUGIN_EXPORT morv::IPluginManifest *Initialize() { return new Manifest; }
+#if defined(_WIN32)
+#define MORV_PLUGIN_EXPORT extern "C" __declspec(dllexport)
+#else
+#define MORV_PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+#endif
