@@ -1,0 +1,295 @@
+// The platform plug-in "/platform/fake": a file system over a real directory,
+// a window and input driven by the shared fake state, sound streams in fake
+// time and a recording graphics device. Every step is recorded as an event.
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include <morv/Audio.h>
+#include <morv/Platform.h>
+
+#include "Fakes.h"
+#include "RecordingGpu.h"
+
+namespace
+{
+
+using namespace morv;
+
+class FakeFile : public IFile
+{
+public:
+    explicit FakeFile(std::string content) : content_(std::move(content)) {}
+    ~FakeFile() override { fakes::Record("file.delete"); }
+
+    unsigned Read(void *buffer, unsigned size, unsigned count) override
+    {
+        if (size == 0 || position_ >= content_.size())
+            return 0;
+        unsigned whole = unsigned(std::min<size_t>(count, (content_.size() - position_) / size));
+        std::memcpy(buffer, content_.data() + position_, size_t(whole) * size);
+        position_ += size_t(whole) * size;
+        return whole;
+    }
+    unsigned Write(const void *data, unsigned size, unsigned count) override
+    {
+        size_t bytes = size_t(size) * count;
+        if (content_.size() < position_ + bytes)
+            content_.resize(position_ + bytes);
+        std::memcpy(&content_[position_], data, bytes);
+        position_ += bytes;
+        return size == 0 ? 0 : count;
+    }
+    int Seek(long offset, ESeekOrigin origin) override
+    {
+        long base = origin == ESeekOrigin::Begin ? 0 : origin == ESeekOrigin::Current ? long(position_) : long(content_.size());
+        if (base + offset < 0)
+            return -1;
+        position_ = size_t(base + offset);
+        return 0;
+    }
+    long Size() override { return long(content_.size()); }
+    unsigned ReadAll(char *buffer, unsigned capacity) override
+    {
+        unsigned bytes = unsigned(std::min<size_t>(capacity, content_.size()));
+        std::memcpy(buffer, content_.data(), bytes);
+        return bytes;
+    }
+    std::string ReadText() override { return std::string(content_.c_str()); }
+
+private:
+    std::string content_;
+    size_t position_ = 0;
+};
+
+class FakeFilesystem : public IFilesystem
+{
+public:
+    FakeFilesystem() : root_(fakes::Get().dataRoot) {}
+    ~FakeFilesystem() override { fakes::Record("filesystem.delete"); }
+
+    bool Exists(const std::string &name) override
+    {
+        std::error_code error;
+        return std::filesystem::is_regular_file(root_ + "/" + name, error);
+    }
+    IFile *Open(const std::string &name) override
+    {
+        fakes::Record("filesystem.Open " + name);
+        if (!Exists(name))
+            return nullptr;
+        std::ifstream in(root_ + "/" + name, std::ios::binary);
+        if (!in)
+            return nullptr;
+        return new FakeFile(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+
+private:
+    std::string root_;
+};
+
+class FakeWindow : public IWindow
+{
+public:
+    ~FakeWindow() override { fakes::Record("window.delete"); }
+
+    void Create(unsigned width, unsigned height, bool fullscreen) override
+    {
+        created_ = true;
+        fakes::Record("window.Create " + std::to_string(width) + "x" + std::to_string(height) +
+                      (fullscreen ? " fullscreen" : " windowed"));
+    }
+    void RequestClose() override
+    {
+        closeRequested_ = true;
+        fakes::Record("window.RequestClose");
+    }
+    bool ShouldClose() override
+    {
+        const fakes::State &state = fakes::Get();
+        return closeRequested_ || (state.closeAfterPresents != 0 && state.presents >= state.closeAfterPresents);
+    }
+    void Present() override
+    {
+        fakes::State &state = fakes::Get();
+        ++state.presents;
+        state.time += state.secondsPerPresent;
+    }
+
+    bool created_ = false;
+
+private:
+    bool closeRequested_ = false;
+};
+
+class FakeInputManager : public IInputManager
+{
+public:
+    FakeInputManager() { fakes::Record("input.create"); }
+    ~FakeInputManager() override { fakes::Record("input.delete"); }
+
+    void Update() override
+    {
+        previous_ = current_;
+        current_ = fakes::Get().keysDown;
+        current_.erase(EKey::NoKey);
+    }
+    bool HasJoystick() override { return false; }
+    bool IsJoystickButtonDown(int) override { return false; }
+    bool IsJoystickButtonPressed(int) override { return false; }
+    bool IsJoystickButtonReleased(int) override { return false; }
+    float GetJoystickAxis(int) override { return 0.0f; }
+    bool HasMouse() override { return true; }
+    glm::vec2 GetMousePosition() override { return glm::vec2(0.0f); }
+    float GetMouseScroll() override { return 0.0f; }
+    bool IsMouseButtonDown(int) override { return false; }
+    bool IsMouseButtonPressed(int) override { return false; }
+    bool IsMouseButtonReleased(int) override { return false; }
+    bool HasKeyboard() override { return true; }
+    bool IsKeyDown(EKey key) override { return current_.count(key) != 0; }
+    bool IsKeyPressed(EKey key) override { return current_.count(key) != 0 && previous_.count(key) == 0; }
+    bool IsKeyReleased(EKey key) override { return current_.count(key) == 0 && previous_.count(key) != 0; }
+
+private:
+    std::set<EKey> previous_;
+    std::set<EKey> current_;
+};
+
+// Plays in fake time; a sound of n bytes lasts n / 1000 seconds.
+class FakeAudioStream : public audio::IAudioStream
+{
+public:
+    explicit FakeAudioStream(int size) : length_(size > 0 ? size / 1000.0f : 0.0f) {}
+    ~FakeAudioStream() override { fakes::Record("stream.delete"); }
+
+    float GetVolume() override { return volume_; }
+    void SetVolume(float volume) override { volume_ = volume; }
+    float GetPan() override { return pan_; }
+    void SetPan(float pan) override { pan_ = pan; }
+    void Play() override
+    {
+        if (playing_)
+            return;
+        playing_ = true;
+        startTime_ = fakes::Get().time;
+    }
+    void Pause() override
+    {
+        position_ = GetPosition();
+        playing_ = false;
+    }
+    void Stop() override
+    {
+        Pause();
+    }
+    bool IsPlaying() override { return playing_ && GetPosition() < length_; }
+    float GetLength() override { return length_; }
+    float GetPosition() override
+    {
+        float position = playing_ ? position_ + float(fakes::Get().time - startTime_) : position_;
+        return std::min(position, length_);
+    }
+    void SetPosition(float seconds) override
+    {
+        position_ = std::clamp(seconds, 0.0f, length_);
+        startTime_ = fakes::Get().time;
+    }
+
+private:
+    float length_;
+    float volume_ = 1.0f;
+    float pan_ = 0.0f;
+    bool playing_ = false;
+    float position_ = 0.0f;
+    double startTime_ = 0.0;
+};
+
+class FakeAudioDevice : public audio::IAudioDevice
+{
+public:
+    FakeAudioDevice() { fakes::Record("audio.create"); }
+    ~FakeAudioDevice() override { fakes::Record("audio.delete"); }
+
+    audio::IAudioStream *CreateStream(const void *data, int size) override
+    {
+        return data ? new FakeAudioStream(size) : nullptr;
+    }
+};
+
+class FakeGraphicsDevice : public fakes::RecordingGraphicsDevice
+{
+public:
+    ~FakeGraphicsDevice() override { fakes::Record("device.delete"); }
+
+    bool Initialize() override
+    {
+        fakes::Record("device.Initialize");
+        return RecordingGraphicsDevice::Initialize();
+    }
+};
+
+class FakePlatform : public IPlatform
+{
+public:
+    ~FakePlatform() override { fakes::Record("platform.delete"); }
+
+    bool Initialize() override
+    {
+        fakes::Record("platform.Initialize");
+        return true;
+    }
+    void Terminate() override { fakes::Record("platform.Terminate"); }
+    IFilesystem *CreateFilesystem() override
+    {
+        fakes::Record("filesystem.create");
+        return new FakeFilesystem;
+    }
+    IWindow *GetWindow() override
+    {
+        if (!window_)
+            window_ = new FakeWindow;
+        return window_;
+    }
+    IInputManager *CreateInputManager() override { return new FakeInputManager; }
+    gpu::IGraphicsDevice *CreateGraphicsDevice() override { return new FakeGraphicsDevice; }
+    audio::IAudioDevice *CreateAudioDevice() override { return new FakeAudioDevice; }
+
+private:
+    // Owned by the engine once handed out.
+    FakeWindow *window_ = nullptr;
+};
+
+IPlugin *s_instance = nullptr;
+
+class Manifest : public IPluginManifest
+{
+public:
+    ~Manifest() override { fakes::Record("manifest.delete /platform/fake"); }
+    const char *GetId() override { return "/platform/fake"; }
+    const char *GetDescription() override { return "Fake platform"; }
+    int GetVersion() override { return 256; }
+    bool IsEnabled() override { return true; }
+    IPlugin *GetInstance() override
+    {
+        if (!s_instance)
+            s_instance = new FakePlatform;
+        return s_instance;
+    }
+};
+
+__attribute__((destructor)) void Unloaded()
+{
+    fakes::Record("unload /platform/fake");
+}
+
+} // namespace
+
+MORV_PLUGIN_EXPORT morv::IPluginManifest *Initialize()
+{
+    return new Manifest;
+}
