@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 #include <ini.h>
+#include <malloc.h>
 
 #include <random>
 #include <string>
@@ -134,4 +135,14 @@ BENCHMARK(BM_ConfigurationHas);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // Both parsers free megabytes per iteration; keep that memory in the
+    // process so the loop measures parsing, not the kernel unmapping and
+    // faulting the same pages back in between iterations.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -55,6 +55,14 @@ void Configuration::SetValue(const std::string &key, TypedValue::Type type, cons
     Assign(*static_cast<T *>(handle.GetDatastore()), value);
 }
 
+void Configuration::SetString(const std::string &key, const char *data, size_t size)
+{
+    TypedValue &handle = values_.Insert(key).first->value;
+    if (handle.GetDatastore() == nullptr || handle.GetType() != TypedValue::String)
+        handle = TypedValue(TypedValue::String);
+    static_cast<std::string *>(handle.GetDatastore())->assign(data, size);
+}
+
 void Configuration::Set(const std::string &key, bool value) { SetValue(key, TypedValue::Bool, value); }
 void Configuration::Set(const std::string &key, int value) { SetValue(key, TypedValue::Int, value); }
 void Configuration::Set(const std::string &key, unsigned int value) { SetValue(key, TypedValue::UInt, value); }

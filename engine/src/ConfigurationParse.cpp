@@ -147,7 +147,7 @@ void Configuration::Parse(const std::string &text, bool clear)
                 else if (value == "false")
                     Set(fullKey, false);
                 else if (!SplitLiteral(value, name, arguments))
-                    Set(fullKey, std::string(value));
+                    SetString(fullKey, value.data(), value.size());
                 else if (name == "float")
                     Set(fullKey, NumberToFloat(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
                 else if (name == "int")

@@ -75,6 +75,8 @@ public:
 private:
     template <typename T>
     void SetValue(const std::string &key, TypedValue::Type type, const T &value);
+    // Set of a string value given as bytes, without a temporary string.
+    void SetString(const std::string &key, const char *data, size_t size);
 
     OrderedHashTable<TypedValue> values_;
 };

@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <list>
+#include <memory>
+#include <stdexcept>
+#include <type_traits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,11 +28,14 @@ inline uint32_t HashKey(const char *data, size_t size)
 // function of the insertion sequence: data files number their entries by that
 // order, so it must be the same on every build and platform.
 //
-// Entries live in one list; the entries of a bucket stand next to each other.
+// Entries form one list; the entries of a bucket stand next to each other.
 // A new key goes in front of its bucket's first entry, or to the end of the
 // list when its bucket is empty. Past a load of 1.0 the bucket count grows
 // (x8 below 512 buckets, else x2) and the entries are re-placed front to back
 // by the same rule. Entries are only removed all at once.
+//
+// Entries live in fixed chunks and are linked by index, so filling a table
+// costs one allocation per chunk instead of one per entry.
 template <typename Value>
 class OrderedHashTable
 {
@@ -39,10 +44,41 @@ public:
     {
         std::string key;
         Value value;
-        uint32_t hash;
     };
-    using iterator = typename std::list<Entry>::iterator;
-    using const_iterator = typename std::list<Entry>::const_iterator;
+
+    template <bool Const>
+    class Iterator
+    {
+    public:
+        using Table = std::conditional_t<Const, const OrderedHashTable, OrderedHashTable>;
+        using Reference = std::conditional_t<Const, const Entry &, Entry &>;
+        using Pointer = std::conditional_t<Const, const Entry *, Entry *>;
+
+        Iterator() = default;
+        Iterator(Table *table, uint32_t index) : table_(table), index_(index) {}
+        // A mutable iterator converts to a const one.
+        template <bool Other, typename = std::enable_if_t<Const && !Other>>
+        Iterator(const Iterator<Other> &other) : table_(other.table_), index_(other.index_) {}
+
+        Reference operator*() const { return table_->At(index_); }
+        Pointer operator->() const { return &table_->At(index_); }
+        Iterator &operator++()
+        {
+            index_ = table_->links_[index_].next;
+            return *this;
+        }
+        bool operator==(const Iterator &other) const { return index_ == other.index_; }
+        bool operator!=(const Iterator &other) const { return index_ != other.index_; }
+
+    private:
+        friend class OrderedHashTable;
+        template <bool>
+        friend class Iterator;
+        Table *table_ = nullptr;
+        uint32_t index_ = kNone;
+    };
+    using iterator = Iterator<false>;
+    using const_iterator = Iterator<true>;
 
     static constexpr size_t kInitialBuckets = 8;
 
@@ -53,10 +89,11 @@ public:
     OrderedHashTable(const OrderedHashTable &other)
     {
         ResetBuckets(other.buckets_.size());
-        for (const Entry &entry : other.entries_)
+        for (uint32_t from = other.head_; from != kNone; from = other.links_[from].next)
         {
-            entries_.push_front(entry);
-            Place(entries_.begin());
+            const uint32_t index = NewEntry(other.At(from).key, other.links_[from].hash);
+            At(index).value = other.At(from).value;
+            Place(index);
         }
     }
 
@@ -84,112 +121,179 @@ public:
         return *this;
     }
 
-    iterator begin() { return entries_.begin(); }
-    iterator end() { return entries_.end(); }
-    const_iterator begin() const { return entries_.begin(); }
-    const_iterator end() const { return entries_.end(); }
+    iterator begin() { return iterator(this, head_); }
+    iterator end() { return iterator(this, kNone); }
+    const_iterator begin() const { return const_iterator(this, head_); }
+    const_iterator end() const { return const_iterator(this, kNone); }
 
-    size_t Size() const { return entries_.size(); }
+    size_t Size() const { return size_; }
     size_t BucketCount() const { return buckets_.size(); }
 
     // The entry with exactly this key, or end().
-    iterator Find(const std::string &key)
-    {
-        const uint32_t hash = HashKey(key.data(), key.size());
-        const Bucket &bucket = buckets_[hash & (buckets_.size() - 1)];
-        if (!bucket.used)
-            return entries_.end();
-        for (iterator it = bucket.first;; ++it)
-        {
-            if (it->hash == hash && it->key == key)
-                return it;
-            if (it == bucket.last)
-                return entries_.end();
-        }
-    }
-
+    iterator Find(const std::string &key) { return iterator(this, FindIndex(key, HashKey(key.data(), key.size()))); }
     const_iterator Find(const std::string &key) const
     {
-        return const_cast<OrderedHashTable *>(this)->Find(key);
+        return const_iterator(this, FindIndex(key, HashKey(key.data(), key.size())));
     }
 
     // The entry for the key, inserted with a default value when missing;
     // the flag tells whether it was inserted.
     std::pair<iterator, bool> Insert(const std::string &key)
     {
-        iterator found = Find(key);
-        if (found != entries_.end())
-            return {found, false};
-        entries_.push_front(Entry{key, Value(), HashKey(key.data(), key.size())});
-        iterator entry = entries_.begin();
-        Place(entry);
-        if (static_cast<float>(entries_.size()) / static_cast<float>(buckets_.size()) > kMaxLoadFactor)
+        const uint32_t hash = HashKey(key.data(), key.size());
+        const uint32_t found = FindIndex(key, hash);
+        if (found != kNone)
+            return {iterator(this, found), false};
+        const uint32_t index = NewEntry(key, hash);
+        Place(index);
+        if (static_cast<float>(size_) / static_cast<float>(buckets_.size()) > kMaxLoadFactor)
             Grow();
-        return {entry, true};
+        return {iterator(this, index), true};
     }
 
     void Clear()
     {
-        entries_.clear();
+        chunks_.clear();
+        links_.clear();
+        size_ = 0;
+        head_ = kNone;
+        tail_ = kNone;
         ResetBuckets(kInitialBuckets);
     }
 
     void Swap(OrderedHashTable &other) noexcept
     {
-        entries_.swap(other.entries_);
+        chunks_.swap(other.chunks_);
+        links_.swap(other.links_);
         buckets_.swap(other.buckets_);
+        std::swap(size_, other.size_);
+        std::swap(head_, other.head_);
+        std::swap(tail_, other.tail_);
     }
 
 private:
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
+    static constexpr uint32_t kChunkSize = 64;
     static constexpr float kMaxLoadFactor = 1.0f;
+
+    // Hash and list links of an entry, kept apart from keys and values so
+    // that bucket walks and growth touch a compact array.
+    struct Link
+    {
+        uint32_t hash;
+        uint32_t prev;
+        uint32_t next;
+    };
 
     struct Bucket
     {
-        iterator first;
-        iterator last;
-        bool used = false;
+        uint32_t first = kNone;
+        uint32_t last = kNone;
     };
 
-    void ResetBuckets(size_t count)
+    Entry &At(uint32_t index) { return chunks_[index / kChunkSize][index % kChunkSize]; }
+    const Entry &At(uint32_t index) const { return chunks_[index / kChunkSize][index % kChunkSize]; }
+
+    void ResetBuckets(size_t count) { buckets_.assign(count, Bucket()); }
+
+    uint32_t FindIndex(const std::string &key, uint32_t hash) const
     {
-        buckets_.assign(count, Bucket());
+        const Bucket &bucket = buckets_[hash & (buckets_.size() - 1)];
+        if (bucket.first == kNone)
+            return kNone;
+        for (uint32_t index = bucket.first;; index = links_[index].next)
+        {
+            if (links_[index].hash == hash && At(index).key == key)
+                return index;
+            if (index == bucket.last)
+                return kNone;
+        }
     }
 
-    // Moves the entry at the front of the list to its place: before its
-    // bucket's first entry, or to the end when the bucket is empty.
-    void Place(iterator entry)
+    // A new entry, not yet in the list.
+    uint32_t NewEntry(const std::string &key, uint32_t hash)
     {
-        Bucket &bucket = buckets_[entry->hash & (buckets_.size() - 1)];
-        if (bucket.used)
+        if (size_ == kNone)
+            throw std::length_error("OrderedHashTable: too many entries");
+        if (size_ % kChunkSize == 0)
+            chunks_.emplace_back(new Entry[kChunkSize]);
+        const uint32_t index = size_++;
+        At(index).key = key;
+        links_.push_back(Link{hash, kNone, kNone});
+        return index;
+    }
+
+    void Unlink(uint32_t index)
+    {
+        Link &entry = links_[index];
+        (entry.prev == kNone ? head_ : links_[entry.prev].next) = entry.next;
+        (entry.next == kNone ? tail_ : links_[entry.next].prev) = entry.prev;
+        entry.prev = kNone;
+        entry.next = kNone;
+    }
+
+    void LinkBefore(uint32_t index, uint32_t position)
+    {
+        Link &entry = links_[index];
+        Link &after = links_[position];
+        entry.next = position;
+        entry.prev = after.prev;
+        (after.prev == kNone ? head_ : links_[after.prev].next) = index;
+        after.prev = index;
+    }
+
+    void LinkBack(uint32_t index)
+    {
+        Link &entry = links_[index];
+        entry.prev = tail_;
+        entry.next = kNone;
+        (tail_ == kNone ? head_ : links_[tail_].next) = index;
+        tail_ = index;
+    }
+
+    // Puts an unlinked entry before its bucket's first entry, or at the end
+    // of the list when the bucket is empty.
+    void Place(uint32_t index)
+    {
+        Bucket &bucket = buckets_[links_[index].hash & (buckets_.size() - 1)];
+        if (bucket.first != kNone)
         {
-            entries_.splice(bucket.first, entries_, entry);
-            bucket.first = entry;
+            LinkBefore(index, bucket.first);
+            bucket.first = index;
         }
         else
         {
-            entries_.splice(entries_.end(), entries_, entry);
-            bucket.first = entry;
-            bucket.last = entry;
-            bucket.used = true;
+            LinkBack(index);
+            bucket.first = index;
+            bucket.last = index;
         }
     }
 
+    // Re-places the entries front to back; only entries already re-placed
+    // count as members of their buckets.
     void Grow()
     {
         const size_t count = buckets_.size();
         ResetBuckets(count < 512 ? count * 8 : count * 2);
-        const iterator lastEntry = std::prev(entries_.end());
+        // The table holds at most one entry per bucket until it grows again.
+        links_.reserve(buckets_.size());
+        const uint32_t lastEntry = tail_;
         for (;;)
         {
-            iterator entry = entries_.begin();
-            Place(entry);
-            if (entry == lastEntry)
+            const uint32_t index = head_;
+            Unlink(index);
+            Place(index);
+            if (index == lastEntry)
                 break;
         }
     }
 
-    std::list<Entry> entries_;
+    std::vector<std::unique_ptr<Entry[]>> chunks_;
+    std::vector<Link> links_;
     std::vector<Bucket> buckets_;
+    uint32_t size_ = 0;
+    uint32_t head_ = kNone;
+    uint32_t tail_ = kNone;
 };
 
 } // namespace morv
