@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// How a track's value moves from one key to the next. Files may hold any
+// other number: the segment after such a key evaluates to 0.
+enum KeyInterpolation : int32_t
+{
+    Hold = 0,
+    Linear = 1,
+    Smoothstep = 2,
+    Quadratic = 3,
+};
+
+// One key of a track.
+struct Keyframe
+{
+    int32_t row;
+    float value;
+    int32_t interpolation; // a KeyInterpolation, or any other number
+};
+
+// A named list of keys, sorted by row with distinct rows. A track whose file
+// was missing or rejected has no keys.
+struct SyncTrack
+{
+    std::string name;
+    std::vector<Keyframe> keys;
+};
+
+// The track's value at a fractional row: the segment is chosen by the row
+// rounded down, its progress by the unrounded row. 0 for a track without
+// keys; the first key's value before it, the last key's value after it.
+double EvaluateTrack(const SyncTrack &track, double row);

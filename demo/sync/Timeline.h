@@ -1,0 +1,62 @@
+#pragma once
+
+#include "sync/SyncTrack.h"
+#include "sync/TrackStore.h"
+
+#include <string>
+#include <unordered_map>
+
+namespace morv
+{
+namespace audio
+{
+class IAudioStream;
+}
+} // namespace morv
+
+// A float that a sync track drives, and the track once it is loaded.
+struct TrackBinding
+{
+    float *target = nullptr;
+    SyncTrack *track = nullptr;
+};
+
+// Turns the music into rows (8 per beat) and, once per frame, writes every
+// bound track's value into its float. One exists at a time.
+class Timeline
+{
+public:
+    // Rows per second are tempo / 60 * 8. The stream is kept, not owned, and
+    // may be null. The new timeline becomes Current().
+    Timeline(float tempo, morv::audio::IAudioStream *stream);
+    // Frees every track; Current() is null afterwards.
+    ~Timeline();
+    Timeline(const Timeline &) = delete;
+    Timeline &operator=(const Timeline &) = delete;
+
+    // The timeline that exists now, or null.
+    static Timeline *Current() { return s_current_; }
+
+    // Drives target by the track of that name from the next UpdateBindings
+    // on. The first binding of a name wins: later ones are ignored. The
+    // target must outlive the timeline.
+    void BindValue(const std::string &name, float *target);
+
+    // Writes every bound track's value at the row into its target. A
+    // binding's track is loaded the first time it is updated.
+    void UpdateBindings(float row);
+
+    // Rows per second at the tempo.
+    float RowRate() const { return rowsPerSecond_; }
+
+    morv::audio::IAudioStream *Stream() const { return stream_; }
+    TrackStore &Store() { return store_; }
+
+private:
+    static Timeline *s_current_;
+
+    std::unordered_map<std::string, TrackBinding> bindings_;
+    morv::audio::IAudioStream *stream_;
+    float rowsPerSecond_;
+    TrackStore store_;
+};

@@ -1,0 +1,68 @@
+#include "sync/TrackStore.h"
+
+#include "sync/TrackFile.h"
+#include "sync/TrackName.h"
+
+#include <algorithm>
+#include <iostream>
+
+TrackStore::TrackStore() : base_(EncodeTrackName("./sync/"))
+{
+}
+
+SyncTrack *TrackStore::FindOrLoadTrack(const char *name)
+{
+    for (const std::unique_ptr<SyncTrack> &track : tracks_)
+    {
+        if (track->name == name)
+            return track.get();
+    }
+    tracks_.push_back(std::make_unique<SyncTrack>());
+    SyncTrack &track = *tracks_.back();
+    track.name = name;
+    LoadTrack(track);
+    return &track;
+}
+
+void TrackStore::LoadTrack(SyncTrack &track)
+{
+    std::string path;
+    // A cut name could be the file of another track, so a name too long is refused.
+    if (!TrackFileName(base_, track.name, path))
+    {
+        std::cerr << "kelvane: sync track \"" << track.name << "\" refused: its file name would be longer than "
+                  << kMaxTrackPathLength << " characters\n";
+        return;
+    }
+    std::FILE *file = open_(path.c_str(), "rb");
+    if (file == nullptr)
+        return;
+
+    // Only the bytes that the key count asks for are kept; the rest are
+    // counted, so a huge or lying file costs no memory.
+    std::vector<unsigned char> data(4);
+    size_t size = read_(data.data(), 1, 4, file);
+    data.resize(size);
+    size_t keep = 4;
+    if (size == 4)
+    {
+        const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                                                   static_cast<uint32_t>(data[2]) << 16 |
+                                                   static_cast<uint32_t>(data[3]) << 24);
+        if (count > 0)
+            keep = TrackFileSize(static_cast<size_t>(count));
+        unsigned char chunk[65536];
+        size_t got;
+        while ((got = read_(chunk, 1, sizeof(chunk), file)) > 0)
+        {
+            const size_t room = keep - data.size() < got ? keep - data.size() : got;
+            data.insert(data.end(), chunk, chunk + room);
+            size += got;
+        }
+    }
+    close_(file);
+
+    std::string reason;
+    if (!ReadTrackFile(data.data(), data.size(), size, track.keys, reason))
+        std::cerr << "kelvane: track file \"" << path << "\" rejected: " << reason << "\n";
+}

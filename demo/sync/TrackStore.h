@@ -1,0 +1,46 @@
+#pragma once
+
+#include "sync/SyncTrack.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+// The loaded tracks and the reader of their files.
+class TrackStore
+{
+public:
+    // The file operations the store reads through; the standard library's by
+    // default, so a test can watch or replace them.
+    using OpenFunction = std::FILE *(*)(const char *name, const char *mode);
+    using ReadFunction = size_t (*)(void *buffer, size_t size, size_t count, std::FILE *stream);
+    using CloseFunction = int (*)(std::FILE *stream);
+
+    // A store with the encoded base ".-2Fsync-2F" and no tracks.
+    TrackStore();
+    TrackStore(const TrackStore &) = delete;
+    TrackStore &operator=(const TrackStore &) = delete;
+
+    // The track of that name (compared byte for byte), created and loaded from
+    // its file in the working directory on first request. A missing file
+    // gives a track without keys, silently; a damaged file or a name too long
+    // for a file name gives one too, with one line on standard error. The
+    // store owns the track; it lives as long as the store.
+    SyncTrack *FindOrLoadTrack(const char *name);
+
+    const std::string &Base() const { return base_; }
+    size_t TrackCount() const { return tracks_.size(); }
+
+    OpenFunction open_ = std::fopen;
+    ReadFunction read_ = std::fread;
+    CloseFunction close_ = std::fclose;
+
+private:
+    void LoadTrack(SyncTrack &track);
+
+    std::string base_;
+    // In order of first request; a track never moves once created.
+    std::vector<std::unique_ptr<SyncTrack>> tracks_;
+};

@@ -1,0 +1,60 @@
+#include "sync/SyncTrack.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace
+{
+
+struct EvaluationCase
+{
+    const char *what;
+    std::vector<Keyframe> keys;
+    double row;
+    double expected;
+};
+
+const std::vector<Keyframe> kLinearThenHold = {{0, 0.0f, Linear}, {10, 1.0f, Hold}};
+const std::vector<Keyframe> kUnknownMiddle = {{0, 1.0f, Linear}, {10, 2.0f, 7}, {20, 3.0f, Hold}};
+
+const EvaluationCase kCases[] = {
+    {"linear halfway", kLinearThenHold, 5.0, 0.5},
+    {"on the last key", kLinearThenHold, 10.0, 1.0},
+    {"after the last key", kLinearThenHold, 25.0, 1.0},
+    {"before the first key", kLinearThenHold, -3.0, 0.0},
+    {"just before the first key", kLinearThenHold, -0.5, 0.0},
+    {"segment by floored row, t by fractional row", {{10, 0.0f, Linear}, {20, 10.0f, Hold}}, 10.5, 0.5},
+    {"smoothstep at a quarter", {{0, 0.0f, Smoothstep}, {4, 1.0f, Hold}}, 1.0, 5.0 / 32.0},
+    {"smoothstep halfway", {{0, 0.0f, Smoothstep}, {4, 1.0f, Hold}}, 2.0, 0.5},
+    {"quadratic halfway", {{0, 2.0f, Quadratic}, {4, 6.0f, Hold}}, 2.0, 3.0},
+    {"hold at its key", {{0, 5.0f, Hold}, {8, 9.0f, Hold}}, 0.0, 5.0},
+    {"hold just before the next key", {{0, 5.0f, Hold}, {8, 9.0f, Hold}}, 7.999, 5.0},
+    {"hold reaches the next key", {{0, 5.0f, Hold}, {8, 9.0f, Hold}}, 8.0, 9.0},
+    {"single key before", {{3, 4.5f, Linear}}, -100.0, 4.5},
+    {"single key on", {{3, 4.5f, Linear}}, 3.0, 4.5},
+    {"single key after", {{3, 4.5f, Linear}}, 1e6, 4.5},
+    {"unknown interpolation inside its segment", kUnknownMiddle, 15.0, 0.0},
+    {"unknown interpolation on its key", kUnknownMiddle, 10.0, 0.0},
+    {"segment before the unknown one", kUnknownMiddle, 5.0, 1.5},
+    {"after a last key with unknown interpolation", {{0, 1.0f, Linear}, {10, 2.0f, 7}}, 12.0, 2.0},
+    {"negative interpolation", {{0, 1.0f, -1}, {10, 2.0f, Hold}}, 5.0, 0.0},
+    {"no keys", {}, 3.0, 0.0},
+    {"rows far apart do not overflow", {{-2000000000, 0.0f, Linear}, {2000000000, 4.0f, Hold}}, 0.0, 2.0},
+    {"row beyond every integer", kLinearThenHold, 1e300, 1.0},
+    {"row below every integer", kLinearThenHold, -1e300, 0.0},
+    {"not a number", kLinearThenHold, std::nan(""), 0.0},
+};
+
+TEST(EvaluateTrack, Cases)
+{
+    for (const EvaluationCase &c : kCases)
+    {
+        SyncTrack track;
+        track.keys = c.keys;
+        EXPECT_DOUBLE_EQ(c.expected, EvaluateTrack(track, c.row)) << c.what;
+    }
+}
+
+} // namespace
