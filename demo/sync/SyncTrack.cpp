@@ -1,5 +1,6 @@
 #include "sync/SyncTrack.h"
 
+#include <cfloat>
 #include <climits>
 #include <cmath>
 
@@ -66,4 +67,14 @@ double EvaluateTrack(const SyncTrack &track, double row)
     case Quadratic: return a.value + d * std::pow(t, 2.0);
     default: return 0.0;
     }
+}
+
+float RoundTrackValue(double value)
+{
+    // A plain conversion of a value beyond the float range is undefined.
+    if (value > FLT_MAX)
+        return HUGE_VALF;
+    if (value < -FLT_MAX)
+        return -HUGE_VALF;
+    return static_cast<float>(value);
 }

@@ -34,3 +34,7 @@ struct SyncTrack
 // rounded down, its progress by the unrounded row. 0 for a track without
 // keys; the first key's value before it, the last key's value after it.
 double EvaluateTrack(const SyncTrack &track, double row);
+
+// A value rounded to single precision as bound floats receive it; beyond the
+// float range the result is an infinity.
+float RoundTrackValue(double value);

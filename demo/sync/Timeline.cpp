@@ -1,24 +1,5 @@
 #include "sync/Timeline.h"
 
-#include <cfloat>
-#include <limits>
-
-namespace
-{
-
-// Rounded to single precision; beyond its range the result is an infinity
-// (a plain conversion of such a value is undefined).
-float RoundToFloat(double value)
-{
-    if (value > FLT_MAX)
-        return std::numeric_limits<float>::infinity();
-    if (value < -FLT_MAX)
-        return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
-
-} // namespace
-
 Timeline *Timeline::s_current_ = nullptr;
 
 Timeline::Timeline(float tempo, morv::audio::IAudioStream *stream)
@@ -48,6 +29,6 @@ void Timeline::UpdateBindings(float row)
         TrackBinding &binding = entry.second;
         if (binding.track == nullptr)
             binding.track = store_.FindOrLoadTrack(entry.first.c_str());
-        *binding.target = RoundToFloat(EvaluateTrack(*binding.track, static_cast<double>(row)));
+        *binding.target = RoundTrackValue(EvaluateTrack(*binding.track, static_cast<double>(row)));
     }
 }
