@@ -1,0 +1,89 @@
+#include "Platform.h"
+
+#include <iostream>
+
+#include "Gl.h"
+#include "GraphicsDevice.h"
+#include "Window.h"
+
+namespace morv
+{
+namespace gl44
+{
+
+Platform *Platform::s_instance_ = nullptr;
+Window *Platform::s_window_ = nullptr;
+bool Platform::s_startFailed_ = false;
+
+Platform *Platform::Instance()
+{
+    if (!s_instance_)
+        s_instance_ = new Platform;
+    return s_instance_;
+}
+
+// The engine deletes the platform and the window; the statics forget them so that
+// a library that stays loaded (dlclose need not unload it) never hands out a
+// deleted object.
+Platform::~Platform()
+{
+    if (s_instance_ == this)
+        s_instance_ = nullptr;
+}
+
+void Platform::ForgetWindow(Window *window)
+{
+    if (s_window_ == window)
+        s_window_ = nullptr;
+}
+
+bool Platform::Initialize()
+{
+    if (glfwInit())
+        return true;
+    const char *description = nullptr;
+    glfwGetError(&description);
+    std::cerr << "gl44-glfw: GLFW could not start (" << (description ? description : "no reason given") << ")\n";
+    s_startFailed_ = true;
+    return false;
+}
+
+void Platform::Terminate()
+{
+    glfwTerminate();
+}
+
+IFilesystem *Platform::CreateFilesystem()
+{
+    return nullptr; // Added with the file system.
+}
+
+IWindow *Platform::GetWindow()
+{
+    if (!s_window_)
+        s_window_ = new Window;
+    return s_window_;
+}
+
+IInputManager *Platform::CreateInputManager()
+{
+    return nullptr; // Added with the input manager.
+}
+
+gpu::IGraphicsDevice *Platform::CreateGraphicsDevice()
+{
+    return new GraphicsDevice;
+}
+
+audio::IAudioDevice *Platform::CreateAudioDevice()
+{
+    return nullptr; // Added with the audio device.
+}
+
+bool Platform::StartFailed()
+{
+    return s_startFailed_;
+}
+
+} // namespace gl44
+} // namespace morv

@@ -1,0 +1,92 @@
+#include "Shader.h"
+
+#include <iostream>
+#include <vector>
+
+#include "Gl.h"
+#include "ShaderUniform.h"
+
+namespace morv
+{
+namespace gl44
+{
+
+namespace
+{
+
+const unsigned kNoProgram = ~0u;
+
+GLenum StageType(gpu::EShaderType type)
+{
+    switch (type)
+    {
+    case gpu::EShaderType::Vertex: return GL_VERTEX_SHADER;
+    case gpu::EShaderType::Hull: return GL_TESS_CONTROL_SHADER;
+    case gpu::EShaderType::Domain: return GL_TESS_EVALUATION_SHADER;
+    case gpu::EShaderType::Geometry: return GL_GEOMETRY_SHADER;
+    case gpu::EShaderType::Pixel: return GL_FRAGMENT_SHADER;
+    case gpu::EShaderType::Compute: return GL_COMPUTE_SHADER;
+    case gpu::EShaderType::None: break;
+    }
+    return 0;
+}
+
+} // namespace
+
+Shader::Shader() : program(kNoProgram) {}
+
+Shader::~Shader()
+{
+    if (program != kNoProgram)
+        glDeleteProgram(program);
+}
+
+gpu::EShaderType Shader::GetType()
+{
+    return type;
+}
+
+void Shader::Compile(gpu::EShaderType stage, const std::string &source)
+{
+    GLenum glType = StageType(stage);
+    if (glType == 0)
+    {
+        std::cerr << "gl44-glfw: cannot compile a shader of type " << int(stage)
+                  << " (expected 1 to 6, vertex to compute); the shader is unchanged\n";
+        return;
+    }
+    if (program != kNoProgram)
+        glDeleteProgram(program);
+
+    const char *text = source.c_str();
+    program = glCreateShaderProgramv(glType, 1, &text);
+    type = stage;
+
+    GLint linked = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    if (!linked)
+    {
+        std::vector<char> log(65536, '\0');
+        glGetProgramInfoLog(program, 65535, nullptr, log.data());
+        std::cout << log.data() << std::endl;
+    }
+
+    // A deleted program's name may be reused by another shader: variables move
+    // to the new program rather than keep addressing the old name.
+    for (auto &entry : variables)
+        entry.second->Rebind(program, glGetUniformLocation(program, entry.first.c_str()));
+}
+
+gpu::IShaderVariable *Shader::GetVariable(const std::string &name)
+{
+    auto found = variables.find(name);
+    if (found != variables.end())
+        return found->second.get();
+    GLint location = glGetUniformLocation(program, name.c_str());
+    auto &variable = variables[name];
+    variable = std::make_unique<ShaderUniform>(program, location);
+    return variable.get();
+}
+
+} // namespace gl44
+} // namespace morv

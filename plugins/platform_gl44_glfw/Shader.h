@@ -1,0 +1,41 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include <morv/Gpu.h>
+
+namespace morv
+{
+namespace gl44
+{
+
+class ShaderUniform;
+
+// One stage compiled into a separable program. Deleting the shader releases
+// the program and its variables.
+class Shader : public gpu::IShader
+{
+public:
+    Shader();
+    ~Shader() override;
+
+    // The type last compiled; None before.
+    gpu::EShaderType GetType() override;
+    // Replaces the program; a failed compile or link prints the program's log
+    // on standard output. A type outside Vertex..Compute changes nothing and is
+    // named on standard error. Variables already handed out follow the new program.
+    void Compile(gpu::EShaderType type, const std::string &source) override;
+    gpu::IShaderVariable *GetVariable(const std::string &name) override;
+
+    unsigned Program() const { return program; }
+
+private:
+    unsigned program;
+    gpu::EShaderType type = gpu::EShaderType::None;
+    std::unordered_map<std::string, std::unique_ptr<ShaderUniform>> variables;
+};
+
+} // namespace gl44
+} // namespace morv

@@ -1,0 +1,129 @@
+#include "Window.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "Gl.h"
+#include "Platform.h"
+
+namespace morv
+{
+namespace gl44
+{
+
+namespace
+{
+
+const char *const kTitle = "Morv Engine";
+const char *const kRequirement = "gl44-glfw: OpenGL 4.4 with GL_ARB_direct_state_access required";
+
+[[noreturn]] void Stop()
+{
+    glfwTerminate();
+    std::exit(EXIT_FAILURE);
+}
+
+std::string GlString(GLenum name)
+{
+    auto getString = reinterpret_cast<PFNGLGETSTRINGPROC>(glfwGetProcAddress("glGetString"));
+    const GLubyte *text = getString ? getString(name) : nullptr;
+    return text ? reinterpret_cast<const char *>(text) : "unknown";
+}
+
+// Names the version and renderer of the current context.
+std::string DescribeContext()
+{
+    return "context is " + GlString(GL_VERSION) + " (" + GlString(GL_RENDERER) + ")";
+}
+
+// The driver refused a 4.4 core context: opens a hidden window with GLFW's
+// default context to tell the user what the driver offers instead.
+std::string DescribeDefaultContext()
+{
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+    GLFWwindow *probe = glfwCreateWindow(16, 16, kTitle, nullptr, nullptr);
+    if (!probe)
+        return "no OpenGL context could be created";
+    glfwMakeContextCurrent(probe);
+    std::string description = DescribeContext();
+    glfwMakeContextCurrent(nullptr);
+    glfwDestroyWindow(probe);
+    return description;
+}
+
+} // namespace
+
+Window::~Window()
+{
+    Platform::ForgetWindow(this);
+}
+
+void Window::Create(unsigned width, unsigned height, bool fullscreen)
+{
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 4);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    GLFWmonitor *monitor = fullscreen ? glfwGetPrimaryMonitor() : nullptr;
+    handle_ = glfwCreateWindow(int(width), int(height), kTitle, monitor, nullptr);
+    if (!handle_)
+    {
+        const char *description = nullptr;
+        int error = glfwGetError(&description);
+        if (error == GLFW_NOT_INITIALIZED)
+        {
+            // Initialize has already said why GLFW did not start.
+            if (!Platform::StartFailed())
+                std::cerr << "gl44-glfw: cannot open the window: GLFW is not running\n";
+            Stop();
+        }
+        if (error == GLFW_VERSION_UNAVAILABLE)
+        {
+            std::cerr << kRequirement << "; " << DescribeDefaultContext() << "\n";
+            Stop();
+        }
+        std::cerr << "gl44-glfw: cannot open a " << width << "x" << height << (fullscreen ? " full-screen" : "")
+                  << " window (" << (description ? description : "no reason given") << ")\n";
+        Stop();
+    }
+    glfwMakeContextCurrent(handle_);
+
+    int major = glfwGetWindowAttrib(handle_, GLFW_CONTEXT_VERSION_MAJOR);
+    int minor = glfwGetWindowAttrib(handle_, GLFW_CONTEXT_VERSION_MINOR);
+    if (major * 100 + minor < 404 || !glfwExtensionSupported("GL_ARB_direct_state_access"))
+    {
+        std::cerr << kRequirement << "; " << DescribeContext() << "\n";
+        Stop();
+    }
+
+    glfwSetInputMode(handle_, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
+}
+
+// Before Create there is no window to close: nothing to do, and it reads as closed.
+void Window::RequestClose()
+{
+    if (handle_)
+        glfwSetWindowShouldClose(handle_, GLFW_TRUE);
+}
+
+bool Window::ShouldClose()
+{
+    return !handle_ || glfwWindowShouldClose(handle_) != 0;
+}
+
+void Window::Present()
+{
+    if (!handle_)
+        return;
+    glfwSwapBuffers(handle_);
+    glfwPollEvents();
+}
+
+GLFWwindow *Window::GetHandle() const
+{
+    return handle_;
+}
+
+} // namespace gl44
+} // namespace morv

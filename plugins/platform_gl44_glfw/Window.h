@@ -1,0 +1,36 @@
+#pragma once
+
+#include <morv/Platform.h>
+
+struct GLFWwindow;
+
+namespace morv
+{
+namespace gl44
+{
+
+// The window on GLFW, titled "Morv Engine", with an OpenGL 4.4 core context.
+class Window : public IWindow
+{
+public:
+    ~Window() override;
+
+    // Opens the window with its context current on this thread and the cursor
+    // hidden. When GLFW is not running, the window cannot be created or the
+    // context lacks OpenGL 4.4 or GL_ARB_direct_state_access, says which on
+    // standard error and ends the program with a failure status.
+    void Create(unsigned width, unsigned height, bool fullscreen) override;
+    void RequestClose() override;
+    bool ShouldClose() override;
+    // Swaps the buffers, then processes pending events.
+    void Present() override;
+
+    // The GLFW window; null before Create.
+    GLFWwindow *GetHandle() const;
+
+private:
+    GLFWwindow *handle_ = nullptr;
+};
+
+} // namespace gl44
+} // namespace morv
