@@ -181,8 +181,9 @@ void GraphicsDevice::SetRenderTarget(gpu::IRenderTarget *target)
         glDrawBuffers(GLsizei(renderTarget->ColorCount()), kColorAttachments);
         return;
     }
-    glDrawBuffer(GL_BACK);
+    // GL_BACK names a buffer of the window only: unbind the target first.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDrawBuffer(GL_BACK);
 }
 
 void GraphicsDevice::Clear(const glm::vec4 &color, float depth)

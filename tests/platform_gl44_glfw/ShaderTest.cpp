@@ -1,0 +1,118 @@
+// Shaders, their variables and pipelines.
+
+#include "GlFixture.h"
+
+#include "ShaderPipeline.h"
+
+namespace
+{
+
+using namespace morv;
+
+const char *const kPixel = R"(#version 440 core
+uniform int flag;
+uniform vec3 tint;
+out vec4 colour;
+void main() { colour = vec4(tint, float(flag)); }
+)";
+
+GLint UniformInt(gpu::IShader *shader, const char *name)
+{
+    GLuint program = static_cast<gl44::Shader *>(shader)->Program();
+    GLint value = -1;
+    glGetUniformiv(program, glGetUniformLocation(program, name), &value);
+    return value;
+}
+
+using ShaderTest = GlTest;
+
+TEST_F(ShaderTest, AFailedCompilePrintsTheLogOnStandardOutput)
+{
+    std::unique_ptr<gpu::IShader> shader(device_->CreateShader());
+    ::testing::internal::CaptureStdout();
+    shader->Compile(gpu::EShaderType::Pixel, "#version 440 core\nvoid main() { undeclared = 1; }\n");
+    std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("undeclared"), std::string::npos) << out;
+    EXPECT_EQ(out.back(), '\n');
+    glGetError(); // The failed program is still the shader's; nothing else to clear.
+
+    ::testing::internal::CaptureStdout();
+    shader->Compile(gpu::EShaderType::Pixel, kPixel);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+}
+
+TEST_F(ShaderTest, ATypeOutsideTheStagesLeavesTheShaderAsItWas)
+{
+    std::unique_ptr<gpu::IShader> shader(device_->CreateShader());
+    EXPECT_EQ(shader->GetType(), gpu::EShaderType::None);
+    shader->Compile(gpu::EShaderType::Pixel, kPixel);
+    EXPECT_EQ(shader->GetType(), gpu::EShaderType::Pixel);
+    GLuint program = static_cast<gl44::Shader *>(shader.get())->Program();
+
+    for (int type : {0, 7})
+    {
+        ::testing::internal::CaptureStderr();
+        shader->Compile(gpu::EShaderType(type), kPixel);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "gl44-glfw: cannot compile a shader of type " + std::to_string(type) +
+                      " (expected 1 to 6, vertex to compute); the shader is unchanged\n");
+        EXPECT_EQ(shader->GetType(), gpu::EShaderType::Pixel);
+        EXPECT_EQ(static_cast<gl44::Shader *>(shader.get())->Program(), program);
+    }
+}
+
+TEST_F(ShaderTest, VariablesAreKeptPerNameAndFollowARecompile)
+{
+    std::unique_ptr<gpu::IShader> shader(device_->CreateShader());
+    shader->Compile(gpu::EShaderType::Pixel, kPixel);
+
+    static int queries = 0;
+    queries = 0;
+    static PFNGLGETUNIFORMLOCATIONPROC original;
+    original = glad_glGetUniformLocation;
+    glad_glGetUniformLocation = [](GLuint program, const GLchar *name) {
+        ++queries;
+        return original(program, name);
+    };
+    gpu::IShaderVariable *flag = shader->GetVariable("flag");
+    EXPECT_EQ(shader->GetVariable("flag"), flag);
+    glad_glGetUniformLocation = original;
+    EXPECT_EQ(queries, 1);
+
+    flag->Set(true);
+    EXPECT_EQ(UniformInt(shader.get(), "flag"), 1);
+    flag->Assign(false);
+    EXPECT_EQ(UniformInt(shader.get(), "flag"), 0);
+    // A name the program lacks: assignments do nothing.
+    shader->GetVariable("absent")->Set(glm::vec4(1.0f));
+
+    GLuint first = static_cast<gl44::Shader *>(shader.get())->Program();
+    shader->Compile(gpu::EShaderType::Pixel, kPixel);
+    EXPECT_FALSE(glIsProgram(first));
+    EXPECT_EQ(shader->GetVariable("flag"), flag);
+    flag->Set(7);
+    EXPECT_EQ(UniformInt(shader.get(), "flag"), 7);
+}
+
+TEST_F(ShaderTest, PipelinesKeepTheirShadersPerStage)
+{
+    std::unique_ptr<gpu::IShader> pixel(device_->CreateShader());
+    pixel->Compile(gpu::EShaderType::Pixel, kPixel);
+    std::unique_ptr<gpu::IShaderPipeline> pipeline(device_->CreateShaderPipeline());
+    EXPECT_EQ(pipeline->GetShader(gpu::EShaderStage::Pixel), nullptr);
+    pipeline->SetShader(gpu::EShaderStage::Pixel, pixel.get());
+    EXPECT_EQ(pipeline->GetShader(gpu::EShaderStage::Pixel), pixel.get());
+
+    GLuint name = static_cast<gl44::ShaderPipeline *>(pipeline.get())->Name();
+    GLint program = 0;
+    glGetProgramPipelineiv(name, GL_FRAGMENT_SHADER, &program);
+    EXPECT_EQ(GLuint(program), static_cast<gl44::Shader *>(pixel.get())->Program());
+
+    // Null is recorded, while the pipeline keeps the stage's program.
+    pipeline->SetShader(gpu::EShaderStage::Pixel, nullptr);
+    EXPECT_EQ(pipeline->GetShader(gpu::EShaderStage::Pixel), nullptr);
+    glGetProgramPipelineiv(name, GL_FRAGMENT_SHADER, &program);
+    EXPECT_EQ(GLuint(program), static_cast<gl44::Shader *>(pixel.get())->Program());
+}
+
+} // namespace
