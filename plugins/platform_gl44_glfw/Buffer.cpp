@@ -51,7 +51,8 @@ Buffer::Buffer()
 
 Buffer::~Buffer()
 {
-    glDeleteBuffers(1, &name);
+    if (ContextIsCurrent())
+        glDeleteBuffers(1, &name);
 }
 
 bool Buffer::ReservedQuery()

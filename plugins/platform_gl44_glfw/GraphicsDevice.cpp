@@ -67,7 +67,7 @@ GLsizei ResolveCount(const VertexInput *input, int count)
 
 GraphicsDevice::~GraphicsDevice()
 {
-    if (emptyVertexArray_ && glDeleteVertexArrays)
+    if (emptyVertexArray_ && ContextIsCurrent())
         glDeleteVertexArrays(1, &emptyVertexArray_);
 }
 

@@ -27,7 +27,8 @@ RenderTarget::RenderTarget()
 
 RenderTarget::~RenderTarget()
 {
-    glDeleteFramebuffers(1, &framebuffer);
+    if (ContextIsCurrent())
+        glDeleteFramebuffers(1, &framebuffer);
 }
 
 void RenderTarget::Attach(unsigned index, gpu::ITextureImage *image)

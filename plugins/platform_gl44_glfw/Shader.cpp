@@ -37,7 +37,7 @@ Shader::Shader() : program(kNoProgram) {}
 
 Shader::~Shader()
 {
-    if (program != kNoProgram)
+    if (program != kNoProgram && ContextIsCurrent())
         glDeleteProgram(program);
 }
 

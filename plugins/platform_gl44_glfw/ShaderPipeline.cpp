@@ -34,7 +34,8 @@ ShaderPipeline::ShaderPipeline()
 
 ShaderPipeline::~ShaderPipeline()
 {
-    glDeleteProgramPipelines(1, &pipeline);
+    if (ContextIsCurrent())
+        glDeleteProgramPipelines(1, &pipeline);
 }
 
 void ShaderPipeline::SetShader(gpu::EShaderStage stage, gpu::IShader *shader)

@@ -54,7 +54,7 @@ Texture::~Texture()
 
 void Texture::Release()
 {
-    if (name != kNoTexture)
+    if (name != kNoTexture && ContextIsCurrent())
         glDeleteTextures(1, &name);
     name = kNoTexture;
     images.clear();

@@ -50,7 +50,8 @@ VertexInput::VertexInput() : mode(GL_TRIANGLES)
 
 VertexInput::~VertexInput()
 {
-    glDeleteVertexArrays(1, &name);
+    if (ContextIsCurrent())
+        glDeleteVertexArrays(1, &name);
 }
 
 void VertexInput::AddAttribute(const gpu::VertexAttribute &attribute, unsigned divisor)

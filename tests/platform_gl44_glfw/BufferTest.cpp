@@ -33,3 +33,23 @@ TEST_F(BufferTest, UploadsDownloadsAndMaps)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(BufferTest, ObjectsDeletedWithoutAContextReleaseNothing)
+{
+    std::unique_ptr<morv::gpu::IBuffer> buffer(device_->CreateBuffer());
+    std::unique_ptr<morv::gpu::ITexture> texture(device_->CreateTexture());
+    morv::gpu::TextureDesc desc;
+    desc.type = morv::gpu::ETextureType::Texture2D;
+    desc.width = desc.height = 4;
+    texture->Allocate(desc);
+    GLFWwindow *window = glfwGetCurrentContext();
+    glfwMakeContextCurrent(nullptr);
+    buffer.reset();
+    texture.reset();
+    glfwMakeContextCurrent(window);
+}
+
+} // namespace
