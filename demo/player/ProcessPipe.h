@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// A child process started from an argument list (no shell, so no argument is
+// ever interpreted as a command) whose standard input is written by us.
+class ProcessPipe
+{
+public:
+    ProcessPipe();
+    ~ProcessPipe();
+    ProcessPipe(const ProcessPipe &) = delete;
+    ProcessPipe &operator=(const ProcessPipe &) = delete;
+
+    // Starts the program (looked up in PATH) with the arguments; false with a
+    // reason in error when it cannot be started.
+    bool Start(const std::vector<std::string> &arguments, std::string &error);
+    // Writes all bytes to the child's standard input; false once the child
+    // has stopped reading.
+    bool Write(const void *data, size_t size);
+    // Closes the child's input and waits for it; returns its exit status, or
+    // -1 when it did not exit normally or was never started.
+    int Finish();
+
+private:
+    int input_;
+    int pid_;
+};

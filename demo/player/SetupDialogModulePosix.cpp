@@ -1,0 +1,46 @@
+// Loads the desktop's setup dialog from a module next to the program, so the
+// player itself depends on no toolkit and runs headless for captures.
+#include "SetupDialog.h"
+
+#include <dlfcn.h>
+#include <iostream>
+#include <string>
+#include <unistd.h>
+
+namespace
+{
+
+std::string ProgramDirectory()
+{
+    char path[4096];
+    const ssize_t size = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    if (size <= 0)
+        return ".";
+    std::string program(path, static_cast<size_t>(size));
+    const size_t slash = program.rfind('/');
+    return slash == std::string::npos ? "." : program.substr(0, slash);
+}
+
+} // namespace
+
+SetupResult ShowSetupDialog(VideoSettings &settings)
+{
+    const std::string module = ProgramDirectory() + "/kelvane_setup_gtk.so";
+    void *library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+    {
+        std::cerr << "Kelvane: cannot load the setup dialog: " << dlerror() << "\n";
+        return SetupResult::Unavailable;
+    }
+    const auto entry = reinterpret_cast<SetupDialogEntry>(dlsym(library, KELVANE_SETUP_DIALOG_SYMBOL));
+    if (entry == nullptr)
+    {
+        std::cerr << "Kelvane: \"" << module << "\" has no " << KELVANE_SETUP_DIALOG_SYMBOL << "\n";
+        return SetupResult::Unavailable;
+    }
+    // The toolkit stays loaded: unloading it after use is not supported.
+    const int result = entry(&settings);
+    if (result > 0)
+        return SetupResult::Run;
+    return result == 0 ? SetupResult::Cancel : SetupResult::Unavailable;
+}

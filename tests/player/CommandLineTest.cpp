@@ -1,0 +1,72 @@
+#include "CommandLine.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+
+bool Parse(std::vector<const char *> args, PlayerOptions &options, std::string &error)
+{
+    args.insert(args.begin(), "Kelvane");
+    return ParseCommandLine(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+} // namespace
+
+TEST(CommandLine, NoOptionsShowsTheDialog)
+{
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({}, options, error));
+    EXPECT_TRUE(options.showDialog);
+    EXPECT_EQ(options.width, 1280);
+    EXPECT_EQ(options.height, 720);
+    EXPECT_FALSE(options.fullscreen);
+}
+
+TEST(CommandLine, OptionsSkipTheDialog)
+{
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--width", "640", "--height", "360", "--fullscreen"}, options, error)) << error;
+    EXPECT_FALSE(options.showDialog);
+    EXPECT_EQ(options.width, 640);
+    EXPECT_EQ(options.height, 360);
+    EXPECT_TRUE(options.fullscreen);
+
+    ASSERT_TRUE(Parse({"--capture", "out.mp4", "--fps", "30", "--from", "1.5", "--to", "4"}, options, error)) << error;
+    EXPECT_EQ(options.capturePath, "out.mp4");
+    EXPECT_EQ(options.fps, 30);
+    EXPECT_DOUBLE_EQ(options.from, 1.5);
+    EXPECT_DOUBLE_EQ(options.to, 4.0);
+
+    ASSERT_TRUE(Parse({"--help"}, options, error));
+    EXPECT_TRUE(options.help);
+}
+
+TEST(CommandLine, BadValuesAreRefused)
+{
+    const std::vector<std::vector<const char *>> cases = {
+        {"--width"},
+        {"--width", "0"},
+        {"--width", "-5"},
+        {"--width", "12px"},
+        {"--height", "99999999999"},
+        {"--fps", "0"},
+        {"--from", "-1", "--capture", "x.mp4"},
+        {"--to", "nan", "--capture", "x.mp4"},
+        {"--capture", "x.mp4", "--from", "5", "--to", "2"},
+        {"--to", "3"},
+        {"--capture", ""},
+        {"--frobnicate"},
+    };
+    for (const auto &args : cases)
+    {
+        PlayerOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(args, options, error)) << args[0];
+        EXPECT_FALSE(error.empty());
+    }
+}
