@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include <morv/Cache.h>
+#include <morv/Plugin.h>
+
+namespace morv
+{
+
+// Turns stage-tagged GLSL files into shaders compiled by the graphics device.
+class LoaderGLSL : public ILoader
+{
+public:
+    ~LoaderGLSL() override;
+    // The name contains ".glsl" anywhere, case-sensitive.
+    bool CanLoad(const std::string &name) override;
+    // A new gpu::IShader compiled from the file for the stage its directive
+    // names, owned by the caller; null when the file cannot be opened, names no
+    // known stage, or there is no graphics device yet. Compile errors are the
+    // device's to report: the shader is returned anyway.
+    void *Load(const std::string &name) override;
+    // Does nothing.
+    void Unload(const std::string &name, void *object) override;
+};
+
+// "/loader/glsl".
+class LoaderGLSLManifest : public IPluginManifest
+{
+public:
+    const char *GetId() override;
+    const char *GetDescription() override;
+    int GetVersion() override;
+    bool IsEnabled() override;
+    // The library's one LoaderGLSL, created on the first call and never deleted.
+    IPlugin *GetInstance() override;
+};
+
+} // namespace morv

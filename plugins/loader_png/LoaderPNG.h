@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include <morv/Cache.h>
+#include <morv/Plugin.h>
+
+namespace morv
+{
+
+// Turns PNG files into 4-channel UInt8 pixmaps.
+class LoaderPNG : public ILoader
+{
+public:
+    ~LoaderPNG() override;
+    // The name contains ".png" anywhere, case-sensitive.
+    bool CanLoad(const std::string &name) override;
+    // A new Pixmap owned by the caller; null when the file cannot be opened or
+    // is no valid PNG.
+    void *Load(const std::string &name) override;
+    // Does nothing.
+    void Unload(const std::string &name, void *object) override;
+};
+
+// "/loader/png".
+class LoaderPNGManifest : public IPluginManifest
+{
+public:
+    const char *GetId() override;
+    const char *GetDescription() override;
+    int GetVersion() override;
+    bool IsEnabled() override;
+    // The library's one LoaderPNG, created on the first call and never deleted.
+    IPlugin *GetInstance() override;
+};
+
+} // namespace morv
