@@ -1,6 +1,7 @@
 // Decoding sprite-sheet-sized PNGs (2048 x 256 RGBA, eight antialiased frames
 // with textured fills) through the PNG loader plug-in, through the decoding
-// library on its own, and with libspng as a reference decoder.
+// library on its own, and with libspng as a reference decoder. Argument 0:
+// sprites on a transparent background; 1: a dense sheet, every pixel painted.
 
 #include <algorithm>
 #include <cmath>
@@ -31,8 +32,9 @@ const unsigned kHeight = 256;
 const int kSheets = 6;
 
 // A sheet of eight 256 x 256 frames: a disc that moves and changes size, with
-// a soft edge, a gradient and a little grain, on a transparent background.
-std::vector<unsigned char> SpriteSheet(uint32_t seed)
+// a soft edge, a gradient and a little grain, on a transparent background or,
+// when dense, on a grainy opaque backdrop.
+std::vector<unsigned char> SpriteSheet(uint32_t seed, bool dense)
 {
     std::vector<unsigned char> rgba(size_t(kWidth) * kHeight * 4);
     uint32_t random = seed * 2654435761u + 1;
@@ -52,7 +54,16 @@ std::vector<unsigned char> SpriteSheet(uint32_t seed)
             const int grain = int(random >> 29) - 4;
             unsigned char *pixel = &rgba[(size_t(y) * kWidth + x) * 4];
             if (coverage <= 0.0f)
+            {
+                if (dense)
+                {
+                    pixel[0] = (unsigned char)std::clamp(int(x % 256) / 2 + grain * 2, 0, 255);
+                    pixel[1] = (unsigned char)std::clamp(int(y) / 2 + 60 + grain * 2, 0, 255);
+                    pixel[2] = (unsigned char)std::clamp(120 + grain * 3, 0, 255);
+                    pixel[3] = 255;
+                }
                 continue;
+            }
             pixel[0] = (unsigned char)std::clamp(int(200.0f * (1.0f - distance / radius)) + 40 + grain, 0, 255);
             pixel[1] = (unsigned char)std::clamp(int(y / 2) + grain, 0, 255);
             pixel[2] = (unsigned char)std::clamp(int(80 + frame * 20) + grain, 0, 255);
@@ -69,21 +80,23 @@ struct Sheets
     size_t fileBytes = 0;
 };
 
-const Sheets &TheSheets()
+const Sheets &TheSheets(bool dense)
 {
-    static const Sheets sheets = [] {
-        Sheets result;
+    static Sheets cache[2];
+    Sheets &sheets = cache[dense ? 1 : 0];
+    if (sheets.names.empty())
+    {
+        Sheets &result = sheets;
         for (int i = 0; i < kSheets; ++i)
         {
             std::vector<unsigned char> png;
-            lodepng::encode(png, SpriteSheet(uint32_t(i)), kWidth, kHeight);
+            lodepng::encode(png, SpriteSheet(uint32_t(i), dense), kWidth, kHeight);
             const std::string name = "sprites/sheet" + std::to_string(i) + ".png";
             result.names.push_back(name);
             result.files[name] = std::string(png.begin(), png.end());
             result.fileBytes += png.size();
         }
-        return result;
-    }();
+    }
     return sheets;
 }
 
@@ -110,24 +123,28 @@ private:
 class MemoryFilesystem : public morv::IFilesystem
 {
 public:
-    bool Exists(const std::string &name) override { return TheSheets().files.count(name) != 0; }
+    explicit MemoryFilesystem(const Sheets &sheets) : sheets_(sheets) {}
+    bool Exists(const std::string &name) override { return sheets_.files.count(name) != 0; }
     morv::IFile *Open(const std::string &name) override
     {
-        auto found = TheSheets().files.find(name);
-        return found == TheSheets().files.end() ? nullptr : new MemoryFile(found->second);
+        auto found = sheets_.files.find(name);
+        return found == sheets_.files.end() ? nullptr : new MemoryFile(found->second);
     }
+
+private:
+    const Sheets &sheets_;
 };
 
-void Count(benchmark::State &state)
+void Count(benchmark::State &state, const Sheets &sheets)
 {
     state.SetItemsProcessed(int64_t(state.iterations()) * kSheets);
     state.SetBytesProcessed(int64_t(state.iterations()) * kSheets * kWidth * kHeight * 4);
-    state.counters["png_kib"] = double(TheSheets().fileBytes) / kSheets / 1024.0;
+    state.counters["png_kib"] = double(sheets.fileBytes) / kSheets / 1024.0;
 }
 
 void BM_LoaderPlugin(benchmark::State &state)
 {
-    const Sheets &sheets = TheSheets();
+    const Sheets &sheets = TheSheets(state.range(0) != 0);
     morv::PluginManager plugins;
     plugins.Register(PNG_LOADER_PLUGIN);
     morv::IPluginManifest *manifest = plugins.Get("/loader/png");
@@ -137,7 +154,7 @@ void BM_LoaderPlugin(benchmark::State &state)
         return;
     }
     auto *loader = static_cast<morv::ILoader *>(manifest->GetInstance());
-    MemoryFilesystem filesystem;
+    MemoryFilesystem filesystem(sheets);
     morv::Engine::gFilesystem = &filesystem;
     for (auto _ : state)
     {
@@ -151,13 +168,13 @@ void BM_LoaderPlugin(benchmark::State &state)
         }
     }
     morv::Engine::gFilesystem = nullptr;
-    Count(state);
+    Count(state, sheets);
 }
-BENCHMARK(BM_LoaderPlugin)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoaderPlugin)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_DecodePng(benchmark::State &state)
 {
-    const Sheets &sheets = TheSheets();
+    const Sheets &sheets = TheSheets(state.range(0) != 0);
     for (auto _ : state)
     {
         for (const std::string &name : sheets.names)
@@ -168,13 +185,13 @@ void BM_DecodePng(benchmark::State &state)
             benchmark::DoNotOptimize(pixmap.get());
         }
     }
-    Count(state);
+    Count(state, sheets);
 }
-BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodePng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Spng(benchmark::State &state)
 {
-    const Sheets &sheets = TheSheets();
+    const Sheets &sheets = TheSheets(state.range(0) != 0);
     std::vector<unsigned char> rgba(size_t(kWidth) * kHeight * 4);
     for (auto _ : state)
     {
@@ -191,9 +208,9 @@ void BM_Spng(benchmark::State &state)
             benchmark::DoNotOptimize(rgba.data());
         }
     }
-    Count(state);
+    Count(state, sheets);
 }
-BENCHMARK(BM_Spng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Spng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
