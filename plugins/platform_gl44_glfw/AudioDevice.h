@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+#include <morv/Audio.h>
+
+#include "AudioMixer.h"
+
+namespace morv
+{
+namespace gl44
+{
+
+// Streams on the default sound output, or on a silent real-time output when the
+// system has none (said once on standard error).
+class AudioDevice : public audio::IAudioDevice
+{
+public:
+    explicit AudioDevice(AudioMixer::EOutput output = AudioMixer::EOutput::Default);
+
+    audio::IAudioStream *CreateStream(const void *data, int size) override;
+
+    AudioMixer &Mixer() { return *mixer_; }
+
+private:
+    std::shared_ptr<AudioMixer> mixer_;
+};
+
+} // namespace gl44
+} // namespace morv

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "AudioOutput.h"
+
+namespace morv
+{
+namespace gl44
+{
+
+class AudioStream;
+
+// Owns the sound output and adds up the streams that play on it. Streams hold a
+// share of the mixer, so the output lives as long as any stream.
+class AudioMixer : public AudioRenderer
+{
+public:
+    enum class EOutput
+    {
+        // The system's sound output, or the silent one when there is none.
+        Default,
+        Silent,
+    };
+
+    static constexpr int kRate = 44100;
+
+    // Opens and starts the output.
+    static std::shared_ptr<AudioMixer> Open(EOutput output);
+    ~AudioMixer() override;
+
+    AudioOutput &Output() { return *output_; }
+    int Rate() const { return output_->Rate(); }
+
+    // Main thread: the stream takes part in the mix from now on / no longer.
+    void Add(AudioStream *stream);
+    void Remove(AudioStream *stream);
+
+    void Render(float *stereo, unsigned frames, std::int64_t heardAt) override;
+
+private:
+    AudioMixer() = default;
+
+    std::unique_ptr<AudioOutput> output_;
+    // Changed only with the output locked.
+    std::vector<AudioStream *> streams_;
+    std::vector<float> scratch_ = std::vector<float>(4096 * 2);
+};
+
+} // namespace gl44
+} // namespace morv

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// Sound files made for the tests with sox (and ffmpeg for MP3) in a temporary directory.
+class SoundFiles
+{
+public:
+    SoundFiles();
+    ~SoundFiles();
+
+    // Makes name (its extension picks the format) with "sox -n OPTIONS name EFFECTS";
+    // MP3 goes through a WAV and ffmpeg. Returns the file's bytes, empty when a tool failed.
+    std::vector<unsigned char> Make(const std::string &name, const std::string &options, const std::string &effects);
+    std::string Path(const std::string &name) const { return directory_ + "/" + name; }
+
+private:
+    std::string directory_;
+};
+
+std::vector<unsigned char> ReadBytes(const std::string &path);
