@@ -21,16 +21,17 @@ constexpr double kNanoseconds = 1e9;
 
 } // namespace
 
+// Fields are stored with release and loaded with acquire: a reader that sees any
+// new field also sees the odd sequence number stored before it and retries.
 void StreamClock::Store(const StreamClockSample &sample)
 {
     std::uint32_t sequence = sequence_.load(std::memory_order_relaxed);
     sequence_.store(sequence + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    generation_.store(sample.generation, std::memory_order_relaxed);
-    anchorFrame_.store(sample.anchorFrame, std::memory_order_relaxed);
-    anchorTime_.store(sample.anchorTime, std::memory_order_relaxed);
-    limitFrame_.store(sample.limitFrame, std::memory_order_relaxed);
-    finished_.store(sample.finished, std::memory_order_relaxed);
+    generation_.store(sample.generation, std::memory_order_release);
+    anchorFrame_.store(sample.anchorFrame, std::memory_order_release);
+    anchorTime_.store(sample.anchorTime, std::memory_order_release);
+    limitFrame_.store(sample.limitFrame, std::memory_order_release);
+    finished_.store(sample.finished, std::memory_order_release);
     sequence_.store(sequence + 2, std::memory_order_release);
 }
 
@@ -40,12 +41,11 @@ StreamClockSample StreamClock::Load() const
     {
         std::uint32_t before = sequence_.load(std::memory_order_acquire);
         StreamClockSample sample;
-        sample.generation = generation_.load(std::memory_order_relaxed);
-        sample.anchorFrame = anchorFrame_.load(std::memory_order_relaxed);
-        sample.anchorTime = anchorTime_.load(std::memory_order_relaxed);
-        sample.limitFrame = limitFrame_.load(std::memory_order_relaxed);
-        sample.finished = finished_.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        sample.generation = generation_.load(std::memory_order_acquire);
+        sample.anchorFrame = anchorFrame_.load(std::memory_order_acquire);
+        sample.anchorTime = anchorTime_.load(std::memory_order_acquire);
+        sample.limitFrame = limitFrame_.load(std::memory_order_acquire);
+        sample.finished = finished_.load(std::memory_order_acquire);
         if ((before & 1) == 0 && sequence_.load(std::memory_order_relaxed) == before)
             return sample;
     }
