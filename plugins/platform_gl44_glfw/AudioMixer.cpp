@@ -30,7 +30,18 @@ std::shared_ptr<AudioMixer> AudioMixer::Open(EOutput output)
 
 AudioMixer::~AudioMixer()
 {
+    Close();
+}
+
+// No thread of the plug-in may outlive the device: the library is unloaded after it.
+void AudioMixer::Close()
+{
+    if (!output_)
+        return;
     output_.reset();
+    for (AudioStream *stream : streams_)
+        stream->Detach();
+    streams_.clear();
 }
 
 void AudioMixer::Add(AudioStream *stream)
@@ -41,6 +52,8 @@ void AudioMixer::Add(AudioStream *stream)
 
 void AudioMixer::Remove(AudioStream *stream)
 {
+    if (!output_)
+        return;
     AudioOutputLock lock(*output_);
     streams_.erase(std::remove(streams_.begin(), streams_.end(), stream), streams_.end());
 }

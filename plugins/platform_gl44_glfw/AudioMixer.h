@@ -12,8 +12,8 @@ namespace gl44
 
 class AudioStream;
 
-// Owns the sound output and adds up the streams that play on it. Streams hold a
-// share of the mixer, so the output lives as long as any stream.
+// Owns the sound output and adds up the streams that play on it. The device
+// closes it; streams hold a share so that a stream outliving the device stays safe.
 class AudioMixer : public AudioRenderer
 {
 public:
@@ -29,7 +29,10 @@ public:
     // Opens and starts the output.
     static std::shared_ptr<AudioMixer> Open(EOutput output);
     ~AudioMixer() override;
+    // Main thread: stops the output and detaches the streams still on it.
+    void Close();
 
+    // Only while open: streams use it while attached.
     AudioOutput &Output() { return *output_; }
     int Rate() const { return output_->Rate(); }
 

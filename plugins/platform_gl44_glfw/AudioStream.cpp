@@ -59,8 +59,8 @@ AudioStream::AudioStream(std::shared_ptr<AudioMixer> mixer, const void *data, in
         bytes.assign(static_cast<const unsigned char *>(data), static_cast<const unsigned char *>(data) + size);
     decoder_ = std::make_unique<SoundDecoder>(std::move(bytes), mixer_->Rate());
     std::string error;
-    valid_ = decoder_->Open(error);
-    if (!valid_)
+    attached_ = decoder_->Open(error);
+    if (!attached_)
     {
         std::cerr << "gl44-glfw: cannot decode the sound data (" << (size > 0 ? size : 0) << " bytes): " << error << "\n";
         decoder_.reset();
@@ -73,15 +73,25 @@ AudioStream::AudioStream(std::shared_ptr<AudioMixer> mixer, const void *data, in
 
 AudioStream::~AudioStream()
 {
-    if (!valid_)
-        return;
-    mixer_->Remove(this);
+    if (attached_)
+    {
+        mixer_->Remove(this);
+        Detach();
+    }
+}
+
+void AudioStream::Detach()
+{
     {
         std::lock_guard<std::mutex> lock(decoderMutex_);
         quit_ = true;
     }
     wake_.notify_one();
     decoderThread_.join();
+    attached_ = false;
+    wantPlay_ = false;
+    playing_.store(false, std::memory_order_relaxed);
+    heldFrame_ = consumed_;
 }
 
 void AudioStream::Decode()
@@ -139,7 +149,7 @@ void AudioStream::UpdateGains()
 
 void AudioStream::Play()
 {
-    if (!valid_ || wantPlay_)
+    if (!attached_ || wantPlay_)
         return;
     {
         AudioOutputLock lock(mixer_->Output());
@@ -216,7 +226,7 @@ float AudioStream::GetPosition()
 
 void AudioStream::SetPosition(float seconds)
 {
-    if (!valid_)
+    if (!attached_)
         return;
     double target = std::isnan(seconds) ? 0.0 : std::clamp(double(seconds), 0.0, double(length_));
     std::int64_t frame = std::llround(target * rate_);

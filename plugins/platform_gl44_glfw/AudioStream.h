@@ -56,7 +56,8 @@ class AudioStream : public audio::IAudioStream
 {
 public:
     // Copies the encoded bytes. Bytes that cannot be decoded give a stream that
-    // never plays, with length 0, and a line on standard error.
+    // never plays, with length 0, and a line on standard error. A stream that
+    // outlives its device no longer plays.
     AudioStream(std::shared_ptr<AudioMixer> mixer, const void *data, int size);
     ~AudioStream() override;
     AudioStream(const AudioStream &) = delete;
@@ -79,13 +80,17 @@ public:
     // Output thread, output locked: adds this stream's next frames, heard from
     // heardAt on, to the mix. scratch holds scratchFrames stereo frames.
     void Mix(float *stereo, unsigned frames, std::int64_t heardAt, float *scratch, std::size_t scratchFrames);
+    // Main thread, once the output has stopped for good: ends the decoder thread;
+    // the stream keeps its position and never plays again.
+    void Detach();
 
 private:
     void Decode();
     void UpdateGains();
 
     std::shared_ptr<AudioMixer> mixer_;
-    bool valid_ = false;
+    // Decodable and on a running output.
+    bool attached_ = false;
     double rate_;
     float length_ = 0.0f;
     float volume_ = 1.0f;

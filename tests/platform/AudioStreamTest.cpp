@@ -232,15 +232,22 @@ TEST(AudioStream, StreamsDeletedWhilePlaying)
         second->SetPosition(0.5f);
         EXPECT_TRUE(first->IsPlaying());
     }
-    // A stream may outlive its device.
+    // A stream that outlives its device keeps its position and plays no more.
     audio::IAudioStream *orphan;
+    float position;
     {
         gl44::AudioDevice other(gl44::AudioMixer::EOutput::Silent);
         orphan = other.CreateStream(wav.data(), int(wav.size()));
+        orphan->Play();
+        Sleep(0.05);
+        position = orphan->GetPosition();
+        EXPECT_TRUE(orphan->IsPlaying());
     }
+    EXPECT_FALSE(orphan->IsPlaying());
+    EXPECT_GE(orphan->GetPosition(), position);
     orphan->Play();
-    Sleep(0.05);
-    EXPECT_GT(orphan->GetPosition(), 0.0f);
+    orphan->SetPosition(0.0f);
+    EXPECT_FALSE(orphan->IsPlaying());
     delete orphan;
 }
 
