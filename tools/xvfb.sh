@@ -14,6 +14,9 @@ ensure_display() {
   MORV_XVFB_PID=$!
   trap 'kill $MORV_XVFB_PID 2>/dev/null || true' EXIT
   export DISPLAY=":$n"
+  # A private display has no session bus; without this, libraries that look
+  # for one (SDL's audio) try D-Bus's X11 autolaunch, which leaks.
+  export DBUS_SESSION_BUS_ADDRESS=${DBUS_SESSION_BUS_ADDRESS:-disabled:}
   local i
   for i in $(seq 1 100); do
     if xdpyinfo >/dev/null 2>&1; then

@@ -2,8 +2,11 @@
 
 #include <iostream>
 
+#include "AudioDevice.h"
+#include "Filesystem.h"
 #include "Gl.h"
 #include "GraphicsDevice.h"
+#include "InputManager.h"
 #include "Window.h"
 
 namespace morv
@@ -55,7 +58,7 @@ void Platform::Terminate()
 
 IFilesystem *Platform::CreateFilesystem()
 {
-    return nullptr; // Added with the file system.
+    return new Filesystem("./data");
 }
 
 IWindow *Platform::GetWindow()
@@ -67,7 +70,7 @@ IWindow *Platform::GetWindow()
 
 IInputManager *Platform::CreateInputManager()
 {
-    return nullptr; // Added with the input manager.
+    return new InputManager(static_cast<Window *>(GetWindow())->GetHandle());
 }
 
 gpu::IGraphicsDevice *Platform::CreateGraphicsDevice()
@@ -77,7 +80,7 @@ gpu::IGraphicsDevice *Platform::CreateGraphicsDevice()
 
 audio::IAudioDevice *Platform::CreateAudioDevice()
 {
-    return nullptr; // Added with the audio device.
+    return new AudioDevice;
 }
 
 bool Platform::StartFailed()

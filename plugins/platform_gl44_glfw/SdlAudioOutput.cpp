@@ -24,6 +24,9 @@ public:
             SDL_CloseAudioDevice(device_);
         if (started_)
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // SDL is used for sound only: once no part of it runs, its D-Bus connection goes too.
+        if (started_ && SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+            SDL_Quit();
     }
 
     bool Open(int rate, std::string &error)
