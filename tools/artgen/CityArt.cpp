@@ -272,15 +272,15 @@ void DrawNeonSign(Canvas& f, int index, int) {
   const float cell = 5.0f;
   const float ox = (w - TextCells(text) * cell) * 0.5f, oy = (h - kGlyphHeight * cell) * 0.5f;
   f.FillRect(6.0f, 6.0f, w - 6.0f, h - 6.0f, Rgb(0x160c26, 0.92f), 6.0f);
-  // Which letters burn in this frame: all, all, a stutter, and all but one.
+  // Which letters burn in this frame: all, all (with the border out), a stutter, and all but one.
   const float letterOn[4][5] = {{1, 1, 1, 1, 1}, {1, 1, 1, 1, 1}, {1, 0.2f, 1, 0.2f, 1}, {1, 1, 1, 0.15f, 1}};
   Canvas tubes(f.Width(), f.Height());
-  float frameOn = index % 4 == 2 ? 0.7f : 1.0f;
+  float frameOn = index % 4 == 1 ? 0.0f : (index % 4 == 2 ? 0.7f : 1.0f);
   // Border tube.
   for (int side = 0; side < 4; ++side) {
     float x0 = 10.0f, y0 = 10.0f, x1 = w - 10.0f, y1 = h - 10.0f;
     float seg[4][4] = {{x0, y0, x1, y0}, {x1, y0, x1, y1}, {x1, y1, x0, y1}, {x0, y1, x0, y0}};
-    tubes.FillCapsule(seg[side][0], seg[side][1], seg[side][2], seg[side][3], 1.2f, WithAlpha(Rgb(0x5af0ff), frameOn));
+    tubes.FillCapsule(seg[side][0], seg[side][1], seg[side][2], seg[side][3], 1.2f, Mix(Rgb(0x1a4a5a), Rgb(0x5af0ff), frameOn));
   }
   // Letters as tubes joining neighbouring cells of the block font.
   for (size_t li = 0; li < text.size(); ++li) {
@@ -306,7 +306,8 @@ void DrawNeonSign(Canvas& f, int index, int) {
     for (int x = 0; x < f.Width(); ++x) {
       const Color& b = bloom.At(x, y);
       float bright = std::max(b.r, std::max(b.g, b.b));
-      f.AddLight(x, y, b, std::min(1.0f, b.a * 2.4f * bright * bright));
+      float amount = std::min(1.0f, b.a * 2.4f * bright * bright);
+      if (amount > 0.03f) f.AddLight(x, y, b, amount);
     }
   f.Draw(tubes, 0, 0);
   for (int y = 0; y < f.Height(); ++y)

@@ -12,7 +12,7 @@ using FrameFunction = void (*)(Canvas& frame, int index, int count);
 
 // One image of the sample presentation: a horizontal strip of equally wide frames.
 struct ImageSpec {
-  std::string file;       // relative to the images directory
+  std::string file;       // relative to the data directory, as the assets name it
   std::string scene;      // sprite group that uses it; empty for the loading picture
   int frameWidth;         // pixels per frame
   int height;             // pixels

@@ -1,4 +1,5 @@
-// artgen: draws every image of the sample presentation into a directory.
+// artgen: draws every image of the sample presentation into a data directory
+// (loader.png at its root, the sprite sheets under images/).
 #include <lodepng.h>
 
 #include <cstdio>
@@ -9,12 +10,12 @@
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::string(argv[1]).empty() || argv[1][0] == '-') {
-    std::fprintf(stderr, "usage: artgen OUTPUT_DIRECTORY\n");
+    std::fprintf(stderr, "usage: artgen DATA_DIRECTORY\n");
     return 2;
   }
   namespace fs = std::filesystem;
   const fs::path outDir = argv[1];
-  std::printf("%-28s %11s %6s %6s %9s %6s\n", "file", "strip", "frame", "frames", "s/frame", "layer");
+  std::printf("%-34s %11s %6s %6s %9s %6s\n", "file", "strip", "frame", "frames", "s/frame", "layer");
   for (const artgen::ImageSpec& spec : artgen::Images()) {
     const fs::path path = outDir / spec.file;
     std::error_code ec;
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     char size[32], frame[32];
     std::snprintf(size, sizeof size, "%dx%d", strip.Width(), strip.Height());
     std::snprintf(frame, sizeof frame, "%dx%d", spec.frameWidth, spec.height);
-    std::printf("%-28s %11s %6s %6d %9.4g %6.2g\n", spec.file.c_str(), size, frame, spec.frames,
+    std::printf("%-34s %11s %6s %6d %9.4g %6.2g\n", spec.file.c_str(), size, frame, spec.frames,
                 spec.frameDuration, spec.layer);
   }
   return 0;

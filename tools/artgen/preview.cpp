@@ -45,20 +45,20 @@ int main(int argc, char** argv) {
   };
   const std::map<std::string, std::vector<Item>> scenes = {
       {"intro",
-       {{"intro/sky.png", 0, 0, 0, 1}, {"intro/stars.png", 1, 600, 40, 1}, {"intro/stars.png", 2, 100, 90, 1},
-        {"intro/moon.png", 0, 760, 60, 1}, {"intro/mountains.png", 0, -200, 200, 1},
-        {"intro/dunes.png", 0, -300, 320, 1}, {"intro/campfire.png", 2, 560, 440, 2},
-        {"intro/wanderer.png", 3, 380, 420, 2}}},
+       {{"images/intro/sky.png", 0, 0, 0, 1}, {"images/intro/stars.png", 1, 600, 40, 1}, {"images/intro/stars.png", 2, 100, 90, 1},
+        {"images/intro/moon.png", 0, 760, 60, 1}, {"images/intro/mountains.png", 0, -200, 200, 1},
+        {"images/intro/dunes.png", 0, -300, 320, 1}, {"images/intro/campfire.png", 2, 560, 440, 2},
+        {"images/intro/wanderer.png", 3, 380, 420, 2}}},
       {"scene2",
-       {{"scene2/sky.png", 0, 0, 0, 1}, {"scene2/skyline_far.png", 0, -300, 200, 1},
-        {"scene2/skyline_near.png", 0, -500, 220, 1}, {"scene2/windows.png", 1, 700, 300, 1},
-        {"scene2/sign.png", 0, 120, 330, 1}, {"scene2/street.png", 0, -400, 480, 1},
-        {"scene2/robot_dance.png", 2, 420, 330, 2}}},
+       {{"images/scene2/sky.png", 0, 0, 0, 1}, {"images/scene2/skyline_far.png", 0, -300, 200, 1},
+        {"images/scene2/skyline_near.png", 0, -500, 220, 1}, {"images/scene2/windows.png", 1, 700, 300, 1},
+        {"images/scene2/sign.png", 0, 120, 330, 1}, {"images/scene2/street.png", 0, -400, 480, 1},
+        {"images/scene2/robot_dance.png", 2, 420, 330, 2}}},
       {"finale",
-       {{"finale/sea.png", 0, 0, 0, 1}, {"finale/rays.png", 0, 0, 0, 1}, {"finale/reef_far.png", 0, -200, 300, 1},
-        {"finale/fish.png", 1, 600, 180, 1}, {"finale/kelp.png", 2, 100, 300, 2},
-        {"finale/reef_near.png", 0, -600, 360, 1}, {"finale/jellyfish.png", 1, 420, 120, 2},
-        {"finale/jellyfish.png", 4, 760, 260, 1}}},
+       {{"images/finale/sea.png", 0, 0, 0, 1}, {"images/finale/rays.png", 0, 0, 0, 1}, {"images/finale/reef_far.png", 0, -200, 300, 1},
+        {"images/finale/fish.png", 1, 600, 180, 1}, {"images/finale/kelp.png", 2, 100, 300, 2},
+        {"images/finale/reef_near.png", 0, -600, 360, 1}, {"images/finale/jellyfish.png", 1, 420, 120, 2},
+        {"images/finale/jellyfish.png", 4, 760, 260, 1}}},
   };
   for (const auto& [name, items] : scenes) {
     artgen::Canvas still(1024, 576);
