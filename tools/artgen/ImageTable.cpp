@@ -24,7 +24,7 @@ const std::vector<ImageSpec>& Images() {
       {"images/scene2/sign.png", "scene2", 192, 80, 4, 0.125f, 0.7f, true, DrawNeonSign},
       {"images/scene2/street.png", "scene2", 2048, 96, 1, 1.0f, 0.9f, true, DrawStreet},
       {"images/scene2/robot_idle.png", "scene2", 96, 96, 4, 0.125f, 1.0f, true, DrawRobotIdle},
-      {"images/scene2/robot_dance.png", "scene2", 96, 96, 6, 0.0833333f, 1.0f, true, DrawRobotDance},
+      {"images/scene2/robot_dance.png", "scene2", 96, 96, 6, 0.1666667f, 1.0f, true, DrawRobotDance},
 
       {"images/finale/sea.png", "finale", 1024, 576, 1, 1.0f, 0.0f, false, DrawSeaBackdrop},
       {"images/finale/rays.png", "finale", 1024, 576, 1, 1.0f, 0.1f, true, DrawLightRays},

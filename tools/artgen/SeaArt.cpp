@@ -155,16 +155,21 @@ void DrawKelp(Canvas& f, int index, int count) {
       float x = xAt(y);
       float droop = 4.0f * std::sin(phase + y * 0.05f);
       Color c = Mix(Rgb(0x3a9a48), Rgb(0x8ad05a), (h - y) / h);
-      f.FillCapsule(x, y, x + side * 12.0f, y - 6.0f + droop, 2.6f, c);
-      f.FillCapsule(x + side * 2.0f, y - 1.0f, x + side * 10.0f, y - 5.5f + droop, 0.8f, Mix(c, Rgb(0xd0ff90), 0.5f));
+      // A blade: widest a third of the way out, pointed at the tip, with a light midrib.
+      float tx = x + side * 15.0f, ty = y - 7.0f + droop;
+      float mx = x + side * 6.0f, my = y - 2.5f + droop * 0.4f;
+      f.FillPolygon({{x, y + 1.0f}, {mx, my + 3.5f}, {tx, ty}, {mx, my - 3.5f}, {x, y - 1.5f}}, c);
+      f.FillCapsule(x + side * 1.0f, y, tx - side * 3.0f, ty + 0.5f, 0.5f, Mix(c, Rgb(0xd0ff90), 0.5f));
     }
   }
 }
 
 void DrawFishSchool(Canvas& f, int index, int count) {
   const float p = 2.0f * kPi * index / count;
+  // A loose arrow-head formation, each fish bobbing on its own phase.
+  const float place[7][2] = {{104, 30}, {84, 18}, {84, 42}, {62, 10}, {64, 32}, {60, 54}, {38, 24}};
   for (int i = 0; i < 7; ++i) {
-    float x = 14.0f + Hash01(i, 0, 161u) * 96.0f, y = 10.0f + Hash01(i, 1, 161u) * 44.0f;
+    float x = place[i][0] - 6.0f + 6.0f * Hash01(i, 0, 161u), y = place[i][1];
     y += 2.0f * std::sin(p + i);
     float tail = 3.0f * std::sin(p * 2.0f + i * 1.3f);
     Color body = Mix(Rgb(0xffb84a), Rgb(0xff7a5a), Hash01(i, 2, 161u));
