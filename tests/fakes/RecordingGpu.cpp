@@ -115,6 +115,7 @@ void RecordingBuffer::Allocate(int size, gpu::EBufferFlags allocationFlags)
 
 void RecordingBuffer::Upload(int offset, int size, const void *data)
 {
+    uploads.emplace_back(offset, size);
     if (offset < 0 || size < 0 || size_t(offset) + size_t(size) > bytes.size() || !data)
         return;
     std::memcpy(bytes.data() + offset, data, size_t(size));
@@ -234,25 +235,29 @@ void RecordingGraphicsDevice::SetTexture(gpu::ITexture *texture, unsigned unit)
         textures.erase(unit);
 }
 
-void RecordingGraphicsDevice::Draw(gpu::IVertexInput *, int vertexCount)
+void RecordingGraphicsDevice::Draw(gpu::IVertexInput *input, int vertexCount)
 {
+    lastInput = input;
     calls.push_back("Draw " + std::to_string(vertexCount));
 }
 
 void RecordingGraphicsDevice::DrawIndexed(gpu::IVertexInput *input, int indexCount)
 {
+    lastInput = input;
     auto *recording = dynamic_cast<RecordingVertexInput *>(input);
     int count = indexCount == -1 && recording ? recording->indexCount : indexCount;
     calls.push_back("DrawIndexed " + std::to_string(count));
 }
 
-void RecordingGraphicsDevice::DrawInstanced(gpu::IVertexInput *, int instanceCount, int vertexCount)
+void RecordingGraphicsDevice::DrawInstanced(gpu::IVertexInput *input, int instanceCount, int vertexCount)
 {
+    lastInput = input;
     calls.push_back("DrawInstanced " + std::to_string(instanceCount) + " " + std::to_string(vertexCount));
 }
 
 void RecordingGraphicsDevice::DrawIndexedInstanced(gpu::IVertexInput *input, int instanceCount, int indexCount)
 {
+    lastInput = input;
     auto *recording = dynamic_cast<RecordingVertexInput *>(input);
     int count = indexCount == -1 && recording ? recording->indexCount : indexCount;
     calls.push_back("DrawIndexedInstanced " + std::to_string(instanceCount) + " " + std::to_string(count));

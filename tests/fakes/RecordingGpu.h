@@ -77,6 +77,8 @@ public:
 
     std::vector<unsigned char> bytes;
     gpu::EBufferFlags flags = gpu::EBufferFlags::None;
+    // Offset and size of every Upload, ignored ones included.
+    std::vector<std::pair<int, int>> uploads;
 };
 
 // Keeps every assigned value as text, e.g. "vec2(1, 2)", "float(0.5)", "int(3)".
@@ -183,6 +185,8 @@ public:
     gpu::IRenderTarget *renderTarget = nullptr;
     gpu::IShaderPipeline *pipeline = nullptr;
     std::map<unsigned, gpu::ITexture *> textures;
+    // The vertex input of the latest draw.
+    gpu::IVertexInput *lastInput = nullptr;
 };
 
 } // namespace fakes

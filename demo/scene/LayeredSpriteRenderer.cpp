@@ -1,0 +1,160 @@
+#include "scene/LayeredSpriteRenderer.h"
+
+#include "scene/Camera.h"
+#include "scene/Entity.h"
+#include "scene/SpriteDef.h"
+
+#include <morv/Cache.h>
+#include <morv/Engine.h>
+
+using namespace morv::gpu;
+
+namespace
+{
+
+const float kQuadCorners[8] = {-1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f};
+const uint32_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+// The shaders receive the parallax value times this.
+constexpr float kParallaxUnit = 0.001f;
+
+IShader *LoadShader(const char *name)
+{
+    return morv::Engine::gCache ? morv::Engine::gCache->Get<IShader>(name) : nullptr;
+}
+
+IShaderVariable *Variable(IShader *shader, const char *name)
+{
+    return shader ? shader->GetVariable(name) : nullptr;
+}
+
+template <typename T>
+void SetIf(IShaderVariable *variable, const T &value)
+{
+    if (variable)
+        variable->Set(value);
+}
+
+} // namespace
+
+LayeredSpriteRenderer::LayeredSpriteRenderer()
+{
+    IGraphicsDevice *device = morv::Engine::gGraphicsDevice;
+    if (device)
+    {
+        pipeline_ = device->CreateShaderPipeline();
+        IShader *vertexShader = LoadShader("shaders/layered_sprite_vs.glsl");
+        IShader *pixelShader = LoadShader("shaders/layered_sprite_ps.glsl");
+        pipeline_->SetShader(EShaderStage::Vertex, vertexShader);
+        pipeline_->SetShader(EShaderStage::Pixel, pixelShader);
+        // Variables are the same objects on every lookup: find them once.
+        uniforms_.screenSize = Variable(vertexShader, "uScreenSize");
+        uniforms_.parallaxScale = Variable(vertexShader, "uParallaxScale");
+        uniforms_.cameraPosition = Variable(vertexShader, "uCameraPosition");
+        uniforms_.cameraScale = Variable(vertexShader, "uCameraScale");
+        uniforms_.spriteLayer = Variable(vertexShader, "uSpriteLayer");
+        uniforms_.spritePosition = Variable(vertexShader, "uSpritePosition");
+        uniforms_.spriteSize = Variable(vertexShader, "uSpriteSize");
+        uniforms_.spriteScale = Variable(vertexShader, "uSpriteScale");
+        uniforms_.spriteNumFrames = Variable(vertexShader, "uSpriteNumFrames");
+        uniforms_.spriteCurrentFrame = Variable(vertexShader, "uSpriteCurrentFrame");
+        uniforms_.texInput = Variable(pixelShader, "uTexInput");
+        uniforms_.spriteAlpha = Variable(pixelShader, "uSpriteAlpha");
+
+        quadVertices_ = device->CreateBuffer();
+        quadVertices_->Allocate(sizeof(kQuadCorners), EBufferFlags::DynamicStorage);
+        quadVertices_->Upload(0, sizeof(kQuadCorners), kQuadCorners);
+        quadIndices_ = device->CreateBuffer();
+        quadIndices_->Allocate(sizeof(kQuadIndices), EBufferFlags::DynamicStorage);
+        quadIndices_->Upload(0, sizeof(kQuadIndices), kQuadIndices);
+        vertexInput_ = device->CreateVertexInput();
+        vertexInput_->AddAttribute({quadVertices_, 2, EVertexType::Float32, false, 0, 8}, 0);
+        vertexInput_->SetIndexBuffer(quadIndices_, 6);
+        vertexInput_->SetPrimitiveType(EPrimitiveType::Triangles);
+    }
+    blendState_.enabled = true;
+    blendState_.source = EBlendFactor::SrcAlpha;
+    blendState_.destination = EBlendFactor::OneMinusSrcAlpha;
+    particles_ = std::make_unique<ParticleSystem>();
+}
+
+LayeredSpriteRenderer::~LayeredSpriteRenderer()
+{
+    particles_.reset();
+    delete vertexInput_;
+    delete quadIndices_;
+    delete quadVertices_;
+    delete pipeline_;
+}
+
+void LayeredSpriteRenderer::AddToLayer(Entity *entity)
+{
+    const float value = entity->layer;
+    // Few layers: a linear search from the top finds the place fastest.
+    size_t position = layerCount_;
+    while (position > 0 && layers_[position - 1].value > value)
+        --position;
+    if (position > 0 && layers_[position - 1].value == value)
+    {
+        layers_[position - 1].entities.push_back(entity);
+        return;
+    }
+    // A new layer at position: rotate a spare list into place.
+    if (layerCount_ == layers_.size())
+        layers_.push_back(Layer{});
+    for (size_t i = layerCount_; i > position; --i)
+        std::swap(layers_[i], layers_[i - 1]);
+    ++layerCount_;
+    layers_[position].value = value;
+    layers_[position].entities.clear();
+    layers_[position].entities.push_back(entity);
+}
+
+void LayeredSpriteRenderer::Draw(const Camera *camera)
+{
+    IGraphicsDevice *device = morv::Engine::gGraphicsDevice;
+    const Camera view = camera ? *camera : Camera{};
+    const glm::vec2 cameraPosition(view.x, view.y);
+    const float parallaxFactor = parallax_ * kParallaxUnit;
+    if (device)
+    {
+        device->SetBlendState(blendState_);
+        device->Clear(glm::vec4(0.0f, 0.0f, 0.0f, 0.0f), 0.0f);
+        device->SetShaderPipeline(pipeline_);
+    }
+    SetIf(uniforms_.screenSize, screenSize_);
+    SetIf(uniforms_.parallaxScale, parallaxFactor);
+    SetIf(uniforms_.cameraPosition, cameraPosition);
+    SetIf(uniforms_.cameraScale, view.scale);
+
+    for (size_t l = 0; l < layerCount_; ++l)
+    {
+        Layer &layer = layers_[l];
+        SetIf(uniforms_.spriteLayer, layer.value);
+        for (Entity *entity : layer.entities)
+        {
+            SpriteDef *sprite = entity->sprite;
+            if (!sprite)
+                continue;
+            SetIf(uniforms_.spritePosition, glm::vec2(entity->x, entity->y));
+            SetIf(uniforms_.spriteSize, glm::vec2(sprite->width / static_cast<float>(sprite->frameCount), sprite->height));
+            SetIf(uniforms_.spriteScale, entity->scale);
+            SetIf(uniforms_.spriteNumFrames, static_cast<float>(sprite->frameCount));
+            SetIf(uniforms_.spriteCurrentFrame, static_cast<float>(sprite->currentFrame));
+            SetIf(uniforms_.texInput, 0);
+            SetIf(uniforms_.spriteAlpha, entity->alpha);
+            if (device)
+            {
+                device->SetTexture(sprite->texture, 0);
+                device->DrawIndexed(vertexInput_, -1);
+            }
+            for (uint32_t i = 0; i < entity->particleRate; ++i)
+                particles_->Emit(entity->x, entity->y);
+        }
+        layer.entities.clear();
+    }
+    layerCount_ = 0;
+
+    if (device)
+        device->SetShaderPipeline(nullptr);
+    particles_->Draw(view.scale, parallaxFactor, cameraPosition, screenSize_);
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "scene/ParticleSystem.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <glm/vec2.hpp>
+
+#include <morv/Gpu.h>
+
+struct Camera;
+struct Entity;
+
+// Draws a frame's entities as textured quads, layer by layer from the lowest
+// layer value up, then the particles they emit. Positions, sizes and the
+// camera are in sprite units of a fixed 1920 x 1080 screen.
+class LayeredSpriteRenderer
+{
+public:
+    // The sprite pipeline ("shaders/layered_sprite_vs.glsl" and
+    // "shaders/layered_sprite_ps.glsl" through Engine::gCache), the quad and the
+    // particle system, through Engine::gGraphicsDevice.
+    LayeredSpriteRenderer();
+    // Releases the quad, the pipeline and the particle system.
+    ~LayeredSpriteRenderer();
+    LayeredSpriteRenderer(const LayeredSpriteRenderer &) = delete;
+    LayeredSpriteRenderer &operator=(const LayeredSpriteRenderer &) = delete;
+
+    // Appends the entity to this frame's list of its layer.
+    void AddToLayer(Entity *entity);
+    // Clears the screen, draws every entity that has a sprite (one draw each)
+    // and emits its particle rate of particles at its position, draws the
+    // particles and empties the lists. Leaves alpha blending set. A null
+    // camera draws as one at (0, 0) with scale 1.
+    void Draw(const Camera *camera);
+
+    // The parallax value that the "[PARALLAX] scale" track drives; the shaders
+    // receive it times 0.001.
+    float &Parallax() { return parallax_; }
+    ParticleSystem &Particles() { return *particles_; }
+    const glm::vec2 &ScreenSize() const { return screenSize_; }
+
+private:
+    struct Layer
+    {
+        float value;
+        std::vector<Entity *> entities;
+    };
+
+    // This frame's layers in ascending order; lists of emptied layers are
+    // kept beyond layerCount_ so that their storage is reused.
+    std::vector<Layer> layers_;
+    size_t layerCount_ = 0;
+
+    morv::gpu::IShaderPipeline *pipeline_ = nullptr;
+    morv::gpu::IBuffer *quadVertices_ = nullptr;
+    morv::gpu::IBuffer *quadIndices_ = nullptr;
+    morv::gpu::IVertexInput *vertexInput_ = nullptr;
+    glm::vec2 screenSize_{1920.0f, 1080.0f};
+    float parallax_ = 0.001f;
+    morv::gpu::BlendState blendState_;
+    std::unique_ptr<ParticleSystem> particles_;
+
+    struct Uniforms
+    {
+        morv::gpu::IShaderVariable *screenSize = nullptr;
+        morv::gpu::IShaderVariable *parallaxScale = nullptr;
+        morv::gpu::IShaderVariable *cameraPosition = nullptr;
+        morv::gpu::IShaderVariable *cameraScale = nullptr;
+        morv::gpu::IShaderVariable *spriteLayer = nullptr;
+        morv::gpu::IShaderVariable *spritePosition = nullptr;
+        morv::gpu::IShaderVariable *spriteSize = nullptr;
+        morv::gpu::IShaderVariable *spriteScale = nullptr;
+        morv::gpu::IShaderVariable *spriteNumFrames = nullptr;
+        morv::gpu::IShaderVariable *spriteCurrentFrame = nullptr;
+        morv::gpu::IShaderVariable *texInput = nullptr;
+        morv::gpu::IShaderVariable *spriteAlpha = nullptr;
+    } uniforms_;
+};

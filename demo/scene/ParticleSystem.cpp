@@ -1,0 +1,216 @@
+#include "scene/ParticleSystem.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include <morv/Cache.h>
+#include <morv/Engine.h>
+
+using namespace morv::gpu;
+
+namespace
+{
+
+const float kQuadCorners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
+const uint32_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
+constexpr int kInstanceBytes = static_cast<int>(ParticleSystem::kPoolSize * sizeof(Particle));
+// Particles sit on this layer and are drawn at this scale.
+constexpr float kParticleLayer = 1.3f;
+constexpr float kParticleScale = 2.0f;
+constexpr float kGravity = -9.81f;
+
+IShader *LoadShader(const char *name)
+{
+    return morv::Engine::gCache ? morv::Engine::gCache->Get<IShader>(name) : nullptr;
+}
+
+IShaderVariable *Variable(IShader *shader, const char *name)
+{
+    return shader ? shader->GetVariable(name) : nullptr;
+}
+
+template <typename T>
+void SetIf(IShaderVariable *variable, const T &value)
+{
+    if (variable)
+        variable->Set(value);
+}
+
+} // namespace
+
+ParticleSystem::ParticleSystem()
+{
+    randomState_ = static_cast<uint32_t>(std::time(nullptr));
+    std::memset(pool_, 0, sizeof(pool_));
+
+    IGraphicsDevice *device = morv::Engine::gGraphicsDevice;
+    if (!device)
+        return;
+    quadVertices_ = device->CreateBuffer();
+    quadVertices_->Allocate(sizeof(kQuadCorners), EBufferFlags::DynamicStorage);
+    quadVertices_->Upload(0, sizeof(kQuadCorners), kQuadCorners);
+    quadIndices_ = device->CreateBuffer();
+    quadIndices_->Allocate(sizeof(kQuadIndices), EBufferFlags::DynamicStorage);
+    quadIndices_->Upload(0, sizeof(kQuadIndices), kQuadIndices);
+    // Zero-filled, so that slots never uploaded read as dead particles.
+    instances_ = device->CreateBuffer();
+    instances_->Allocate(kInstanceBytes, EBufferFlags::DynamicStorage);
+    instances_->Upload(0, kInstanceBytes, pool_);
+
+    pipeline_ = device->CreateShaderPipeline();
+    IShader *vertexShader = LoadShader("shaders/layered_particle_vs.glsl");
+    pipeline_->SetShader(EShaderStage::Vertex, vertexShader);
+    pipeline_->SetShader(EShaderStage::Pixel, LoadShader("shaders/layered_particle_ps.glsl"));
+    uniforms_.screenSize = Variable(vertexShader, "uScreenSize");
+    uniforms_.parallaxScale = Variable(vertexShader, "uParallaxScale");
+    uniforms_.cameraPosition = Variable(vertexShader, "uCameraPosition");
+    uniforms_.cameraScale = Variable(vertexShader, "uCameraScale");
+    uniforms_.spriteLayer = Variable(vertexShader, "uSpriteLayer");
+    uniforms_.spriteScale = Variable(vertexShader, "uSpriteScale");
+
+    vertexInput_ = device->CreateVertexInput();
+    const unsigned stride = sizeof(Particle);
+    vertexInput_->AddAttribute({quadVertices_, 2, EVertexType::Float32, false, 0, 8}, 0);
+    vertexInput_->AddAttribute({instances_, 2, EVertexType::Float32, false, offsetof(Particle, x), stride}, 1);
+    vertexInput_->AddAttribute({instances_, 4, EVertexType::Float32, false, offsetof(Particle, colour), stride}, 1);
+    vertexInput_->AddAttribute({instances_, 1, EVertexType::Float32, false, offsetof(Particle, age), stride}, 1);
+    vertexInput_->AddAttribute({instances_, 1, EVertexType::Float32, false, offsetof(Particle, lifetime), stride}, 1);
+    vertexInput_->AddAttribute({instances_, 1, EVertexType::UInt32, false, offsetof(Particle, alive), stride}, 1);
+    vertexInput_->SetIndexBuffer(quadIndices_, 6);
+
+    blendState_.enabled = true;
+    blendState_.source = EBlendFactor::SrcAlpha;
+    blendState_.destination = EBlendFactor::OneMinusSrcAlpha;
+}
+
+ParticleSystem::~ParticleSystem()
+{
+    delete vertexInput_;
+    delete pipeline_;
+    delete instances_;
+    delete quadIndices_;
+    delete quadVertices_;
+}
+
+void ParticleSystem::Seed(uint32_t seed)
+{
+    randomState_ = seed;
+}
+
+uint32_t ParticleSystem::NextRandom()
+{
+    // The classic portable linear congruential generator: the same sequence on
+    // every platform and standard library.
+    randomState_ = randomState_ * 1103515245u + 12345u;
+    return (randomState_ >> 16) & 0x7FFFu;
+}
+
+void ParticleSystem::Emit(float x, float y)
+{
+    uint32_t chosen = kPoolSize;
+    if (liveCount_ < kPoolSize)
+    {
+        for (uint32_t i = firstFreeHint_; i < kPoolSize; ++i)
+        {
+            if (!pool_[i].alive)
+            {
+                chosen = i;
+                break;
+            }
+        }
+    }
+    const bool reused = chosen == kPoolSize;
+    if (reused)
+    {
+        // Every slot is live: the oldest one, the first of equally old ones.
+        float oldestAge = -1.0f;
+        chosen = 0;
+        for (uint32_t i = 0; i < kPoolSize; ++i)
+        {
+            if (pool_[i].age > oldestAge)
+            {
+                oldestAge = pool_[i].age;
+                chosen = i;
+            }
+        }
+    }
+
+    Particle &particle = pool_[chosen];
+    particle.x = x;
+    particle.y = y;
+    particle.age = 0.0f;
+    const uint32_t r1 = NextRandom();
+    const uint32_t r2 = NextRandom();
+    const uint32_t r3 = NextRandom();
+    particle.lifetime = static_cast<float>(r1) * 0.0001220703125f;
+    particle.velocityX = (static_cast<float>(r2) * 0.00006103515625f - 1.0f) * 16.0f;
+    particle.velocityY = -std::fabs(static_cast<float>(r3) * 0.00006103515625f - 1.0f) * 16.0f;
+    for (float &channel : particle.colour)
+        channel = 1.0f;
+    particle.alive = 1;
+
+    if (!reused)
+    {
+        ++liveCount_;
+        firstFreeHint_ = chosen + 1;
+    }
+    if (liveCount_ > highWaterMark_)
+        highWaterMark_ = liveCount_;
+}
+
+void ParticleSystem::Advance(float dt)
+{
+    const float fall = dt * 8.0f * kGravity;
+    for (uint32_t i = 0; i < kPoolSize; ++i)
+    {
+        Particle &particle = pool_[i];
+        if (particle.age > particle.lifetime && particle.alive)
+        {
+            particle.alive = 0;
+            --liveCount_;
+            if (i < firstFreeHint_)
+                firstFreeHint_ = i;
+            continue;
+        }
+        particle.x += particle.velocityX * dt;
+        particle.y += particle.velocityY * dt;
+        particle.velocityY += fall;
+        particle.age += dt;
+    }
+    if (instances_ && highWaterMark_ > 0)
+        instances_->Upload(0, static_cast<int>(highWaterMark_ * sizeof(Particle)), pool_);
+}
+
+void ParticleSystem::Reset()
+{
+    for (Particle &particle : pool_)
+        particle.alive = 0;
+    // The GPU copy may still hold live particles up to the old mark; emissions
+    // before the next Advance would otherwise draw them again.
+    if (instances_ && highWaterMark_ > 0)
+        instances_->Upload(0, static_cast<int>(highWaterMark_ * sizeof(Particle)), pool_);
+    liveCount_ = 0;
+    highWaterMark_ = 0;
+    firstFreeHint_ = 0;
+}
+
+void ParticleSystem::Draw(float cameraScale, float parallaxFactor, const glm::vec2 &cameraPosition,
+                          const glm::vec2 &screenSize)
+{
+    IGraphicsDevice *device = morv::Engine::gGraphicsDevice;
+    if (liveCount_ == 0 || !device || !pipeline_)
+        return;
+    SetIf(uniforms_.screenSize, screenSize);
+    SetIf(uniforms_.parallaxScale, parallaxFactor);
+    SetIf(uniforms_.cameraPosition, cameraPosition);
+    SetIf(uniforms_.cameraScale, cameraScale);
+    SetIf(uniforms_.spriteLayer, kParticleLayer);
+    SetIf(uniforms_.spriteScale, kParticleScale);
+    device->SetBlendState(blendState_);
+    device->SetShaderPipeline(pipeline_);
+    device->DrawIndexedInstanced(vertexInput_, static_cast<int>(highWaterMark_), -1);
+    device->SetShaderPipeline(nullptr);
+}

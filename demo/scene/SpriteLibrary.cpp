@@ -1,0 +1,153 @@
+#include "scene/SpriteLibrary.h"
+
+#include <iostream>
+#include <vector>
+
+#include <morv/Cache.h>
+#include <morv/Configuration.h>
+#include <morv/Engine.h>
+#include <morv/Gpu.h>
+#include <morv/Pixmap.h>
+
+namespace
+{
+
+const std::string kDeclarationPrefix = "assets";
+const std::string kDeclarationMarker = "assets.";
+
+std::vector<std::string> SplitAtDots(const std::string &text)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (;;)
+    {
+        const size_t dot = text.find('.', start);
+        parts.push_back(text.substr(start, dot == std::string::npos ? std::string::npos : dot - start));
+        if (dot == std::string::npos)
+            return parts;
+        start = dot + 1;
+    }
+}
+
+} // namespace
+
+SpriteDef *SpriteGroup::Find(const std::string &name) const
+{
+    auto found = sprites_.Find(name);
+    return found == sprites_.end() ? nullptr : found->value.get();
+}
+
+bool SpriteGroup::Insert(const std::string &name, std::unique_ptr<SpriteDef> sprite)
+{
+    auto inserted = sprites_.Insert(name);
+    if (!inserted.second)
+        return false;
+    inserted.first->value = std::move(sprite);
+    return true;
+}
+
+void SpriteGroup::ReleaseTextures()
+{
+    for (auto &entry : sprites_)
+    {
+        if (entry.value)
+        {
+            delete entry.value->texture;
+            entry.value->texture = nullptr;
+        }
+    }
+}
+
+SpriteLibrary::SpriteLibrary(const morv::Configuration &assets)
+{
+    for (const std::string &key : assets.ListKeys(kDeclarationPrefix))
+        Declare(assets, key);
+}
+
+SpriteGroup *SpriteLibrary::GetGroup(const std::string &name)
+{
+    auto entry = groups_.Insert(name).first;
+    if (!entry->value)
+        entry->value = std::make_unique<SpriteGroup>();
+    return entry->value.get();
+}
+
+void SpriteLibrary::ReleaseTextures()
+{
+    for (auto &entry : groups_)
+        entry.value->ReleaseTextures();
+}
+
+void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string &key)
+{
+    const size_t marker = key.find(kDeclarationMarker);
+    if (marker == std::string::npos)
+    {
+        std::cerr << "kelvane: assets key \"" << key << "\" declares no sprite (expected assets.GROUP.NAME); skipped\n";
+        return;
+    }
+    std::string path = key;
+    path.erase(marker, kDeclarationMarker.size());
+    const std::vector<std::string> parts = SplitAtDots(path);
+    if (parts.size() < 2)
+    {
+        std::cerr << "kelvane: assets key \"" << key << "\" names no sprite (expected assets.GROUP.NAME); skipped\n";
+        return;
+    }
+    const std::string &groupName = parts[0];
+    const std::string &name = parts[1];
+    SpriteGroup *group = GetGroup(groupName);
+    // The first declaration stays; checking first spares a second upload.
+    if (group->Find(name))
+    {
+        std::cerr << "kelvane: assets key \"" << key << "\" declares sprite \"" << name << "\" of group \"" << groupName
+                  << "\" again; the first declaration stays\n";
+        return;
+    }
+
+    const std::string definition = "spritedef." + path;
+    const std::string source = assets.Get(definition + ".src").AsString();
+    uint32_t frameCount = 1;
+    if (assets.Has(definition + ".numframes"))
+        frameCount = assets.Get(definition + ".numframes").AsUInt();
+    float frameDuration = 1.0f;
+    if (assets.Has(definition + ".frameduration"))
+        frameDuration = assets.Get(definition + ".frameduration").AsFloat();
+    uint32_t startFrame = 0;
+    if (assets.Has(definition + ".startid"))
+        startFrame = assets.Get(definition + ".startid").AsUInt();
+    uint32_t endFrame = 0;
+    if (assets.Has(definition + ".endid"))
+        endFrame = assets.Get(definition + ".endid").AsUInt();
+    if (frameCount == 0)
+    {
+        std::cerr << "kelvane: \"" << definition << ".numframes\" is 0; read as 1\n";
+        frameCount = 1;
+    }
+    if (endFrame == 0)
+        endFrame = frameCount - 1;
+
+    morv::Pixmap *pixmap = morv::Engine::gCache ? morv::Engine::gCache->Get<morv::Pixmap>(source) : nullptr;
+    if (!pixmap)
+    {
+        std::cerr << "kelvane: image \"" << source << "\" of sprite \"" << name << "\" in group \"" << groupName
+                  << "\" cannot be loaded; sprite skipped\n";
+        return;
+    }
+
+    auto sprite = std::make_unique<SpriteDef>();
+    sprite->width = static_cast<float>(pixmap->Width());
+    sprite->height = static_cast<float>(pixmap->Height());
+    if (morv::gpu::IGraphicsDevice *device = morv::Engine::gGraphicsDevice)
+    {
+        sprite->texture = device->CreateTexture();
+        sprite->texture->CreateFromPixmap(pixmap, false);
+        sprite->texture->SetFilter(morv::gpu::ETextureFilter::Nearest, morv::gpu::ETextureFilter::Nearest, 0);
+        sprite->texture->SetWrap(morv::gpu::ETextureWrap::ClampToEdge, morv::gpu::ETextureWrap::ClampToEdge);
+    }
+    sprite->frameCount = frameCount;
+    sprite->startFrame = startFrame;
+    sprite->endFrame = endFrame;
+    sprite->frameDuration = frameDuration;
+    group->Insert(name, std::move(sprite));
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "scene/SpriteDef.h"
+
+#include <memory>
+#include <string>
+
+#include <morv/OrderedHashTable.h>
+
+namespace morv
+{
+class Configuration;
+}
+
+// The sprites of one group (the scene that uses them), by name. Owns them.
+class SpriteGroup
+{
+public:
+    SpriteGroup() = default;
+    SpriteGroup(const SpriteGroup &) = delete;
+    SpriteGroup &operator=(const SpriteGroup &) = delete;
+
+    // The sprite of that name, or null.
+    SpriteDef *Find(const std::string &name) const;
+    // Files the sprite under the name and takes it; when the name is already
+    // present the first sprite stays, the given one is deleted and false returned.
+    bool Insert(const std::string &name, std::unique_ptr<SpriteDef> sprite);
+
+    // Deletes every sprite's texture and clears the pointers.
+    void ReleaseTextures();
+
+private:
+    morv::OrderedHashTable<std::unique_ptr<SpriteDef>> sprites_;
+};
+
+// Every sprite of the assets configuration, by group and name, with its image
+// uploaded to a texture (nearest filtering, clamped to the edges).
+//
+// A sprite "name" of group "group" is declared by any key "assets.group.name"
+// (further parts are ignored but stay in the definition keys) and described by
+// "spritedef.group.name" + ".src" (image file), ".numframes" (1),
+// ".frameduration" (1.0 s), ".startid" (0), ".endid" (0, meaning the last frame).
+class SpriteLibrary
+{
+public:
+    // Reads every declaration through Engine::gCache and uploads the images
+    // through Engine::gGraphicsDevice. A key that names no group and sprite,
+    // or whose image cannot be loaded, is skipped with one line on standard
+    // error; so is a repeated declaration (the first one stays). A frame count
+    // of 0 reads as 1, also with one line on standard error.
+    explicit SpriteLibrary(const morv::Configuration &assets);
+    // Frees the groups and sprites but not the textures: they may outlive the
+    // graphics device's users (see ReleaseTextures).
+    ~SpriteLibrary() = default;
+    SpriteLibrary(const SpriteLibrary &) = delete;
+    SpriteLibrary &operator=(const SpriteLibrary &) = delete;
+
+    // The group of that name, created empty on first request; owned by the library.
+    SpriteGroup *GetGroup(const std::string &name);
+
+    // Deletes every sprite's texture; call it while the graphics device exists.
+    void ReleaseTextures();
+
+private:
+    // Reads one declaration and files its sprite, or says on standard error why not.
+    void Declare(const morv::Configuration &assets, const std::string &key);
+
+    morv::OrderedHashTable<std::unique_ptr<SpriteGroup>> groups_;
+};

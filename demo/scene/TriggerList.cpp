@@ -1,0 +1,87 @@
+#include "scene/TriggerList.h"
+
+#include "scene/Scene.h"
+#include "scene/SpriteLibrary.h"
+
+#include <iostream>
+
+#include <morv/Cache.h>
+#include <morv/Configuration.h>
+#include <morv/Engine.h>
+
+namespace
+{
+
+const std::string kAnimChange = "animchange";
+
+// The sprite that a value names in the scene's group; null when the value is
+// no string or the group lacks it.
+SpriteDef *NamedSprite(SpriteLibrary &library, Scene &scene, const morv::TypedValue &value)
+{
+    morv::TypedValue name = value;
+    if (name.GetType() != morv::TypedValue::String)
+        return nullptr;
+    return library.GetGroup(scene.Name())->Find(name.AsString());
+}
+
+} // namespace
+
+TriggerList::TriggerList(const std::string &fileName, SpriteLibrary &library) : library_(library)
+{
+    const std::string text = morv::Engine::gCache ? morv::Engine::gCache->LoadString(fileName) : std::string();
+    const morv::Configuration config(text);
+    for (const std::string &key : config.ListKeys("triggers"))
+    {
+        morv::TypedValue listed = config.Get(key);
+        if (listed.GetType() != morv::TypedValue::String)
+        {
+            std::cerr << "kelvane: \"" << key << "\" in \"" << fileName
+                      << "\" is listed as a trigger but holds no name; skipped\n";
+            continue;
+        }
+        Trigger trigger;
+        trigger.name = listed.AsString();
+        if (config.Has(trigger.name + ".target"))
+            trigger.target = config.Get(trigger.name + ".target").AsString();
+        trigger.time = config.Get(trigger.name + ".time").AsFloat();
+        trigger.action = config.Get(trigger.name + ".action").AsString();
+        trigger.value = config.Get(trigger.name + ".value");
+        trigger.valueBefore = config.Get(trigger.name + ".valueBefore");
+        triggers_.push_back(std::move(trigger));
+    }
+}
+
+void TriggerList::Update(float time, Scene *scene)
+{
+    for (Trigger &trigger : triggers_)
+    {
+        if (time >= trigger.time && !trigger.fired)
+        {
+            std::cout << "EXECUTING: " << trigger.name << std::endl;
+            if (trigger.action == kAnimChange && scene)
+            {
+                Entity *entity = scene->FindEntity(trigger.target);
+                SpriteDef *sprite = NamedSprite(library_, *scene, trigger.value);
+                if (entity && sprite)
+                    entity->pendingSprite = sprite;
+            }
+            trigger.fired = true;
+        }
+        if (trigger.time > time && trigger.fired)
+        {
+            std::cout << "REVERTING: " << trigger.name << std::endl;
+            if (trigger.action == kAnimChange && scene)
+            {
+                Entity *entity = scene->FindEntity(trigger.target);
+                SpriteDef *sprite = NamedSprite(library_, *scene, trigger.valueBefore);
+                if (entity && sprite)
+                {
+                    entity->sprite = sprite;
+                    entity->pendingSprite = nullptr;
+                    sprite->Restart();
+                }
+            }
+            trigger.fired = false;
+        }
+    }
+}

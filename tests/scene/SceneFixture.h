@@ -1,0 +1,39 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <morv/Configuration.h>
+
+#include "RecordingGpu.h"
+
+// Runs each test in a fresh temporary directory with the fake platform and
+// the scene test loader installed and the engine started with a context;
+// data files are written below "data/".
+class SceneFixture : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Writes a file below the sandbox's "data/" directory.
+    void WriteData(const std::string &path, const std::string &content);
+    // Writes a file relative to the sandbox (the working directory).
+    void WriteFile(const std::string &path, const std::string &content);
+    // The shader files under their usual names, with placeholder text.
+    void WriteShaders();
+
+    static morv::fakes::RecordingGraphicsDevice &Device();
+    // Recorded device calls that start with the prefix.
+    static size_t CountCalls(const std::string &prefix);
+
+    std::filesystem::path root_;
+
+private:
+    std::filesystem::path previous_;
+};
+
+// Every value assigned to the variable of the shader file (as the cache holds it).
+std::vector<std::string> &Recorded(const std::string &shaderFile, const std::string &name);
