@@ -5,6 +5,7 @@
 
 #include <morv/Cache.h>
 #include <morv/Engine.h>
+#include <morv/Pixmap.h>
 
 #include "Fakes.h"
 
@@ -27,6 +28,18 @@ void SceneFixture::SetUp()
 
 void SceneFixture::TearDown()
 {
+    morv::Cache *cache = morv::Engine::gCache;
+    for (const std::string &name : written_)
+    {
+        if (!cache->Has(name))
+            continue;
+        if (name.find(".glsl") != std::string::npos)
+            delete cache->Get<morv::gpu::IShader>(name);
+        else if (name.find(".png") != std::string::npos)
+            delete cache->Get<morv::Pixmap>(name);
+        else
+            delete cache->Get<morv::StringCacheEntry>(name);
+    }
     morv::Engine::Terminate();
     std::filesystem::current_path(previous_);
     std::filesystem::remove_all(root_);
@@ -35,6 +48,7 @@ void SceneFixture::TearDown()
 void SceneFixture::WriteData(const std::string &path, const std::string &content)
 {
     WriteFile("data/" + path, content);
+    written_.push_back(path);
 }
 
 void SceneFixture::WriteFile(const std::string &path, const std::string &content)

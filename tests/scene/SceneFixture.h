@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,8 @@
 
 // Runs each test in a fresh temporary directory with the fake platform and
 // the scene test loader installed and the engine started with a context;
-// data files are written below "data/".
+// data files are written below "data/". The images and shaders loaded from
+// them are deleted before the engine terminates (the cache never frees them).
 class SceneFixture : public ::testing::Test
 {
 protected:
@@ -33,6 +35,7 @@ protected:
 
 private:
     std::filesystem::path previous_;
+    std::vector<std::string> written_;
 };
 
 // Every value assigned to the variable of the shader file (as the cache holds it).

@@ -1,13 +1,14 @@
 // The loader plug-in "/loader/scenetest" for tests of the sprite and scene
-// code with the fake platform. It takes ".png" names, whose files hold the text
-// "WIDTH HEIGHT" and give an RGBA pixmap of that size whose texel (x, y) is
-// (x, y, 7, 255) modulo 256, and ".glsl" names, which give a shader of the
-// graphics device compiled from the file's text, as a vertex shader when the
-// name contains "_vs" and as a pixel shader otherwise. Nobody deletes what a
-// loader makes: the library frees its objects when it is unloaded, so that
-// leak checks stay quiet.
+// code. It takes ".png" names, whose files hold "WIDTH HEIGHT" and give an
+// RGBA pixmap of that size whose texel (x, y) is (x, y, 7, 255) modulo 256, or
+// "WIDTH HEIGHT RRGGBBAA..." with n hexadecimal colours, which give n equally
+// wide vertical bands of those colours; and ".glsl" names, which give a shader
+// of the graphics device compiled from the file's text, as a vertex shader
+// when the name contains "_vs" and as a pixel shader otherwise.
 
-#include <memory>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <vector>
 
@@ -22,8 +23,24 @@ namespace
 
 using namespace morv;
 
-std::vector<std::unique_ptr<gpu::IShader>> s_shaders;
-std::vector<std::unique_ptr<Pixmap>> s_pixmaps;
+// Through the engine's file system; from "./data" when the platform has none.
+bool ReadFile(const std::string &name, std::string &text)
+{
+    if (Engine::gFilesystem)
+    {
+        IFile *file = Engine::gFilesystem->Open(name);
+        if (!file)
+            return false;
+        text = file->ReadText();
+        delete file;
+        return true;
+    }
+    std::ifstream in("data/" + name, std::ios::binary);
+    if (!in)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
 
 class SceneTestLoader : public ILoader
 {
@@ -35,23 +52,23 @@ public:
 
     void *Load(const std::string &name) override
     {
-        IFile *file = Engine::gFilesystem ? Engine::gFilesystem->Open(name) : nullptr;
-        if (!file)
+        std::string text;
+        if (!ReadFile(name, text))
             return nullptr;
-        const std::string text = file->ReadText();
-        delete file;
         if (name.find(".glsl") != std::string::npos)
         {
             gpu::IShader *shader = Engine::gGraphicsDevice->CreateShader();
             const bool vertex = name.find("_vs") != std::string::npos;
             shader->Compile(vertex ? gpu::EShaderType::Vertex : gpu::EShaderType::Pixel, text);
-            s_shaders.emplace_back(shader);
             return shader;
         }
         unsigned width = 0, height = 0;
-        std::istringstream(text) >> width >> height;
+        std::istringstream in(text);
+        in >> width >> height;
+        std::vector<uint32_t> colours;
+        for (std::string word; in >> word;)
+            colours.push_back(static_cast<uint32_t>(std::stoul(word, nullptr, 16)));
         auto *pixmap = new Pixmap;
-        s_pixmaps.emplace_back(pixmap);
         pixmap->Allocate(4, EPixmapFormat::UInt8, width, height);
         auto *texels = static_cast<unsigned char *>(pixmap->Pixels());
         for (unsigned y = 0; y < height; ++y)
@@ -59,10 +76,17 @@ public:
             for (unsigned x = 0; x < width; ++x)
             {
                 unsigned char *texel = texels + (size_t(y) * width + x) * 4;
-                texel[0] = static_cast<unsigned char>(x);
-                texel[1] = static_cast<unsigned char>(y);
-                texel[2] = 7;
-                texel[3] = 255;
+                if (colours.empty())
+                {
+                    texel[0] = static_cast<unsigned char>(x);
+                    texel[1] = static_cast<unsigned char>(y);
+                    texel[2] = 7;
+                    texel[3] = 255;
+                    continue;
+                }
+                const uint32_t colour = colours[size_t(x) * colours.size() / width];
+                for (int channel = 0; channel < 4; ++channel)
+                    texel[channel] = static_cast<unsigned char>(colour >> (24 - 8 * channel));
             }
         }
         return pixmap;
@@ -92,8 +116,7 @@ __attribute__((destructor)) void Unloaded()
 {
     delete s_instance;
     s_instance = nullptr;
-    s_shaders.clear();
-    s_pixmaps.clear();
+
 }
 
 } // namespace

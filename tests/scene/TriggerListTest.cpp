@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <morv/Cache.h>
 #include <morv/Configuration.h>
-#include <morv/Engine.h>
 
 #include "scene/Camera.h"
 #include "scene/Scene.h"
@@ -48,8 +46,6 @@ hero.sprite = walk
     }
     void TearDown() override
     {
-        // The cache never frees the texts it read.
-        delete morv::Engine::gCache->Get<morv::StringCacheEntry>("kelvane.triggers");
         scene_.reset();
         library_->ReleaseTextures();
         library_.reset();
