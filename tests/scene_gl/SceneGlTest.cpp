@@ -1,6 +1,7 @@
-// Sprites and particles drawn through the OpenGL platform plug-in with the
-// shaders of data/shaders, read back from a render target of the window's size.
-// The screen is 192 x 108 pixels: ten sprite units per pixel.
+// Sprites and particles drawn in a staged run (the OpenGL platform and the
+// GLSL and PNG loaders) with the shaders of data/shaders, read back from a
+// render target of the window's size. The screen is 192 x 108 pixels: ten
+// sprite units per pixel.
 
 #include <array>
 #include <cstdlib>
@@ -11,12 +12,14 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <lodepng.h>
 
 #include <morv/Cache.h>
 #include <morv/Configuration.h>
 #include <morv/Engine.h>
 #include <morv/Gpu.h>
 #include <morv/Pixmap.h>
+#include <morv/Platform.h>
 
 #include "scene/Camera.h"
 #include "scene/Entity.h"
@@ -41,7 +44,41 @@ std::set<std::string> s_images;
 const char *const kShaders[] = {"layered_sprite_vs.glsl", "layered_sprite_ps.glsl", "layered_particle_vs.glsl",
                                 "layered_particle_ps.glsl"};
 
-// One engine with a window and the shaders for the whole process, run in a
+// The files below "./data", for as long as the platform offers no file system.
+class DataFile : public morv::IFile
+{
+public:
+    explicit DataFile(std::string bytes) : bytes_(std::move(bytes)) {}
+    unsigned Read(void *, unsigned, unsigned) override { return 0; }
+    unsigned Write(const void *, unsigned, unsigned) override { return 0; }
+    int Seek(long, morv::ESeekOrigin) override { return -1; }
+    long Size() override { return long(bytes_.size()); }
+    unsigned ReadAll(char *buffer, unsigned capacity) override
+    {
+        const unsigned count = unsigned(std::min<size_t>(capacity, bytes_.size()));
+        std::copy_n(bytes_.data(), count, buffer);
+        return count;
+    }
+    std::string ReadText() override { return std::string(bytes_.c_str()); }
+
+private:
+    std::string bytes_;
+};
+
+class DataFilesystem : public morv::IFilesystem
+{
+public:
+    bool Exists(const std::string &name) override { return std::filesystem::is_regular_file("data/" + name); }
+    morv::IFile *Open(const std::string &name) override
+    {
+        std::ifstream in("data/" + name, std::ios::binary);
+        if (!in)
+            return nullptr;
+        return new DataFile(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+};
+
+// One staged run with a window and the shaders for the whole process, in a
 // temporary directory.
 class GlEnvironment : public ::testing::Environment
 {
@@ -52,15 +89,28 @@ public:
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         s_root = pattern;
         std::filesystem::current_path(s_root);
-        std::filesystem::create_directories("plugins");
+        std::filesystem::create_directory_symlink(std::filesystem::path(MORV_STAGE_DIR) / "plugins", "plugins");
         std::filesystem::create_directories("data/shaders");
-        std::filesystem::copy_file(GL_PLATFORM_PLUGIN, "plugins/morvplatform_gl44_glfw.so");
-        std::filesystem::copy_file(SCENE_TEST_LOADER, "plugins/morvloader_scenetest.so");
         for (const char *shader : kShaders)
             std::filesystem::copy_file(std::string(SHADER_DIR) + "/" + shader, std::string("data/shaders/") + shader);
         Engine::Initialize("gl44-glfw");
+        ASSERT_NE(Engine::gPlatform, nullptr);
+        if (!Engine::gFilesystem)
+            Engine::gFilesystem = new DataFilesystem;
         Engine::CreateContext(kWidth, kHeight, false);
         ASSERT_NE(Engine::gGraphicsDevice, nullptr);
+
+        // The shaders compile and link without a message, each for its stage.
+        testing::internal::CaptureStdout();
+        for (const char *shader : kShaders)
+        {
+            IShader *loaded = Engine::gCache->Get<IShader>(std::string("shaders/") + shader);
+            ASSERT_NE(loaded, nullptr) << shader;
+            const bool vertex = std::string(shader).find("_vs") != std::string::npos;
+            EXPECT_EQ(loaded->GetType(), vertex ? EShaderType::Vertex : EShaderType::Pixel) << shader;
+        }
+        LayeredSpriteRenderer renderer;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     }
 
     void TearDown() override
@@ -112,12 +162,25 @@ protected:
         target_.reset();
     }
 
-    // An image of the test loader: "WIDTH HEIGHT RRGGBBAA...". The cache
-    // keeps the first image of a name for the whole process.
-    static void WriteImage(const std::string &name, const std::string &text)
+    // A PNG of the size made of equally wide vertical bands of the colours
+    // (0xRRGGBBAA), left to right. The cache keeps the first image of a name
+    // for the whole process.
+    static void WriteImage(const std::string &name, unsigned width, unsigned height,
+                           const std::vector<uint32_t> &colours)
     {
-        if (s_images.insert(name).second)
-            std::ofstream(s_root / "data" / name) << text;
+        if (!s_images.insert(name).second)
+            return;
+        std::vector<unsigned char> texels(size_t(width) * height * 4);
+        for (unsigned y = 0; y < height; ++y)
+        {
+            for (unsigned x = 0; x < width; ++x)
+            {
+                const uint32_t colour = colours[size_t(x) * colours.size() / width];
+                for (int channel = 0; channel < 4; ++channel)
+                    texels[(size_t(y) * width + x) * 4 + channel] = static_cast<unsigned char>(colour >> (24 - 8 * channel));
+            }
+        }
+        ASSERT_EQ(lodepng_encode32_file((s_root / "data" / name).c_str(), texels.data(), width, height), 0u);
     }
 
     void MakeLibrary(const std::string &assets) { library_ = std::make_unique<SpriteLibrary>(Configuration(assets)); }
@@ -185,8 +248,8 @@ const Rgba kClear{0, 0, 0, 0};
 
 TEST_F(SceneGlTest, HigherLayersCoverLowerOnesWhateverTheSceneOrder)
 {
-    WriteImage("red80.png", "80 80 ff0000ff");
-    WriteImage("blue120.png", "120 120 0000ffff");
+    WriteImage("red80.png", 80, 80, {0xff0000ff});
+    WriteImage("blue120.png", 120, 120, {0x0000ffff});
     MakeLibrary("assets.s.red = x\nspritedef.s.red.src = red80.png\nassets.s.blue = x\nspritedef.s.blue.src = blue120.png\n");
     const Configuration scenes(R"(
 [s]
@@ -210,7 +273,7 @@ bottom.layer = float(0.5)
 
 TEST_F(SceneGlTest, ShowsTheCurrentFrameOfTheStripAndItsSize)
 {
-    WriteImage("strip.png", "400 100 ff0000ff 00ff00ff 0000ffff ffffffff");
+    WriteImage("strip.png", 400, 100, {0xff0000ff, 0x00ff00ff, 0x0000ffff, 0xffffffff});
     MakeLibrary("assets.s.strip = x\nspritedef.s.strip.src = strip.png\nspritedef.s.strip.numframes = uint(4)\n");
     const Rgba frames[] = {kRed, kGreen, kBlue, kWhite};
     for (uint32_t frame = 0; frame < 4; ++frame)
@@ -234,7 +297,7 @@ TEST_F(SceneGlTest, ShowsTheCurrentFrameOfTheStripAndItsSize)
 
 TEST_F(SceneGlTest, ScaleAndPositionPlaceTheSpriteInSpriteUnits)
 {
-    WriteImage("green40x20.png", "40 20 00ff00ff");
+    WriteImage("green40x20.png", 40, 20, {0x00ff00ff});
     MakeLibrary("assets.s.green = x\nspritedef.s.green.src = green40x20.png\n");
     // 40 x 20 units at scale 3: 120 x 60 units centred on (-500, 300), so
     // pixels 40 to 51 across and 81 to 86 up.
@@ -253,8 +316,8 @@ TEST_F(SceneGlTest, ScaleAndPositionPlaceTheSpriteInSpriteUnits)
 
 TEST_F(SceneGlTest, OpacityBlendsOverWhatIsBelow)
 {
-    WriteImage("red100.png", "100 100 ff0000ff");
-    WriteImage("white200.png", "200 200 ffffffff");
+    WriteImage("red100.png", 100, 100, {0xff0000ff});
+    WriteImage("white200.png", 200, 200, {0xffffffff});
     MakeLibrary("assets.s.red = x\nspritedef.s.red.src = red100.png\nassets.s.white = x\nspritedef.s.white.src = white200.png\n");
     Entity below = Place("red", 0, 0, 0);
     Entity above = Place("white", 1, 0, 0);
@@ -270,9 +333,9 @@ TEST_F(SceneGlTest, OpacityBlendsOverWhatIsBelow)
 
 TEST_F(SceneGlTest, TheCameraMovesLayersFurtherBackLess)
 {
-    WriteImage("red100.png", "100 100 ff0000ff");
-    WriteImage("green100.png", "100 100 00ff00ff");
-    WriteImage("blue100.png", "100 100 0000ffff");
+    WriteImage("red100.png", 100, 100, {0xff0000ff});
+    WriteImage("green100.png", 100, 100, {0x00ff00ff});
+    WriteImage("blue100.png", 100, 100, {0x0000ffff});
     MakeLibrary("assets.s.red = x\nspritedef.s.red.src = red100.png\nassets.s.green = x\nspritedef.s.green.src = "
                 "green100.png\nassets.s.blue = x\nspritedef.s.blue.src = blue100.png\n");
     Entity middle = Place("red", 1, 0, 300);
