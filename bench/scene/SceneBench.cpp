@@ -1,0 +1,233 @@
+// One frame's CPU work of a sprite scene, as the presentation does it each
+// frame: the particles advanced (2048, all uploaded), the scene's sprite
+// loops advanced and its 200 entities on 5 layers drawn, 20 of them emitting a
+// particle each into the full pool. Measured on the issuing thread's CPU
+// clock, first against a device that does nothing (our code alone), then
+// against the OpenGL platform (our code plus the plug-in and the driver; the
+// rasteriser's own threads are not counted). Prints the median and mean per
+// frame of each.
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <lodepng.h>
+
+#include <morv/Cache.h>
+#include <morv/Configuration.h>
+#include <morv/Engine.h>
+#include <morv/Gpu.h>
+#include <morv/Pixmap.h>
+#include <morv/Platform.h>
+
+#include "NullDevice.h"
+#include "scene/Camera.h"
+#include "scene/LayeredSpriteRenderer.h"
+#include "scene/Scene.h"
+#include "scene/SpriteLibrary.h"
+
+namespace
+{
+
+using morv::Engine;
+
+constexpr int kEntities = 200;
+constexpr int kLayers = 5;
+constexpr int kEmitters = 20;
+constexpr int kWarmFrames = 300;
+constexpr int kFrames = 1200;
+constexpr float kFrameSeconds = 1.0f / 60.0f;
+
+const char *const kShaders[] = {"layered_sprite_vs.glsl", "layered_sprite_ps.glsl", "layered_particle_vs.glsl",
+                                "layered_particle_ps.glsl"};
+
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
+
+// The files below "./data", for as long as the platform offers no file system.
+class DataFile : public morv::IFile
+{
+public:
+    explicit DataFile(std::string bytes) : bytes_(std::move(bytes)) {}
+    unsigned Read(void *, unsigned, unsigned) override { return 0; }
+    unsigned Write(const void *, unsigned, unsigned) override { return 0; }
+    int Seek(long, morv::ESeekOrigin) override { return -1; }
+    long Size() override { return long(bytes_.size()); }
+    unsigned ReadAll(char *buffer, unsigned capacity) override
+    {
+        const unsigned count = unsigned(std::min<size_t>(capacity, bytes_.size()));
+        std::copy_n(bytes_.data(), count, buffer);
+        return count;
+    }
+    std::string ReadText() override { return std::string(bytes_.c_str()); }
+
+private:
+    std::string bytes_;
+};
+
+class DataFilesystem : public morv::IFilesystem
+{
+public:
+    bool Exists(const std::string &name) override { return std::filesystem::is_regular_file("data/" + name); }
+    morv::IFile *Open(const std::string &name) override
+    {
+        std::ifstream in("data/" + name, std::ios::binary);
+        if (!in)
+            return nullptr;
+        return new DataFile(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+    }
+};
+
+// Five strips of 8 frames of 64 x 64, one per layer.
+std::string MakeData()
+{
+    std::filesystem::create_directory_symlink(std::filesystem::path(MORV_STAGE_DIR) / "plugins", "plugins");
+    std::filesystem::create_directories("data/shaders");
+    for (const char *shader : kShaders)
+        std::filesystem::copy_file(std::string(SHADER_DIR) + "/" + shader, std::string("data/shaders/") + shader);
+    std::string assets;
+    for (int layer = 0; layer < kLayers; ++layer)
+    {
+        std::vector<unsigned char> texels(512 * 64 * 4);
+        for (size_t i = 0; i < texels.size(); ++i)
+            texels[i] = static_cast<unsigned char>(i * (layer + 3));
+        const std::string name = "strip" + std::to_string(layer) + ".png";
+        lodepng_encode32_file(("data/" + name).c_str(), texels.data(), 512, 64);
+        const std::string sprite = "s.sprite" + std::to_string(layer);
+        assets += "assets." + sprite + " = x\n";
+        assets += "spritedef." + sprite + ".src = " + name + "\n";
+        assets += "spritedef." + sprite + ".numframes = uint(8)\n";
+        assets += "spritedef." + sprite + ".frameduration = float(0." + std::to_string(layer + 1) + ")\n";
+    }
+    return assets;
+}
+
+std::string MakeScene()
+{
+    std::string text = "[s]\n";
+    for (int i = 0; i < kEntities; ++i)
+    {
+        const std::string e = "e" + std::to_string(i);
+        const int layer = i % kLayers;
+        text += "entities* = " + e + "\n";
+        text += e + ".sprite = sprite" + std::to_string(layer) + "\n";
+        text += e + ".layer = float(" + std::to_string(layer * 0.5) + ")\n";
+        text += e + ".position = vec2(" + std::to_string((i * 37) % 1800 - 900) + ", " +
+                std::to_string((i * 53) % 1000 - 500) + ")\n";
+        if (i < kEmitters)
+            text += e + ".particlerate = uint(1)\n";
+    }
+    return text;
+}
+
+struct Result
+{
+    double median;
+    double mean;
+    unsigned liveParticles;
+};
+
+Result Measure(const std::string &assets, bool present)
+{
+    const morv::Configuration assetConfig(assets);
+    const morv::Configuration scenes(MakeScene());
+    SpriteLibrary library(assetConfig);
+    auto renderer = std::make_unique<LayeredSpriteRenderer>();
+    renderer->Particles().Seed(1);
+    Camera camera{100.0f, 50.0f, 1.0f};
+    renderer->Parallax() = 300.0f;
+    Scene scene("s", library, scenes, &camera);
+
+    std::vector<double> times;
+    unsigned live = 0;
+    for (int frame = 0; frame < kWarmFrames + kFrames; ++frame)
+    {
+        const double start = ThreadSeconds();
+        renderer->Particles().Advance(kFrameSeconds);
+        scene.UpdateAndDraw(kFrameSeconds, *renderer);
+        const double spent = ThreadSeconds() - start;
+        if (frame >= kWarmFrames)
+        {
+            times.push_back(spent);
+            live += renderer->Particles().LiveCount();
+        }
+        if (present)
+            Engine::gWindow->Present();
+    }
+    renderer.reset();
+    library.ReleaseTextures();
+
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], std::accumulate(times.begin(), times.end(), 0.0) / double(times.size()),
+            live / unsigned(kFrames)};
+}
+
+// The cache owns nothing: shaders made by one device go before the next one.
+void ForgetShaders()
+{
+    for (const char *shader : kShaders)
+        delete Engine::gCache->Get<morv::gpu::IShader>(std::string("shaders/") + shader);
+    for (int layer = 0; layer < kLayers; ++layer)
+        delete Engine::gCache->Get<morv::Pixmap>("strip" + std::to_string(layer) + ".png");
+    delete Engine::gCache;
+    Engine::gCache = new morv::Cache;
+}
+
+void Print(const char *what, const Result &result)
+{
+    std::printf("%-44s median %7.1f us   mean %7.1f us   (%u live particles)\n", what, result.median * 1e6,
+                result.mean * 1e6, result.liveParticles);
+}
+
+} // namespace
+
+int main()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "morv-scene-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        return 1;
+    const std::filesystem::path root = pattern;
+    std::filesystem::current_path(root);
+    const std::string assets = MakeData();
+
+    Engine::Initialize("gl44-glfw");
+    if (!Engine::gPlatform)
+        return 1;
+    if (!Engine::gFilesystem)
+        Engine::gFilesystem = new DataFilesystem;
+
+    Engine::gGraphicsDevice = CreateNullDevice();
+    const Result own = Measure(assets, false);
+    ForgetShaders();
+    delete Engine::gGraphicsDevice;
+    Engine::gGraphicsDevice = nullptr;
+
+    Engine::CreateContext(1280, 720, false);
+    if (!Engine::gGraphicsDevice)
+        return 1;
+    const Result withDriver = Measure(assets, true);
+    ForgetShaders();
+    Engine::Terminate();
+
+    std::printf("One frame: %d entities on %d layers, %u-particle pool, %d emitters; thread CPU time per frame\n",
+                kEntities, kLayers, ParticleSystem::kPoolSize, kEmitters);
+    Print("our code (device that does nothing)", own);
+    Print("our code + OpenGL plug-in + llvmpipe", withDriver);
+    std::printf("%-44s median %7.1f us\n", "plug-in and driver (difference)", (withDriver.median - own.median) * 1e6);
+
+    std::filesystem::current_path(root.parent_path());
+    std::filesystem::remove_all(root);
+    return 0;
+}
