@@ -1,0 +1,230 @@
+#include "Presentation.h"
+
+#include "LoadingScreen.h"
+#include "scene/LayeredSpriteRenderer.h"
+#include "scene/Scene.h"
+#include "scene/SpriteLibrary.h"
+#include "scene/TriggerList.h"
+#include "sync/Timeline.h"
+
+#include <cmath>
+#include <iostream>
+
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <morv/Audio.h>
+#include <morv/Cache.h>
+#include <morv/Clock.h>
+#include <morv/Engine.h>
+#include <morv/Gpu.h>
+
+using namespace morv;
+using namespace morv::gpu;
+
+namespace
+{
+
+const float kOverlayCorners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
+const uint32_t kOverlayIndices[6] = {0, 1, 2, 0, 2, 3};
+
+std::string LoadText(const std::string &name, const char *what)
+{
+    const std::string text = Engine::gCache ? Engine::gCache->LoadString(name) : std::string();
+    if (text.empty())
+        std::cerr << "Kelvane: " << what << " \"" << name << "\" is missing or empty in ./data\n";
+    return text;
+}
+
+IShader *LoadShader(const char *name)
+{
+    IShader *shader = Engine::gCache ? Engine::gCache->Get<IShader>(name) : nullptr;
+    if (shader == nullptr)
+        std::cerr << "Kelvane: no shader \"" << name << "\" in ./data; the fades are not drawn\n";
+    return shader;
+}
+
+void SetVariable(IShader *shader, const char *name, const glm::vec3 &value)
+{
+    if (IShaderVariable *variable = shader ? shader->GetVariable(name) : nullptr)
+        variable->Set(value);
+}
+
+void SetVariable(IShader *shader, const char *name, float value)
+{
+    if (IShaderVariable *variable = shader ? shader->GetVariable(name) : nullptr)
+        variable->Set(value);
+}
+
+} // namespace
+
+Presentation::Presentation() = default;
+
+Presentation::~Presentation() = default;
+
+void Presentation::UseFixedStep(float seconds, uint32_t particleSeed)
+{
+    fixedStep_ = seconds;
+    fixedSeed_ = true;
+    particleSeed_ = particleSeed;
+}
+
+void Presentation::BeginLoading()
+{
+    loadingScreen_ = std::make_unique<LoadingScreen>();
+    loadingScreen_->Show();
+}
+
+void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
+{
+    const std::string assetsName = demo.Get("assets").AsString();
+    assets_.Parse(LoadText(assetsName, "assets file"), true);
+    const std::string scenesName = demo.Get("scenes").AsString();
+    scenes_.Parse(LoadText(scenesName, "scenes file"), true);
+
+    timeline_ = std::make_unique<Timeline>(demo.Get("tempo").AsFloat(), stream);
+
+    renderer_ = std::make_unique<LayeredSpriteRenderer>();
+    if (fixedSeed_)
+        renderer_->Particles().Seed(particleSeed_);
+    timeline_->BindValue("[PARALLAX] scale", &renderer_->Parallax());
+
+    spriteLibrary_ = std::make_unique<SpriteLibrary>(assets_);
+    triggers_ = std::make_unique<TriggerList>("kelvane.triggers", *spriteLibrary_);
+
+    camera_ = Camera{0.0f, 0.0f, 1.0f};
+    timeline_->BindValue("[CAMERA] x", &camera_.x);
+    timeline_->BindValue("[CAMERA] y", &camera_.y);
+    timeline_->BindValue("[CAMERA] scale", &camera_.scale);
+
+    for (const std::string &key : scenes_.ListKeys("scenes"))
+    {
+        TypedValue value = scenes_.Get(key);
+        if (value.GetType() != TypedValue::String)
+        {
+            std::cerr << "Kelvane: scene list entry \"" << key << "\" in \"" << scenesName
+                      << "\" is not a scene name; skipped\n";
+            continue;
+        }
+        const std::string name = value.AsString();
+        ownedScenes_.push_back(std::make_unique<Scene>(name, *spriteLibrary_, scenes_, &camera_));
+        sceneTable_[name] = ownedScenes_.back().get();
+        sceneOrder_.push_back(name);
+    }
+    if (sceneOrder_.empty())
+        std::cerr << "Kelvane: \"" << scenesName << "\" lists no scenes (keys starting with \"scenes\")\n";
+
+    sceneIndex_ = 0.0f;
+    whiteOpacity_ = 0.0f;
+    blackOpacity_ = 0.0f;
+    timeline_->BindValue("[SCENEID]", &sceneIndex_);
+    timeline_->BindValue("[OVL:White]", &whiteOpacity_);
+    timeline_->BindValue("[OVL:Black]", &blackOpacity_);
+
+    if (IGraphicsDevice *device = Engine::gGraphicsDevice)
+    {
+        overlayPipeline_ = device->CreateShaderPipeline();
+        overlayPipeline_->SetShader(EShaderStage::Vertex, LoadShader("shaders/overlay_vs.glsl"));
+        overlayPipeline_->SetShader(EShaderStage::Pixel, LoadShader("shaders/overlay_ps.glsl"));
+        overlayVertices_ = device->CreateBuffer();
+        overlayVertices_->Allocate(sizeof(kOverlayCorners), EBufferFlags::DynamicStorage);
+        overlayVertices_->Upload(0, sizeof(kOverlayCorners), kOverlayCorners);
+        overlayIndices_ = device->CreateBuffer();
+        overlayIndices_->Allocate(sizeof(kOverlayIndices), EBufferFlags::DynamicStorage);
+        overlayIndices_->Upload(0, sizeof(kOverlayIndices), kOverlayIndices);
+        overlayInput_ = device->CreateVertexInput();
+        overlayInput_->AddAttribute({overlayVertices_, 2, EVertexType::Float32, false, 0, 8}, 0);
+        overlayInput_->SetIndexBuffer(overlayIndices_, 6);
+        overlayInput_->SetPrimitiveType(EPrimitiveType::Triangles);
+    }
+
+    loadingScreen_.reset();
+    currentScene_ = nullptr;
+    firstFrame_ = true;
+}
+
+void Presentation::RenderFrame(audio::IAudioStream *stream)
+{
+    if (!timeline_)
+        return;
+    const float row = (stream ? stream->GetPosition() : 0.0f) * timeline_->RowRate();
+    timeline_->UpdateBindings(row);
+
+    // Looked up by name every frame; a missing "scene2" gives the triggers no scene.
+    triggers_->Update(stream ? stream->GetPosition() : 0.0f, sceneTable_["scene2"]);
+
+    // Outside the scene list no scene is shown: the frame is cleared.
+    const float index = std::floor(sceneIndex_);
+    Scene *shown = nullptr;
+    if (index >= 0.0f && index < static_cast<float>(sceneOrder_.size()))
+        shown = sceneTable_[sceneOrder_[static_cast<size_t>(index)]];
+    if (shown != currentScene_ || firstFrame_)
+    {
+        currentScene_ = shown;
+        renderer_->Particles().Reset();
+        firstFrame_ = false;
+    }
+
+    const float dt = fixedStep_ > 0.0f ? fixedStep_ : static_cast<float>(Clock::RtDelta());
+    renderer_->Particles().Advance(dt);
+
+    if (currentScene_ != nullptr)
+        currentScene_->UpdateAndDraw(dt, *renderer_);
+    else if (Engine::gGraphicsDevice != nullptr)
+        Engine::gGraphicsDevice->Clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), 1.0f);
+
+    DrawOverlays();
+}
+
+void Presentation::DrawOverlays()
+{
+    IGraphicsDevice *device = Engine::gGraphicsDevice;
+    if (device == nullptr || overlayPipeline_ == nullptr)
+        return;
+    IShader *pixel = overlayPipeline_->GetShader(EShaderStage::Pixel);
+    // The renderer leaves alpha blending on; a frame without a scene must have it too.
+    BlendState blend;
+    blend.enabled = true;
+    blend.source = EBlendFactor::SrcAlpha;
+    blend.destination = EBlendFactor::OneMinusSrcAlpha;
+    device->SetBlendState(blend);
+    device->SetShaderPipeline(overlayPipeline_);
+    // Black first, then white, so white covers black where both are opaque.
+    SetVariable(pixel, "uColor", glm::vec3(0.0f, 0.0f, 0.0f));
+    SetVariable(pixel, "uOpacity", blackOpacity_);
+    device->DrawIndexed(overlayInput_, -1);
+    SetVariable(pixel, "uColor", glm::vec3(1.0f, 1.0f, 1.0f));
+    SetVariable(pixel, "uOpacity", whiteOpacity_);
+    device->DrawIndexed(overlayInput_, -1);
+    device->SetShaderPipeline(nullptr);
+}
+
+void Presentation::ReleaseRenderer()
+{
+    renderer_.reset();
+    // Everything made by the platform plug-in goes before it is unloaded.
+    delete overlayInput_;
+    delete overlayIndices_;
+    delete overlayVertices_;
+    delete overlayPipeline_;
+    overlayInput_ = nullptr;
+    overlayIndices_ = nullptr;
+    overlayVertices_ = nullptr;
+    overlayPipeline_ = nullptr;
+    if (spriteLibrary_)
+        spriteLibrary_->ReleaseTextures();
+    loadingScreen_.reset();
+}
+
+void Presentation::Release()
+{
+    sceneOrder_.clear();
+    sceneTable_.clear();
+    currentScene_ = nullptr;
+    ownedScenes_.clear();
+    triggers_.reset();
+    spriteLibrary_.reset();
+    timeline_.reset();
+    assets_.Parse("", true);
+    scenes_.Parse("", true);
+}

@@ -1,0 +1,228 @@
+#include "RunDemo.h"
+
+#include "ClockStreams.h"
+#include "Presentation.h"
+#include "VideoEncoder.h"
+
+#include <chrono>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <vector>
+
+#include <morv/Audio.h>
+#include <morv/Cache.h>
+#include <morv/Configuration.h>
+#include <morv/Engine.h>
+#include <morv/Gpu.h>
+#include <morv/Platform.h>
+
+using namespace morv;
+
+namespace
+{
+
+// The soundtrack as a stream, or null with one line saying why.
+audio::IAudioStream *LoadSoundtrack(const std::string &name)
+{
+    if (name.empty())
+    {
+        std::cerr << "Kelvane: \"kelvane.demo\" names no soundtrack; playing on a silent clock\n";
+        return nullptr;
+    }
+    IFile *file = Engine::gFilesystem ? Engine::gFilesystem->Open(name) : nullptr;
+    if (file == nullptr)
+    {
+        std::cerr << "Kelvane: soundtrack \"" << name << "\" not found in ./data; playing on a silent clock\n";
+        return nullptr;
+    }
+    const long size = file->Size();
+    audio::IAudioStream *stream = nullptr;
+    if (size > 0 && size <= 0x7fffffff && Engine::gAudioDevice != nullptr)
+    {
+        std::vector<char> bytes(static_cast<size_t>(size));
+        const unsigned read = file->ReadAll(bytes.data(), static_cast<unsigned>(size));
+        stream = Engine::gAudioDevice->CreateStream(bytes.data(), static_cast<int>(read));
+    }
+    delete file;
+    if (stream != nullptr && stream->GetLength() <= 0.0f)
+    {
+        std::cerr << "Kelvane: soundtrack \"" << name << "\" cannot be played; playing on a silent clock\n";
+        delete stream;
+        stream = nullptr;
+    }
+    else if (stream == nullptr)
+    {
+        std::cerr << "Kelvane: soundtrack \"" << name << "\" cannot be played; playing on a silent clock\n";
+    }
+    return stream;
+}
+
+void Shutdown(Presentation &presentation, std::unique_ptr<audio::IAudioStream> &stream)
+{
+    presentation.ReleaseRenderer();
+    // The stream's code lives in the platform plug-in, unloaded by Terminate.
+    stream.reset();
+    Engine::Terminate();
+    presentation.Release();
+}
+
+void PlayLoop(Presentation &presentation, audio::IAudioStream *clock)
+{
+    IWindow *window = Engine::gWindow;
+    IInputManager *input = Engine::gInputManager;
+    clock->Play();
+    do
+    {
+        if (input != nullptr && input->IsKeyPressed(EKey::Escape))
+            window->RequestClose();
+        if (!clock->IsPlaying())
+            window->RequestClose();
+        presentation.RenderFrame(clock);
+        window->Present();
+        if (input != nullptr)
+            input->Update();
+    } while (!window->ShouldClose());
+}
+
+bool CaptureLoop(Presentation &presentation, const PlayerOptions &options, const std::string &soundtrack,
+                 float end)
+{
+    gpu::IGraphicsDevice *device = Engine::gGraphicsDevice;
+    IWindow *window = Engine::gWindow;
+    IInputManager *input = Engine::gInputManager;
+    const unsigned width = static_cast<unsigned>(options.width);
+    const unsigned height = static_cast<unsigned>(options.height);
+
+    // Frames are drawn into a texture of the video's size and read back from it.
+    gpu::ITexture *texture = device->CreateTexture();
+    gpu::TextureDesc desc;
+    desc.type = gpu::ETextureType::Texture2D;
+    desc.width = width;
+    desc.height = height;
+    desc.levels = 1;
+    desc.format = gpu::ETextureFormat::RGBA8;
+    texture->Allocate(desc);
+    gpu::ITextureImage *image = texture->GetImage(0, 0);
+    gpu::IRenderTarget *target = device->CreateRenderTarget();
+    target->Attach(gpu::kColorAttachment0, image);
+
+    VideoEncoder::Settings settings;
+    settings.output = options.capturePath;
+    settings.width = options.width;
+    settings.height = options.height;
+    settings.fps = options.fps;
+    settings.soundtrack = soundtrack;
+    settings.soundtrackStart = options.from;
+    VideoEncoder encoder;
+    bool ok = encoder.Open(settings);
+
+    CaptureStream clock(end);
+    clock.Play();
+    const long total = static_cast<long>(std::ceil((end - options.from) * options.fps - 1e-6));
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
+    gpu::ImageRegion region;
+    region.format = gpu::ETextureFormat::RGBA8;
+    region.width = width;
+    region.height = height;
+    region.depth = 1;
+
+    const auto started = std::chrono::steady_clock::now();
+    long frame = 0;
+    for (; ok && frame < total; ++frame)
+    {
+        clock.SetPosition(static_cast<float>(options.from + static_cast<double>(frame) / options.fps));
+        if ((input != nullptr && input->IsKeyPressed(EKey::Escape)) || window->ShouldClose())
+        {
+            std::cerr << "\nKelvane: capture stopped after " << frame << " frames\n";
+            break;
+        }
+        device->SetRenderTarget(target);
+        presentation.RenderFrame(&clock);
+        device->SetRenderTarget(nullptr);
+        image->Download(region, static_cast<int>(pixels.size()), pixels.data());
+        ok = encoder.WriteFrame(pixels.data());
+        window->Present();
+        if (input != nullptr)
+            input->Update();
+
+        if ((frame + 1) % 10 == 0 || frame + 1 == total)
+        {
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            std::fprintf(stderr, "\rKelvane: capture frame %ld/%ld (%3.0f%%), %.1f fps ", frame + 1, total,
+                         100.0 * static_cast<double>(frame + 1) / static_cast<double>(total),
+                         seconds > 0.0 ? static_cast<double>(frame + 1) / seconds : 0.0);
+        }
+    }
+    std::fprintf(stderr, "\n");
+    ok = encoder.Close() && ok;
+    delete target;
+    delete texture;
+    if (ok)
+        std::cerr << "Kelvane: captured " << frame << " frames to \"" << options.capturePath << "\"\n";
+    return ok;
+}
+
+} // namespace
+
+int RunDemo(const PlayerOptions &options)
+{
+    Engine::Initialize("gl44-glfw");
+    if (Engine::gPlatform == nullptr)
+    {
+        Engine::Terminate();
+        return 1;
+    }
+    Engine::CreateContext(static_cast<unsigned>(options.width), static_cast<unsigned>(options.height),
+                          options.fullscreen);
+    if (Engine::gWindow == nullptr || Engine::gGraphicsDevice == nullptr)
+    {
+        std::cerr << "Kelvane: no window with an OpenGL 4.4 device could be opened\n";
+        Engine::Terminate();
+        return 1;
+    }
+
+    const bool capture = !options.capturePath.empty();
+    Presentation presentation;
+    if (capture)
+        presentation.UseFixedStep(1.0f / static_cast<float>(options.fps), 1);
+    presentation.BeginLoading();
+
+    const Configuration demo(Engine::gCache->LoadString("kelvane.demo"));
+    std::unique_ptr<audio::IAudioStream> stream;
+    if (demo.Count("") == 0)
+    {
+        std::cerr << "Kelvane: \"kelvane.demo\" is missing or empty in ./data; nothing to play\n";
+        Shutdown(presentation, stream);
+        return 1;
+    }
+    const std::string soundtrack = demo.Get("soundtrack").AsString();
+    stream.reset(LoadSoundtrack(soundtrack));
+
+    float end = 0.0f;
+    if (capture)
+    {
+        end = options.to >= 0.0 ? static_cast<float>(options.to) : (stream ? stream->GetLength() : 0.0f);
+        if (end <= options.from)
+        {
+            std::cerr << "Kelvane: nothing to capture: the music is " << (stream ? stream->GetLength() : 0.0f)
+                      << " s long (give --to for a presentation without music)\n";
+            Shutdown(presentation, stream);
+            return 1;
+        }
+    }
+
+    SilentClockStream silentClock;
+    audio::IAudioStream *clock = stream ? stream.get() : &silentClock;
+    presentation.Build(demo, clock);
+
+    int status = 0;
+    if (capture)
+        status = CaptureLoop(presentation, options, stream ? "data/" + soundtrack : std::string(), end) ? 0 : 1;
+    else
+        PlayLoop(presentation, clock);
+
+    Shutdown(presentation, stream);
+    return status;
+}
