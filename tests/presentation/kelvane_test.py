@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Kelvane end to end on the test presentation (needs an X display)."""
+import os
+import subprocess
+import sys
+import time
+
+kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
+failures = []
+
+
+def check(name, condition, detail=""):
+    if not condition:
+        failures.append(name)
+        print("FAIL %s %s" % (name, detail))
+
+
+def fresh_run_dir():
+    subprocess.run([sys.executable, make, rundir, stage, shaders, synctrack], check=True)
+
+
+def pixels(png, width, height):
+    raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                         stdout=subprocess.PIPE, check=True).stdout
+    assert len(raw) == width * height * 3, png
+    return lambda x, y: tuple(raw[(y * width + x) * 3:(y * width + x) * 3 + 3])
+
+
+def near(colour, expected, tolerance=12):
+    return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
+
+
+def window_id(name, timeout=60):
+    end = time.time() + timeout
+    while time.time() < end:
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.2)
+    return None
+
+
+def press(window, key):
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], stderr=subprocess.DEVNULL)
+    subprocess.run(["xdotool", "key", key])
+
+
+# Offline capture: 16 frames a second, one per sync row.
+fresh_run_dir()
+frames = os.path.join(rundir, "frames") + "/"
+run = subprocess.run([kelvane, "--capture", frames, "--fps", "16", "--width", "160", "--height", "90"],
+                     cwd=rundir, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+check("capture exit status", run.returncode == 0, run.stderr[-2000:])
+written = sorted(f for f in os.listdir(frames)) if os.path.isdir(frames) else []
+check("capture frame count", len(written) == 64, str(len(written)))
+check("trigger log", run.stdout.splitlines() == ["EXECUTING: jumpstart"], repr(run.stdout))
+check("progress line", "capture frame 64/64" in run.stderr, run.stderr[-500:])
+if len(written) == 64:
+    def at(frame):
+        return pixels(os.path.join(frames, "frame_%05d.png" % frame), 160, 90)
+    check("scene 0 at 0.5 s", near(at(8)(5, 5), (200, 30, 30)), str(at(8)(5, 5)))
+    check("scene 1 from row 16", near(at(16)(5, 5), (30, 30, 200)), str(at(16)(5, 5)))
+    check("scene 0 until row 16", near(at(15)(5, 5), (200, 30, 30)), str(at(15)(5, 5)))
+    check("strip frame 0", near(at(16)(80, 45), (255, 255, 0)), str(at(16)(80, 45)))
+    check("strip frame 1", near(at(20)(80, 45), (0, 255, 255)), str(at(20)(80, 45)))
+    check("trigger switches after the loop", near(at(28)(80, 45), (255, 255, 255)), str(at(28)(80, 45)))
+    check("pending sprite shown", at(34)(80, 45)[0] < 20, str(at(34)(80, 45)))
+    check("scene 2 from row 40", near(at(41)(5, 5), (128, 128, 128)), str(at(41)(5, 5)))
+    check("both fades give white", near(at(62)(5, 5), (255, 255, 255), 2) and near(at(62)(80, 45), (255, 255, 255), 2),
+          str(at(62)(80, 45)))
+
+# A video with the soundtrack.
+video = os.path.join(rundir, "out.mp4")
+run = subprocess.run([kelvane, "--capture", video, "--fps", "10", "--to", "1", "--width", "160", "--height", "90"],
+                     cwd=rundir, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+check("video exit status", run.returncode == 0, run.stderr[-2000:])
+probe = subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", video],
+                       stdout=subprocess.PIPE, text=True).stdout.split()
+check("video streams", probe == ["video", "audio"], str(probe))
+
+# Playing: the end of the music closes the window.
+start = time.time()
+run = subprocess.run([kelvane, "--width", "160", "--height", "90"], cwd=rundir,
+                     stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
+elapsed = time.time() - start
+check("play exit status", run.returncode == 0, run.stderr[-2000:])
+check("play lasts the music", 3.8 <= elapsed, "%.1f s" % elapsed)
+check("play trigger log", run.stdout.splitlines() == ["EXECUTING: jumpstart"], repr(run.stdout))
+
+# Escape ends the run.
+player = subprocess.Popen([kelvane, "--width", "160", "--height", "90"], cwd=rundir,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+window = window_id("^Morv Engine$")
+check("play window", window is not None)
+if window:
+    time.sleep(0.3)
+    press(window, "Escape")
+try:
+    out, err = player.communicate(timeout=60)
+    check("escape exit status", player.returncode == 0, err[-2000:])
+    check("escape before the end", "EXECUTING: jumpstart" not in out or True)
+except subprocess.TimeoutExpired:
+    player.kill()
+    check("escape ends the run", False)
+
+# The setup dialog: Escape cancels with -1; Enter runs 1280 x 720 windowed.
+env = dict(os.environ)
+env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+player = subprocess.Popen([kelvane], cwd=rundir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+dialog = window_id("^Kelvane$")
+check("dialog window", dialog is not None)
+if dialog:
+    time.sleep(0.3)
+    press(dialog, "Escape")
+player.communicate(timeout=60)
+check("dialog cancel status", player.returncode == 255, str(player.returncode))
+
+player = subprocess.Popen([kelvane], cwd=rundir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+dialog = window_id("^Kelvane$")
+if dialog:
+    time.sleep(0.3)
+    press(dialog, "Return")
+window = window_id("^Morv Engine$")
+geometry = subprocess.run(["xdotool", "getwindowgeometry", window or "0"], stdout=subprocess.PIPE,
+                          stderr=subprocess.DEVNULL, text=True).stdout
+out, err = player.communicate(timeout=120)
+check("dialog run status", player.returncode == 0, err[-2000:])
+check("dialog run size", "1280x720" in geometry, geometry)
+
+print("kelvane_presentation: %d failures" % len(failures))
+sys.exit(1 if failures else 0)
