@@ -8,6 +8,11 @@ import time
 kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
 failures = []
 
+# The texts, shaders and pixmaps the resource cache hands out live until the
+# process ends by design, along with what the driver allocated for them; the
+# player runs here check memory errors, and the unit tests check leaks.
+os.environ["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+
 
 def check(name, condition, detail=""):
     if not condition:
@@ -106,7 +111,6 @@ except subprocess.TimeoutExpired:
 
 # The setup dialog: Escape cancels with -1; Enter runs 1280 x 720 windowed.
 env = dict(os.environ)
-env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
 player = subprocess.Popen([kelvane], cwd=rundir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 dialog = window_id("^Kelvane$")
 check("dialog window", dialog is not None)
