@@ -1,4 +1,5 @@
 #include "scene/LayeredSpriteRenderer.h"
+#include "scene/ShaderAccess.h"
 
 #include "scene/Camera.h"
 #include "scene/Entity.h"
@@ -8,6 +9,7 @@
 #include <morv/Engine.h>
 
 using namespace morv::gpu;
+using namespace shader_access;
 
 namespace
 {
@@ -16,23 +18,6 @@ const float kQuadCorners[8] = {-1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0
 const uint32_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 // The shaders receive the parallax value times this.
 constexpr float kParallaxUnit = 0.001f;
-
-IShader *LoadShader(const char *name)
-{
-    return morv::Engine::gCache ? morv::Engine::gCache->Get<IShader>(name) : nullptr;
-}
-
-IShaderVariable *Variable(IShader *shader, const char *name)
-{
-    return shader ? shader->GetVariable(name) : nullptr;
-}
-
-template <typename T>
-void SetIf(IShaderVariable *variable, const T &value)
-{
-    if (variable)
-        variable->Set(value);
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "scene/ParticleSystem.h"
+#include "scene/ShaderAccess.h"
 
 #include <cmath>
 #include <cstddef>
@@ -10,6 +11,7 @@
 #include <morv/Engine.h>
 
 using namespace morv::gpu;
+using namespace shader_access;
 
 namespace
 {
@@ -21,23 +23,6 @@ constexpr int kInstanceBytes = static_cast<int>(ParticleSystem::kPoolSize * size
 constexpr float kParticleLayer = 1.3f;
 constexpr float kParticleScale = 2.0f;
 constexpr float kGravity = -9.81f;
-
-IShader *LoadShader(const char *name)
-{
-    return morv::Engine::gCache ? morv::Engine::gCache->Get<IShader>(name) : nullptr;
-}
-
-IShaderVariable *Variable(IShader *shader, const char *name)
-{
-    return shader ? shader->GetVariable(name) : nullptr;
-}
-
-template <typename T>
-void SetIf(IShaderVariable *variable, const T &value)
-{
-    if (variable)
-        variable->Set(value);
-}
 
 } // namespace
 
