@@ -56,40 +56,6 @@ double ThreadSeconds()
     return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
 }
 
-// The files below "./data", for as long as the platform offers no file system.
-class DataFile : public morv::IFile
-{
-public:
-    explicit DataFile(std::string bytes) : bytes_(std::move(bytes)) {}
-    unsigned Read(void *, unsigned, unsigned) override { return 0; }
-    unsigned Write(const void *, unsigned, unsigned) override { return 0; }
-    int Seek(long, morv::ESeekOrigin) override { return -1; }
-    long Size() override { return long(bytes_.size()); }
-    unsigned ReadAll(char *buffer, unsigned capacity) override
-    {
-        const unsigned count = unsigned(std::min<size_t>(capacity, bytes_.size()));
-        std::copy_n(bytes_.data(), count, buffer);
-        return count;
-    }
-    std::string ReadText() override { return std::string(bytes_.c_str()); }
-
-private:
-    std::string bytes_;
-};
-
-class DataFilesystem : public morv::IFilesystem
-{
-public:
-    bool Exists(const std::string &name) override { return std::filesystem::is_regular_file("data/" + name); }
-    morv::IFile *Open(const std::string &name) override
-    {
-        std::ifstream in("data/" + name, std::ios::binary);
-        if (!in)
-            return nullptr;
-        return new DataFile(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
-};
-
 // Five strips of 8 frames of 64 x 64, one per layer.
 std::string MakeData()
 {
@@ -205,8 +171,6 @@ int main()
     Engine::Initialize("gl44-glfw");
     if (!Engine::gPlatform)
         return 1;
-    if (!Engine::gFilesystem)
-        Engine::gFilesystem = new DataFilesystem;
 
     Engine::gGraphicsDevice = CreateNullDevice();
     const Result own = Measure(assets, false);

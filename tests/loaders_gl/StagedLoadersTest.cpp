@@ -26,40 +26,6 @@ using morv::Engine;
 using morv::gpu::EShaderType;
 using morv::gpu::IShader;
 
-// Files below a directory, for as long as the platform offers no file system of its own.
-class DirectoryFile : public morv::IFile
-{
-public:
-    explicit DirectoryFile(std::string bytes) : bytes_(std::move(bytes)) {}
-    unsigned Read(void *, unsigned, unsigned) override { return 0; }
-    unsigned Write(const void *, unsigned, unsigned) override { return 0; }
-    int Seek(long, morv::ESeekOrigin) override { return -1; }
-    long Size() override { return long(bytes_.size()); }
-    unsigned ReadAll(char *buffer, unsigned capacity) override
-    {
-        const unsigned count = unsigned(std::min<size_t>(capacity, bytes_.size()));
-        std::copy_n(bytes_.data(), count, buffer);
-        return count;
-    }
-    std::string ReadText() override { return std::string(bytes_.c_str()); }
-
-private:
-    std::string bytes_;
-};
-
-class DirectoryFilesystem : public morv::IFilesystem
-{
-public:
-    bool Exists(const std::string &name) override { return std::filesystem::is_regular_file("data/" + name); }
-    morv::IFile *Open(const std::string &name) override
-    {
-        std::ifstream in("data/" + name, std::ios::binary);
-        if (!in)
-            return nullptr;
-        return new DirectoryFile(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
-};
-
 // A run directory of its own: the staged plug-ins under ./plugins, files under ./data.
 class StagedLoadersTest : public ::testing::Test
 {
@@ -77,8 +43,7 @@ protected:
 
         Engine::Initialize("gl44-glfw");
         ASSERT_NE(Engine::gPlatform, nullptr);
-        if (!Engine::gFilesystem)
-            Engine::gFilesystem = new DirectoryFilesystem;
+        ASSERT_NE(Engine::gFilesystem, nullptr);
         Engine::CreateContext(64, 48, false);
         ASSERT_NE(Engine::gGraphicsDevice, nullptr);
     }

@@ -44,40 +44,6 @@ std::set<std::string> s_images;
 const char *const kShaders[] = {"layered_sprite_vs.glsl", "layered_sprite_ps.glsl", "layered_particle_vs.glsl",
                                 "layered_particle_ps.glsl"};
 
-// The files below "./data", for as long as the platform offers no file system.
-class DataFile : public morv::IFile
-{
-public:
-    explicit DataFile(std::string bytes) : bytes_(std::move(bytes)) {}
-    unsigned Read(void *, unsigned, unsigned) override { return 0; }
-    unsigned Write(const void *, unsigned, unsigned) override { return 0; }
-    int Seek(long, morv::ESeekOrigin) override { return -1; }
-    long Size() override { return long(bytes_.size()); }
-    unsigned ReadAll(char *buffer, unsigned capacity) override
-    {
-        const unsigned count = unsigned(std::min<size_t>(capacity, bytes_.size()));
-        std::copy_n(bytes_.data(), count, buffer);
-        return count;
-    }
-    std::string ReadText() override { return std::string(bytes_.c_str()); }
-
-private:
-    std::string bytes_;
-};
-
-class DataFilesystem : public morv::IFilesystem
-{
-public:
-    bool Exists(const std::string &name) override { return std::filesystem::is_regular_file("data/" + name); }
-    morv::IFile *Open(const std::string &name) override
-    {
-        std::ifstream in("data/" + name, std::ios::binary);
-        if (!in)
-            return nullptr;
-        return new DataFile(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
-    }
-};
-
 // One staged run with a window and the shaders for the whole process, in a
 // temporary directory.
 class GlEnvironment : public ::testing::Environment
@@ -95,8 +61,7 @@ public:
             std::filesystem::copy_file(std::string(SHADER_DIR) + "/" + shader, std::string("data/shaders/") + shader);
         Engine::Initialize("gl44-glfw");
         ASSERT_NE(Engine::gPlatform, nullptr);
-        if (!Engine::gFilesystem)
-            Engine::gFilesystem = new DataFilesystem;
+        ASSERT_NE(Engine::gFilesystem, nullptr);
         Engine::CreateContext(kWidth, kHeight, false);
         ASSERT_NE(Engine::gGraphicsDevice, nullptr);
 
