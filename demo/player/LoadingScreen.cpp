@@ -44,6 +44,9 @@ LoadingScreen::LoadingScreen()
     {
         texture_ = device->CreateTexture();
         texture_->CreateFromPixmap(picture, false);
+        // Stretched with smoothing, the picture's edges would otherwise blend
+        // in the opposite edge's texels.
+        texture_->SetWrap(ETextureWrap::ClampToEdge, ETextureWrap::ClampToEdge);
     }
     else
     {

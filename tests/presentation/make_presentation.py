@@ -3,7 +3,11 @@
 data/ (demo description, assets, scenes, triggers, shaders, images, music),
 the compiled sync tracks and a link to the staged plug-ins.
 
-usage: make_presentation.py RUNDIR STAGEDIR SHADERDIR SYNCTRACK
+usage: make_presentation.py RUNDIR STAGEDIR SHADERDIR SYNCTRACK [golden]
+
+With "golden", writes instead the presentation of the golden frames: patterned
+sprites on three parallax layers, a camera that moves and zooms, a sprite at
+half opacity, an entity moved by its tracks and both fades part way.
 """
 import os
 import shutil
@@ -13,6 +17,7 @@ import sys
 import zlib
 
 rundir, stagedir, shaderdir, synctrack = sys.argv[1:5]
+variant = sys.argv[5] if len(sys.argv) > 5 else "probes"
 data = os.path.join(rundir, "data")
 
 
@@ -52,6 +57,172 @@ os.symlink(os.path.join(stagedir, "plugins"), os.path.join(rundir, "plugins"))
 
 # The loading picture: blue top half, green bottom half.
 write_png(os.path.join(data, "loader.png"), 4, 4, lambda x, y: (0, 0, 255, 255) if y < 2 else (0, 255, 0, 255))
+
+
+def write_texts(files):
+    for name, text in files.items():
+        with open(os.path.join(data, name), "w") as f:
+            f.write(text)
+
+
+def compile_tracks(tracks, seconds):
+    with open(os.path.join(rundir, "tracks.txt"), "w") as f:
+        f.write(tracks)
+    subprocess.run([synctrack, "compile", os.path.join(rundir, "tracks.txt"), rundir], check=True)
+    subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "2", os.path.join(data, "music.wav"),
+                    "synth", str(seconds), "sine", "220", "vol", "0.3"], check=True)
+
+
+def shade(rgb, factor):
+    return tuple(int(c * factor) for c in rgb) + (255,)
+
+
+def quadrants(x, y):
+    """16 x 10: red, green, blue and yellow quarters (top left first), each a
+    checkerboard of full and 60 % brightness, so every shift shows."""
+    rgb = [[(200, 60, 60), (60, 180, 60)], [(60, 60, 200), (200, 200, 60)]][y >= 5][x >= 8]
+    return shade(rgb, 1.0 if (x + y) % 2 == 0 else 0.6)
+
+
+def arrows(x, y):
+    """4 frames of 8 x 8: orange, teal, purple, white; each with a black 3 x 3
+    block at its top left and a see-through 2 x 2 corner at its bottom right."""
+    frame, u = divmod(x, 8)
+    if u < 3 and y < 3:
+        return (0, 0, 0, 255)
+    if u >= 6 and y >= 6:
+        return (0, 0, 0, 0)
+    return [(255, 140, 0, 255), (0, 160, 160, 255), (150, 60, 200, 255), (255, 255, 255, 255)][frame]
+
+
+def pillar(x, y):
+    """2 x 8: light at the top, dark at the bottom; left column warmer."""
+    level = 240 - 28 * y
+    return (level, level // 2, 40, 255) if x == 0 else (level // 2, level // 2, level, 255)
+
+
+def bars(x, y):
+    """8 x 4 vertical bars, top half full and bottom half 50 % brightness."""
+    rgb = [(230, 50, 50), (230, 140, 30), (220, 220, 40), (60, 200, 60),
+           (40, 200, 200), (50, 80, 230), (140, 60, 220), (230, 230, 230)][x]
+    return shade(rgb, 1.0 if y < 2 else 0.5)
+
+
+def write_golden():
+    write_png(os.path.join(data, "images/quadrants.png"), 16, 10, quadrants)
+    write_png(os.path.join(data, "images/arrows.png"), 32, 8, arrows)
+    write_png(os.path.join(data, "images/pillar.png"), 2, 8, pillar)
+    write_png(os.path.join(data, "images/white.png"), 4, 4, solid((255, 255, 255, 255)))
+    write_png(os.path.join(data, "images/bars.png"), 8, 4, bars)
+    write_texts({
+        "kelvane.demo": """; the golden frames' presentation
+soundtrack = music.wav
+assets = assets.cfg
+scenes = scenes.cfg
+tempo = float(120)
+""",
+        "assets.cfg": """[assets]
+patterns.bg = yes
+patterns.walker = yes
+patterns.veil = yes
+patterns.pillar = yes
+motion.bg = yes
+motion.walker = yes
+[spritedef.patterns.bg]
+src = images/quadrants.png
+[spritedef.patterns.walker]
+src = images/arrows.png
+numframes = uint(4)
+frameduration = float(0.3)
+[spritedef.patterns.veil]
+src = images/white.png
+[spritedef.patterns.pillar]
+src = images/pillar.png
+[spritedef.motion.bg]
+src = images/bars.png
+[spritedef.motion.walker]
+src = images/arrows.png
+numframes = uint(4)
+frameduration = float(0.3)
+""",
+        "scenes.cfg": """[scenes]
+* = patterns
+* = motion
+[patterns]
+entities* = bg
+entities* = walker
+entities* = veil
+entities* = pillar
+bg.sprite = bg
+bg.scale = float(150)
+bg.layer = float(0)
+walker.sprite = walker
+walker.scale = float(30)
+walker.layer = float(1)
+walker.position = vec2(-500, 200)
+veil.sprite = veil
+veil.scale = float(60)
+veil.layer = float(1.5)
+veil.position = vec2(0, -200)
+veil.animatedalpha = true
+pillar.sprite = pillar
+pillar.scale = float(40)
+pillar.layer = float(2)
+pillar.position = vec2(600, 0)
+[motion]
+entities* = bg
+entities* = walker
+bg.sprite = bg
+bg.scale = float(300)
+walker.sprite = walker
+walker.layer = float(1)
+walker.animated = true
+""",
+        "kelvane.triggers": "[triggers]\n",
+    })
+    # Rows: 16 a second. Scene "patterns" until row 16, then "motion". The
+    # camera moves and zooms at row 8 with parallax 500 (layer 0 follows
+    # half, layer 2 one and a half times), and is home again in "motion",
+    # where both fades are part way. Sizes, positions and the camera are
+    # chosen so that no sprite or texel edge falls on a pixel centre of a
+    # 192 x 108 capture, where rounding could go either way.
+    compile_tracks("""track "[CAMERA] scale"
+    0   1     hold
+    8   1.2   hold
+    16  1     hold
+track "[CAMERA] x"
+    0   0     hold
+    8   200   hold
+    16  0     hold
+track "[CAMERA] y"
+    0   0     hold
+    8   -100  hold
+    16  0     hold
+track "[PARALLAX] scale"
+    0   500   hold
+track "[SCENEID]"
+    0   0     hold
+    16  1     hold
+track "[OVL:Black]"
+    0   0     hold
+    16  0.5   hold
+track "[OVL:White]"
+    0   0     hold
+    16  0.25  hold
+track "[patterns] veil.alpha"
+    0   0.5   hold
+track "[motion] walker.x"
+    0   -300  hold
+track "[motion] walker.y"
+    0   150   hold
+track "[motion] walker.scale"
+    0   50    hold
+""", 2)
+
+
+if variant == "golden":
+    write_golden()
+    sys.exit(0)
 # Backgrounds, scaled up to cover the screen.
 write_png(os.path.join(data, "images/red.png"), 8, 8, solid((200, 30, 30, 255)))
 write_png(os.path.join(data, "images/blue.png"), 8, 8, solid((30, 30, 200, 255)))

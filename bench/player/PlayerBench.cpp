@@ -1,0 +1,273 @@
+// The player's speed on the test presentation of tests/presentation:
+// - BM_StartUpToFirstFrame: Engine::Initialize to the return of the first
+//   presented frame of the presentation, in a 1280 x 720 window, the way the
+//   player starts (loading picture, demo description, soundtrack, Build, one
+//   frame). Counters give the share of each step.
+// - BM_CaptureVideo720p: a whole Kelvane process capturing the presentation
+//   to H.264 at 1280 x 720 and 30 frames a second through ffmpeg, under the
+//   display's OpenGL (llvmpipe on a machine without a GPU). Counters give the
+//   frames a second of the run and of its frame loop alone.
+// - BM_RenderFrameOwnCode: one RenderFrame against a device that does
+//   nothing, so that only our own work is timed (sync tracks, triggers, scene
+//   choice, particles, sprite animation, draw lists and every device call).
+// The first two need an X display: run under Xvfb (source tools/xvfb.sh;
+// ensure_display).
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include <morv/Audio.h>
+#include <morv/Cache.h>
+#include <morv/Configuration.h>
+#include <morv/Engine.h>
+#include <morv/Gpu.h>
+#include <morv/Platform.h>
+
+#include "ClockStreams.h"
+#include "NullDevice.h"
+#include "Presentation.h"
+
+namespace
+{
+
+using morv::Engine;
+using Seconds = std::chrono::duration<double>;
+
+std::filesystem::path s_runDir;
+std::string s_setupError;
+
+std::string Quoted(const std::string &text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// The presentation's run directory, made once by the test's own script.
+bool MakeRunDirectory()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "morv-player-bench-XXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+    {
+        s_setupError = "cannot create a temporary directory";
+        return false;
+    }
+    s_runDir = std::filesystem::path(pattern) / "run";
+    const std::string command = "/usr/bin/python3 " + Quoted(MAKE_PRESENTATION) + " " + Quoted(s_runDir.string()) +
+                                " " + Quoted(MORV_STAGE_DIR) + " " + Quoted(SHADER_DIR) + " " + Quoted(SYNCTRACK) +
+                                " >/dev/null";
+    if (std::system(command.c_str()) != 0)
+    {
+        s_setupError = "make_presentation.py failed: " + command;
+        return false;
+    }
+    return true;
+}
+
+// Standard output carries the benchmark's report: the trigger log of the
+// presentation goes elsewhere while a benchmark runs.
+class QuietStdout
+{
+public:
+    QuietStdout() : previous_(std::cout.rdbuf(sink_.rdbuf())) {}
+    ~QuietStdout() { std::cout.rdbuf(previous_); }
+
+private:
+    std::ostringstream sink_;
+    std::streambuf *previous_;
+};
+
+class WorkingDirectory
+{
+public:
+    explicit WorkingDirectory(const std::filesystem::path &path) : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(path);
+    }
+    ~WorkingDirectory() { std::filesystem::current_path(previous_); }
+
+private:
+    std::filesystem::path previous_;
+};
+
+morv::audio::IAudioStream *LoadSoundtrack(const std::string &name)
+{
+    morv::IFile *file = Engine::gFilesystem ? Engine::gFilesystem->Open(name) : nullptr;
+    if (file == nullptr || Engine::gAudioDevice == nullptr)
+    {
+        delete file;
+        return nullptr;
+    }
+    std::vector<char> bytes(static_cast<size_t>(file->Size()));
+    const unsigned read = file->ReadAll(bytes.data(), static_cast<unsigned>(bytes.size()));
+    delete file;
+    return Engine::gAudioDevice->CreateStream(bytes.data(), static_cast<int>(read));
+}
+
+void BM_StartUpToFirstFrame(benchmark::State &state)
+{
+    if (!s_setupError.empty())
+    {
+        state.SkipWithError(s_setupError.c_str());
+        return;
+    }
+    WorkingDirectory inRunDir(s_runDir);
+    QuietStdout quiet;
+    double context = 0.0, loading = 0.0, build = 0.0, frame = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        Engine::Initialize("gl44-glfw");
+        Engine::CreateContext(1280, 720, false);
+        if (Engine::gWindow == nullptr || Engine::gGraphicsDevice == nullptr)
+        {
+            Engine::Terminate();
+            state.SkipWithError("no window with an OpenGL device (is there a display?)");
+            return;
+        }
+        const auto contextReady = std::chrono::steady_clock::now();
+        Presentation presentation;
+        presentation.BeginLoading();
+        const auto loadingShown = std::chrono::steady_clock::now();
+        const morv::Configuration demo(Engine::gCache->LoadString("kelvane.demo"));
+        std::unique_ptr<morv::audio::IAudioStream> stream(LoadSoundtrack(demo.Get("soundtrack").AsString()));
+        presentation.Build(demo, stream.get());
+        if (stream)
+            stream->Play();
+        const auto built = std::chrono::steady_clock::now();
+        presentation.RenderFrame(stream.get());
+        Engine::gWindow->Present();
+        const auto presented = std::chrono::steady_clock::now();
+
+        state.SetIterationTime(Seconds(presented - start).count());
+        context += Seconds(contextReady - start).count();
+        loading += Seconds(loadingShown - contextReady).count();
+        build += Seconds(built - loadingShown).count();
+        frame += Seconds(presented - built).count();
+
+        presentation.ReleaseRenderer();
+        stream.reset();
+        Engine::Terminate();
+        presentation.Release();
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["engine_and_window_ms"] = 1e3 * context / n;
+    state.counters["loading_picture_ms"] = 1e3 * loading / n;
+    state.counters["build_ms"] = 1e3 * build / n;
+    state.counters["first_frame_ms"] = 1e3 * frame / n;
+}
+BENCHMARK(BM_StartUpToFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CaptureVideo720p(benchmark::State &state)
+{
+    if (!s_setupError.empty())
+    {
+        state.SkipWithError(s_setupError.c_str());
+        return;
+    }
+    constexpr int kFps = 30;
+    constexpr double kSeconds = 3.0;
+    const int frames = static_cast<int>(kFps * kSeconds);
+    const std::filesystem::path log = s_runDir / "capture.log";
+    const std::string command = "cd " + Quoted(s_runDir.string()) + " && " + Quoted(KELVANE) +
+                                " --capture bench.mp4 --fps " + std::to_string(kFps) + " --to " +
+                                std::to_string(kSeconds) + " --width 1280 --height 720 >/dev/null 2>" +
+                                Quoted(log.string());
+    double loopFps = 0.0;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const int status = std::system(command.c_str());
+        const double seconds = Seconds(std::chrono::steady_clock::now() - start).count();
+        state.SetIterationTime(seconds);
+        if (status != 0)
+        {
+            state.SkipWithError(("Kelvane capture failed; see " + log.string()).c_str());
+            return;
+        }
+        // The player's last progress line gives the frame loop's own rate.
+        std::ifstream in(log);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::smatch match;
+        const std::regex progress("capture frame " + std::to_string(frames) + "/" + std::to_string(frames) +
+                                  " \\(100%\\), ([0-9.]+) fps");
+        if (std::regex_search(text, match, progress))
+            loopFps = std::stod(match[1]);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frames"] = frames;
+    state.counters["run_fps"] = benchmark::Counter(frames * n, benchmark::Counter::kIsRate);
+    state.counters["loop_fps"] = loopFps;
+}
+BENCHMARK(BM_CaptureVideo720p)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_RenderFrameOwnCode(benchmark::State &state)
+{
+    if (!s_setupError.empty())
+    {
+        state.SkipWithError(s_setupError.c_str());
+        return;
+    }
+    WorkingDirectory inRunDir(s_runDir);
+    QuietStdout quiet;
+    // The engine for the files, the cache and the loaders; no window.
+    Engine::Initialize("gl44-glfw");
+    if (Engine::gPlatform == nullptr)
+    {
+        Engine::Terminate();
+        state.SkipWithError("no platform plug-in in ./plugins");
+        return;
+    }
+    Engine::gGraphicsDevice = CreateNullDevice();
+    {
+        Presentation presentation;
+        presentation.UseFixedStep(1.0f / 60.0f, 1);
+        const morv::Configuration demo(Engine::gCache->LoadString("kelvane.demo"));
+        CaptureStream clock(4.0f);
+        clock.Play();
+        presentation.Build(demo, &clock);
+
+        // The whole presentation at 60 frames a second, over and over: every
+        // scene, the trigger and its reversal, both fades.
+        long frame = 0;
+        for (auto _ : state)
+        {
+            clock.SetPosition(static_cast<float>(frame % 240) / 60.0f);
+            presentation.RenderFrame(&clock);
+            ++frame;
+        }
+        presentation.ReleaseRenderer();
+        presentation.Release();
+    }
+    delete Engine::gGraphicsDevice;
+    Engine::gGraphicsDevice = nullptr;
+    Engine::Terminate();
+}
+BENCHMARK(BM_RenderFrameOwnCode)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    MakeRunDirectory();
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!s_runDir.empty())
+        std::filesystem::remove_all(s_runDir.parent_path());
+    return 0;
+}
