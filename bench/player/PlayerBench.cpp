@@ -20,7 +20,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -200,11 +199,10 @@ void BM_CaptureVideo720p(benchmark::State &state)
         // The player's last progress line gives the frame loop's own rate.
         std::ifstream in(log);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::smatch match;
-        const std::regex progress("capture frame " + std::to_string(frames) + "/" + std::to_string(frames) +
-                                  " \\(100%\\), ([0-9.]+) fps");
-        if (std::regex_search(text, match, progress))
-            loopFps = std::stod(match[1]);
+        const std::string last = "capture frame " + std::to_string(frames) + "/" + std::to_string(frames) + " (100%), ";
+        const size_t found = text.rfind(last);
+        if (found != std::string::npos)
+            loopFps = std::strtod(text.c_str() + found + last.size(), nullptr);
     }
     const double n = static_cast<double>(state.iterations());
     state.counters["frames"] = frames;
