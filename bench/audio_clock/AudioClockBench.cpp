@@ -116,5 +116,12 @@ int main(int argc, char **argv)
     std::printf("largest gap between readings (reader's own lateness): %.3f ms\n", gap * 1000);
     std::printf("largest step minus the time between its readings, after 100 ms: %.3f ms\n", jump * 1000);
     std::printf("backward steps: %d (goal 0)\n", backwards);
+    // The same figures for bench/run, one "figure NAME VALUE UNIT" a line.
+    std::printf("figure offset %.6f ms\n", offset * 1000);
+    std::printf("figure deviation %.6f ms\n", deviation * 1000);
+    std::printf("figure step %.6f ms\n", step * 1000);
+    std::printf("figure reader_gap %.6f ms\n", gap * 1000);
+    std::printf("figure step_net_of_gap %.6f ms\n", jump * 1000);
+    std::printf("figure backward_steps %d count\n", backwards);
     return backwards == 0 ? 0 : 1;
 }

@@ -133,12 +133,13 @@ void Measure(gl44::GraphicsDevice &device)
     struct Variant
     {
         const char *name;
+        const char *figure; // its name in the "figure" lines read by bench/run
         std::function<void(int)> draw;
         std::vector<double> cpu, wall;
     };
-    Variant variants[] = {{"raw OpenGL", raw, {}, {}},
-                          {"device, variables by name", byName, {}, {}},
-                          {"device, variables kept", cached, {}, {}}};
+    Variant variants[] = {{"raw OpenGL", "raw", raw, {}, {}},
+                          {"device, variables by name", "device_by_name", byName, {}, {}},
+                          {"device, variables kept", "device_kept", cached, {}, {}}};
     // One warm-up round each, then alternating rounds.
     for (Variant &variant : variants)
         Run(variant.draw);
@@ -157,6 +158,11 @@ void Measure(gl44::GraphicsDevice &device)
         double cpu = Median(variant.cpu), wall = Median(variant.wall);
         std::printf("  %-27s cpu %7.1f ns (%+5.1f %%)   wall %7.1f ns (%+5.1f %%)\n", variant.name, cpu / kDraws * 1e9,
                     (cpu / rawCpu - 1) * 100, wall / kDraws * 1e9, (wall / rawWall - 1) * 100);
+    }
+    for (const Variant &variant : variants)
+    {
+        std::printf("figure %s_cpu %.3f ns\n", variant.figure, Median(variant.cpu) / kDraws * 1e9);
+        std::printf("figure %s_wall %.3f ns\n", variant.figure, Median(variant.wall) / kDraws * 1e9);
     }
 }
 

@@ -190,6 +190,11 @@ int main()
     Print("our code (device that does nothing)", own);
     Print("our code + OpenGL plug-in + llvmpipe", withDriver);
     std::printf("%-44s median %7.1f us\n", "plug-in and driver (difference)", (withDriver.median - own.median) * 1e6);
+    // The same figures for bench/run, one "figure NAME VALUE UNIT" a line.
+    std::printf("figure own_median %.3f us\n", own.median * 1e6);
+    std::printf("figure own_mean %.3f us\n", own.mean * 1e6);
+    std::printf("figure with_driver_median %.3f us\n", withDriver.median * 1e6);
+    std::printf("figure driver_median %.3f us\n", (withDriver.median - own.median) * 1e6);
 
     std::filesystem::current_path(root.parent_path());
     std::filesystem::remove_all(root);
