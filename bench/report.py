@@ -52,11 +52,9 @@ class Goal:
                 raise ValueError("bench/goals.txt:%d: a ratio goal needs a reference" % line)
 
     def describe(self):
-        if self.op is None:
-            return "-"
-        if self.ratio:
-            return "ratio %s %g" % (self.op, self.bound)
-        return "%s %g %s" % (self.op, self.bound, self.unit)
+        if self.op is None or self.ratio or self.unit == "count":
+            return self.text
+        return "%s %s" % (self.text, self.unit)
 
     def met(self, value):
         return {"<": value < self.bound, "<=": value <= self.bound, "==": value == self.bound,
@@ -169,11 +167,34 @@ def number(value):
         return "%.1f" % value
     if abs(value) >= 10:
         return "%.2f" % value
-    return "%.3f" % value
+    if abs(value) >= 0.01:
+        return "%.3f" % value
+    return "%.3g" % value
 
 
 def base_of(figure):
     return figure.split(":", 1)[0]
+
+
+def goal_row(goal, figures, rows):
+    """Appends the row of one goal; returns 1 when the goal is missed or its
+    figure or reference is missing, else 0."""
+    figure = figures.get(goal.figure)
+    reference = figures.get(goal.reference) if goal.reference else None
+    value = number(in_unit(figure, goal.unit)) if figure else "missing"
+    ref = number(in_unit(reference, goal.unit)) if reference else ("missing" if goal.reference else "")
+    ratio = None
+    if figure and reference and reference[0] != 0:
+        ratio = figure[0] / reference[0]
+    if goal.op is None:
+        met = "-"
+    elif goal.ratio:
+        met = "-" if ratio is None else ("yes" if goal.met(ratio) else "NO")
+    else:
+        met = "-" if figure is None else ("yes" if goal.met(in_unit(figure, goal.unit)) else "NO")
+    rows.append([goal.figure, value, goal.unit, goal.describe(), ref, "%.3f" % ratio if ratio is not None else "",
+                 met, goal.what])
+    return 1 if goal.op is not None and met != "yes" else 0
 
 
 def main():
@@ -232,41 +253,27 @@ def main():
         figures.update(found)
     load_after = os.getloadavg()
 
-    rows = []
-    missed = 0
     covered = set()
     for goal in goals:
         covered.add(base_of(goal.figure))
         if goal.reference:
             covered.add(base_of(goal.reference))
-        if goal.figure.split("/", 1)[0] not in programs:
-            continue  # not built here, or not asked for
-        figure = figures.get(goal.figure)
-        reference = figures.get(goal.reference) if goal.reference else None
-        value = number(in_unit(figure, goal.unit)) if figure else "missing"
-        ref = number(in_unit(reference, goal.unit)) if reference else ("missing" if goal.reference else "")
-        ratio = None
-        if figure and reference and reference[0] != 0:
-            ratio = figure[0] / reference[0]
-        if goal.op is None:
-            met = "-"
-        elif goal.ratio:
-            met = "-" if ratio is None else ("yes" if goal.met(ratio) else "NO")
-        else:
-            met = "-" if figure is None else ("yes" if goal.met(in_unit(figure, goal.unit)) else "NO")
-        if goal.op is not None and met != "yes":
-            missed += 1
-        rows.append([goal.figure, value, goal.unit, goal.describe(), ref, "%.3f" % ratio if ratio is not None else "",
-                     met, goal.what])
-    # Figures without a goal: every benchmark and timing-program figure the
-    # goals do not mention, so a new benchmark shows up as soon as it is built.
-    for key in sorted(figures):
-        if base_of(key) in covered or key in covered:
-            continue
-        if ":" in key and figures[key][1] != "":
-            continue  # per_item of a benchmark without a goal: its time is shown
-        unit = auto_unit(figures[key])
-        rows.append([key, number(in_unit(figures[key], unit)), unit, "-", "", "", "-", ""])
+    rows = []
+    missed = 0
+    # Program by program: the figures with a goal in the goals' order, then
+    # every other figure of the program that the goals do not mention, so a
+    # new benchmark shows up as soon as it is built.
+    for program in programs:
+        for goal in goals:
+            if goal.figure.split("/", 1)[0] == program:
+                missed += goal_row(goal, figures, rows)
+        for key in sorted(figures):
+            if key.split("/", 1)[0] != program or base_of(key) in covered or key in covered:
+                continue
+            if ":" in key and figures[key][1] != "":
+                continue  # per_item of a benchmark without a goal: its time is shown
+            unit = auto_unit(figures[key])
+            rows.append([key, number(in_unit(figures[key], unit)), unit, "-", "", "", "-", ""])
 
     header = ["figure", "value", "unit", "goal", "reference", "ratio", "met", "what"]
     widths = [max(len(row[i]) for row in rows + [header]) for i in range(len(header) - 1)]
@@ -277,8 +284,8 @@ def main():
             out.append(cell.rjust(widths[i]) if i in (1, 4, 5) else cell.ljust(widths[i]))
         return ("  ".join(out) + "  " + cells[-1]).rstrip()
 
-    print("Benchmarks: %s, Release build without sanitizers; Google Benchmark figures are medians of %d "
-          "repetitions of CPU time. Load average before %.2f, after %.2f (%d cores)."
+    print("Benchmarks: %s, Release build without sanitizers; Google Benchmark figures: median CPU time of %d "
+          "repetitions. Load average before %.2f, after %.2f (%d cores)."
           % (", ".join(programs), args.repetitions, load_before[0], load_after[0], os.cpu_count()))
     print(line(header))
     print(line(["-" * w for w in widths] + ["-" * 4]))
