@@ -124,11 +124,12 @@ void BM_StartUpToFirstFrame(benchmark::State &state)
     }
     WorkingDirectory inRunDir(s_runDir);
     QuietStdout quiet;
-    double context = 0.0, loading = 0.0, build = 0.0, frame = 0.0;
+    double engine = 0.0, context = 0.0, loading = 0.0, build = 0.0, frame = 0.0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
         Engine::Initialize("gl44-glfw");
+        const auto engineReady = std::chrono::steady_clock::now();
         Engine::CreateContext(1280, 720, false);
         if (Engine::gWindow == nullptr || Engine::gGraphicsDevice == nullptr)
         {
@@ -151,7 +152,8 @@ void BM_StartUpToFirstFrame(benchmark::State &state)
         const auto presented = std::chrono::steady_clock::now();
 
         state.SetIterationTime(Seconds(presented - start).count());
-        context += Seconds(contextReady - start).count();
+        engine += Seconds(engineReady - start).count();
+        context += Seconds(contextReady - engineReady).count();
         loading += Seconds(loadingShown - contextReady).count();
         build += Seconds(built - loadingShown).count();
         frame += Seconds(presented - built).count();
@@ -162,7 +164,8 @@ void BM_StartUpToFirstFrame(benchmark::State &state)
         presentation.Release();
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["engine_and_window_ms"] = 1e3 * context / n;
+    state.counters["engine_ms"] = 1e3 * engine / n;
+    state.counters["window_and_devices_ms"] = 1e3 * context / n;
     state.counters["loading_picture_ms"] = 1e3 * loading / n;
     state.counters["build_ms"] = 1e3 * build / n;
     state.counters["first_frame_ms"] = 1e3 * frame / n;
