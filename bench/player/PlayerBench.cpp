@@ -2,7 +2,7 @@
 // - BM_StartUpToFirstFrame: Engine::Initialize to the return of the first
 //   presented frame of the presentation, in a 1280 x 720 window, the way the
 //   player starts (loading picture, demo description, soundtrack, Build, one
-//   frame). Counters give the share of each step.
+//   frame). Counters give the whole and the share of each step, in seconds.
 // - BM_CaptureVideo720p: a whole Kelvane process capturing the presentation
 //   to H.264 at 1280 x 720 and 30 frames a second through ffmpeg, under the
 //   display's OpenGL (llvmpipe on a machine without a GPU). Counters give the
@@ -164,13 +164,14 @@ void BM_StartUpToFirstFrame(benchmark::State &state)
         presentation.Release();
     }
     const double n = static_cast<double>(state.iterations());
-    state.counters["engine_ms"] = 1e3 * engine / n;
-    state.counters["window_and_devices_ms"] = 1e3 * context / n;
-    state.counters["loading_picture_ms"] = 1e3 * loading / n;
-    state.counters["build_ms"] = 1e3 * build / n;
-    state.counters["first_frame_ms"] = 1e3 * frame / n;
+    state.counters["total"] = (engine + context + loading + build + frame) / n;
+    state.counters["engine"] = engine / n;
+    state.counters["window_and_devices"] = context / n;
+    state.counters["loading_picture"] = loading / n;
+    state.counters["build"] = build / n;
+    state.counters["first_frame"] = frame / n;
 }
-BENCHMARK(BM_StartUpToFirstFrame)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartUpToFirstFrame)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_CaptureVideo720p(benchmark::State &state)
 {
