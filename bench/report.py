@@ -28,6 +28,8 @@ STANDARD_FIELDS = {
     "error_message",
 }
 PROGRAM_TIMEOUT = 900
+# Parts of a benchmark's name that say how it was run, not what it measures.
+RUN_OPTIONS = re.compile(r"/(iterations|repeats|min_time|min_warmup_time):[^/]*|/(manual_time|real_time|process_time)")
 
 
 class Goal:
@@ -94,9 +96,11 @@ def run(command, log_path, cwd):
 
 
 def google_benchmark_figures(program, text):
-    """Figures of one JSON report: NAME (median CPU time of an iteration, in
-    seconds), NAME:per_item and NAME:COUNTER. A run without aggregates (one
-    repetition) counts as its own median."""
+    """Figures of one JSON report: NAME (median time of an iteration, in
+    seconds), NAME:per_item and NAME:COUNTER. The time is CPU time, or wall
+    time for a benchmark that asks for it (UseRealTime, UseManualTime). NAME
+    leaves out how the benchmark was run ("/iterations:5", "/manual_time").
+    A run without aggregates (one repetition) counts as its own median."""
     report = json.loads(text)
     chosen = {}
     errors = []
@@ -112,14 +116,20 @@ def google_benchmark_figures(program, text):
             chosen.setdefault(name, entry)
     figures = {}
     for name, entry in chosen.items():
-        key = "%s/%s" % (program, name)
-        seconds = entry["cpu_time"] * TIME_UNITS[entry.get("time_unit", "ns")]
+        key = "%s/%s" % (program, RUN_OPTIONS.sub("", name))
+        wall = re.search(r"/(manual_time|real_time)(/|$)", name) is not None
+        seconds = entry["real_time" if wall else "cpu_time"] * TIME_UNITS[entry.get("time_unit", "ns")]
         figures[key] = (seconds, "s")
         if entry.get("items_per_second"):
             figures[key + ":per_item"] = (1.0 / entry["items_per_second"], "s")
         for field, value in entry.items():
             if field not in STANDARD_FIELDS and isinstance(value, (int, float)):
-                figures["%s:%s" % (key, field)] = (float(value), "")
+                # A counter named like "build_ms" is a time in that unit.
+                unit = field.rsplit("_", 1)[-1] if "_" in field else ""
+                if unit in TIME_UNITS:
+                    figures["%s:%s" % (key, field)] = (float(value) * TIME_UNITS[unit], "s")
+                else:
+                    figures["%s:%s" % (key, field)] = (float(value), "")
     return figures, errors
 
 
@@ -270,8 +280,8 @@ def main():
         for key in sorted(figures):
             if key.split("/", 1)[0] != program or base_of(key) in covered or key in covered:
                 continue
-            if ":" in key and figures[key][1] != "":
-                continue  # per_item of a benchmark without a goal: its time is shown
+            if key.endswith(":per_item"):
+                continue  # the benchmark's own time is shown
             unit = auto_unit(figures[key])
             rows.append([key, number(in_unit(figures[key], unit)), unit, "-", "", "", "-", ""])
 
@@ -284,8 +294,8 @@ def main():
             out.append(cell.rjust(widths[i]) if i in (1, 4, 5) else cell.ljust(widths[i]))
         return ("  ".join(out) + "  " + cells[-1]).rstrip()
 
-    print("Benchmarks: %s, Release build without sanitizers; Google Benchmark figures: median CPU time of %d "
-          "repetitions. Load average before %.2f, after %.2f (%d cores)."
+    print("Benchmarks: %s, Release build without sanitizers; Google Benchmark figures: median of %d "
+          "repetitions, CPU time (wall time where the benchmark measures that). Load average before %.2f, after %.2f (%d cores)."
           % (", ".join(programs), args.repetitions, load_before[0], load_after[0], os.cpu_count()))
     print(line(header))
     print(line(["-" * w for w in widths] + ["-" * 4]))
