@@ -49,6 +49,8 @@ public:
 
 // The system's default sound output; null (with the reason in error) when there is none.
 std::unique_ptr<AudioOutput> OpenSdlAudioOutput(AudioRenderer &renderer, int rate, std::string &error);
+// Keeps the sound system's own diagnostics off standard error (before opening an output).
+void QuietenSoundSystemMessages();
 // An output that plays nothing, in real time.
 std::unique_ptr<AudioOutput> OpenSilentAudioOutput(AudioRenderer &renderer, int rate);
 

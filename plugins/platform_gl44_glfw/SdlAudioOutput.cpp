@@ -31,6 +31,7 @@ public:
 
     bool Open(int rate, std::string &error)
     {
+        QuietenSoundSystemMessages();
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         {
             error = SDL_GetError();
