@@ -17,7 +17,7 @@ press() { # key, expected output, expected status
   pid=$!
   win=
   for i in $(seq 1 100); do
-    win=$(xdotool search --sync --onlyvisible --name '^Kelvane$' 2>/dev/null | head -n1) && [ -n "$win" ] && break
+    win=$(xdotool search --sync --pid "$pid" --onlyvisible --name '^Kelvane$' 2>/dev/null | head -n1) && [ -n "$win" ] && break
     sleep 0.1
   done
   if [ -z "$win" ]; then echo "FAIL $1: no dialog window"; kill $pid; fail=1; return; fi

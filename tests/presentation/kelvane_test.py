@@ -35,10 +35,12 @@ def near(colour, expected, tolerance=12):
     return all(abs(a - b) <= tolerance for a, b in zip(colour, expected))
 
 
-def window_id(name, timeout=60):
+def window_id(name, pid, timeout=60):
+    """The visible window of that name that process pid opened: other tests
+    may show windows of the same name on the display meanwhile."""
     end = time.time() + timeout
     while time.time() < end:
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+        found = subprocess.run(["xdotool", "search", "--pid", str(pid), "--onlyvisible", "--name", name],
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
         if found:
             return found[0]
@@ -96,7 +98,7 @@ check("play trigger log", run.stdout.splitlines() == ["EXECUTING: jumpstart"], r
 # Escape ends the run.
 player = subprocess.Popen([kelvane, "--width", "160", "--height", "90"], cwd=rundir,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-window = window_id("^Morv Engine$")
+window = window_id("^Morv Engine$", player.pid)
 check("play window", window is not None)
 if window:
     time.sleep(0.3)
@@ -112,7 +114,7 @@ except subprocess.TimeoutExpired:
 # The setup dialog: Escape cancels with -1; Enter runs 1280 x 720 windowed.
 env = dict(os.environ)
 player = subprocess.Popen([kelvane], cwd=rundir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-dialog = window_id("^Kelvane$")
+dialog = window_id("^Kelvane$", player.pid)
 check("dialog window", dialog is not None)
 if dialog:
     time.sleep(0.3)
@@ -121,11 +123,11 @@ player.communicate(timeout=60)
 check("dialog cancel status", player.returncode == 255, str(player.returncode))
 
 player = subprocess.Popen([kelvane], cwd=rundir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-dialog = window_id("^Kelvane$")
+dialog = window_id("^Kelvane$", player.pid)
 if dialog:
     time.sleep(0.3)
     press(dialog, "Return")
-window = window_id("^Morv Engine$")
+window = window_id("^Morv Engine$", player.pid)
 geometry = subprocess.run(["xdotool", "getwindowgeometry", window or "0"], stdout=subprocess.PIPE,
                           stderr=subprocess.DEVNULL, text=True).stdout
 out, err = player.communicate(timeout=120)
