@@ -43,6 +43,7 @@ public:
             variable = std::make_unique<NullVariable>();
         return variable.get();
     }
+    bool IsCompiled() override { return type_ != EShaderType::None; }
 
 private:
     EShaderType type_ = EShaderType::None;

@@ -50,7 +50,11 @@ LoadingScreen::LoadingScreen()
     }
     else
     {
-        std::cerr << "Kelvane: no loading picture \"loader.png\" in the data directory; loading on a cleared screen\n";
+        const bool present = Engine::gFilesystem && Engine::gFilesystem->Exists("loader.png");
+        std::cerr << "Kelvane: " << (present ? "loading picture \"loader.png\" cannot be loaded (not a PNG, or damaged "
+                                               "or cut short)"
+                                             : "no loading picture \"loader.png\" in the data directory")
+                  << "; loading on a cleared screen\n";
     }
 
     vertexBuffer_ = device->CreateBuffer();

@@ -1,6 +1,7 @@
 #include "Presentation.h"
 
 #include "LoadingScreen.h"
+#include "scene/DataText.h"
 #include "scene/LayeredSpriteRenderer.h"
 #include "scene/Scene.h"
 #include "scene/SpriteLibrary.h"
@@ -28,12 +29,39 @@ namespace
 const float kOverlayCorners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
 const uint32_t kOverlayIndices[6] = {0, 1, 2, 0, 2, 3};
 
-std::string LoadText(const std::string &name, const char *what)
+// The text of the data file that the demo description names under key; empty,
+// with one line saying why, when there is none to read.
+std::string LoadText(const Configuration &demo, const char *key, const char *what)
 {
+    TypedValue named = demo.Get(key);
+    const std::string name = named.GetType() == TypedValue::String ? named.AsString() : std::string();
+    if (name.empty())
+    {
+        std::cerr << "Kelvane: \"kelvane.demo\" names no " << what << " (\"" << key << " = FILE\")\n";
+        return std::string();
+    }
     const std::string text = Engine::gCache ? Engine::gCache->LoadString(name) : std::string();
+    const std::string binary = FindNonTextByte(text);
     if (text.empty())
         std::cerr << "Kelvane: " << what << " \"" << name << "\" is missing or empty in ./data\n";
-    return text;
+    else if (!binary.empty())
+        std::cerr << "Kelvane: " << what << " \"" << name << "\" is not a text file (" << binary << "); read as empty\n";
+    return binary.empty() ? text : std::string();
+}
+
+// Beats per minute from the demo description; 0, which holds every track at
+// its first row, when there is no usable tempo.
+float ReadTempo(const Configuration &demo)
+{
+    TypedValue tempo = demo.Get("tempo");
+    if (tempo.GetType() == TypedValue::Float && tempo.AsFloat() > 0.0f && std::isfinite(tempo.AsFloat()))
+        return tempo.AsFloat();
+    const std::string written = !demo.Has("tempo")                     ? std::string("missing")
+                                : tempo.GetType() == TypedValue::String ? "text \"" + tempo.AsString() + "\""
+                                                                         : tempo.ToString();
+    std::cerr << "Kelvane: \"tempo\" in \"kelvane.demo\" is " << written
+              << ", expected a float above 0 such as float(120); the sync tracks stay at their first row\n";
+    return 0.0f;
 }
 
 IShader *LoadShader(const char *name)
@@ -77,12 +105,12 @@ void Presentation::BeginLoading()
 
 void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
 {
-    const std::string assetsName = demo.Get("assets").AsString();
-    assets_.Parse(LoadText(assetsName, "assets file"), true);
+    assets_.Parse(LoadText(demo, "assets", "assets file"), true);
     const std::string scenesName = demo.Get("scenes").AsString();
-    scenes_.Parse(LoadText(scenesName, "scenes file"), true);
+    const std::string scenesText = LoadText(demo, "scenes", "scenes file");
+    scenes_.Parse(scenesText, true);
 
-    timeline_ = std::make_unique<Timeline>(demo.Get("tempo").AsFloat(), stream);
+    timeline_ = std::make_unique<Timeline>(ReadTempo(demo), stream);
 
     renderer_ = std::make_unique<LayeredSpriteRenderer>();
     if (fixedSeed_)
@@ -111,7 +139,8 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
         sceneTable_[name] = ownedScenes_.back().get();
         sceneOrder_.push_back(name);
     }
-    if (sceneOrder_.empty())
+    // An unreadable file has been named already.
+    if (sceneOrder_.empty() && !scenesText.empty())
         std::cerr << "Kelvane: \"" << scenesName << "\" lists no scenes (keys starting with \"scenes\")\n";
 
     sceneIndex_ = 0.0f;

@@ -3,6 +3,7 @@
 #include "ClockStreams.h"
 #include "Presentation.h"
 #include "VideoEncoder.h"
+#include "scene/DataText.h"
 
 #include <chrono>
 #include <cmath>
@@ -189,15 +190,22 @@ int RunDemo(const PlayerOptions &options)
         presentation.UseFixedStep(1.0f / static_cast<float>(options.fps), 1);
     presentation.BeginLoading();
 
-    const Configuration demo(Engine::gCache->LoadString("kelvane.demo"));
+    const std::string demoText = Engine::gCache->LoadString("kelvane.demo");
+    const std::string binary = FindNonTextByte(demoText);
+    const Configuration demo(binary.empty() ? demoText : std::string());
     std::unique_ptr<audio::IAudioStream> stream;
     if (demo.Count("") == 0)
     {
-        std::cerr << "Kelvane: \"kelvane.demo\" is missing or empty in ./data; nothing to play\n";
+        if (binary.empty())
+            std::cerr << "Kelvane: \"kelvane.demo\" is missing or empty in ./data; nothing to play\n";
+        else
+            std::cerr << "Kelvane: \"kelvane.demo\" is not a text file (" << binary << "); nothing to play\n";
         Shutdown(presentation, stream);
         return 1;
     }
-    const std::string soundtrack = demo.Get("soundtrack").AsString();
+    TypedValue soundtrackValue = demo.Get("soundtrack");
+    const std::string soundtrack =
+        soundtrackValue.GetType() == TypedValue::String ? soundtrackValue.AsString() : std::string();
     stream.reset(LoadSoundtrack(soundtrack));
 
     float end = 0.0f;

@@ -1,45 +1,71 @@
 #include "scene/Scene.h"
 
 #include "scene/LayeredSpriteRenderer.h"
+#include "scene/ParticleSystem.h"
 #include "scene/SpriteLibrary.h"
+#include "scene/TypedKeys.h"
 #include "sync/Timeline.h"
 
 #include <iostream>
+#include <vector>
 
 #include <morv/Configuration.h>
+
+namespace
+{
+
+const char *const kWhere = "the scenes file";
+
+} // namespace
 
 Scene::Scene(const std::string &name, SpriteLibrary &library, const morv::Configuration &scenes, Camera *camera)
     : name_(name), camera_(camera)
 {
     Timeline *timeline = Timeline::Current();
-    for (const std::string &key : scenes.ListKeys(name + ".entities"))
+    const std::vector<std::string> listed = scenes.ListKeys(name + ".entities");
+    // Most often a scene name in the list that differs from its section's.
+    if (listed.empty())
+        std::cerr << "kelvane: scene \"" << name << "\" lists no entities (\"entities* = NAME\" lines in its section [" << name
+                  << "] of " << kWhere << ")\n";
+    for (const std::string &key : listed)
     {
-        morv::TypedValue listed = scenes.Get(key);
-        if (listed.GetType() != morv::TypedValue::String)
+        morv::TypedValue entry = scenes.Get(key);
+        if (entry.GetType() != morv::TypedValue::String)
         {
             std::cerr << "kelvane: scene \"" << name << "\": \"" << key
                       << "\" is listed as an entity but holds no name; skipped\n";
             continue;
         }
-        const std::string entityName = listed.AsString();
+        const std::string entityName = entry.AsString();
         const std::string prefix = name + "." + entityName;
 
-        const bool animated = scenes.Has(prefix + ".animated") && scenes.Get(prefix + ".animated").AsBool();
-        const bool animatedAlpha =
-            scenes.Has(prefix + ".animatedalpha") && scenes.Get(prefix + ".animatedalpha").AsBool();
+        using Type = morv::TypedValue;
+        const bool animated = HasTypedKey(scenes, prefix + ".animated", Type::Bool, kWhere) &&
+                              scenes.Get(prefix + ".animated").AsBool();
+        const bool animatedAlpha = HasTypedKey(scenes, prefix + ".animatedalpha", Type::Bool, kWhere) &&
+                                   scenes.Get(prefix + ".animatedalpha").AsBool();
         auto entity = std::make_unique<Entity>();
-        if (scenes.Has(prefix + ".layer"))
+        if (HasTypedKey(scenes, prefix + ".layer", Type::Float, kWhere))
             entity->layer = scenes.Get(prefix + ".layer").AsFloat();
-        if (scenes.Has(prefix + ".position"))
+        if (HasTypedKey(scenes, prefix + ".position", Type::Vec2, kWhere))
         {
             const glm::vec2 position = scenes.Get(prefix + ".position").AsVec2();
             entity->x = position.x;
             entity->y = position.y;
         }
-        if (scenes.Has(prefix + ".scale"))
+        if (HasTypedKey(scenes, prefix + ".scale", Type::Float, kWhere))
             entity->scale = scenes.Get(prefix + ".scale").AsFloat();
-        if (scenes.Has(prefix + ".particlerate"))
+        if (HasTypedKey(scenes, prefix + ".particlerate", Type::UInt, kWhere))
             entity->particleRate = scenes.Get(prefix + ".particlerate").AsUInt();
+        // More in one frame than the pool holds only replace that frame's own
+        // particles, and a rate such as uint(-1) would stall every frame.
+        if (entity->particleRate > ParticleSystem::kPoolSize)
+        {
+            std::cerr << "kelvane: \"" << prefix << ".particlerate\" in " << kWhere << " is " << entity->particleRate
+                      << ", more than the " << ParticleSystem::kPoolSize << " particles there can be; read as "
+                      << ParticleSystem::kPoolSize << "\n";
+            entity->particleRate = ParticleSystem::kPoolSize;
+        }
         const std::string spriteName = scenes.Get(prefix + ".sprite").AsString();
         entity->sprite = library.GetGroup(name)->Find(spriteName);
         if (!entity->sprite)

@@ -1,5 +1,7 @@
 #include "scene/SpriteLibrary.h"
 
+#include "scene/TypedKeys.h"
+
 #include <iostream>
 #include <vector>
 
@@ -8,12 +10,14 @@
 #include <morv/Engine.h>
 #include <morv/Gpu.h>
 #include <morv/Pixmap.h>
+#include <morv/Platform.h>
 
 namespace
 {
 
 const std::string kDeclarationPrefix = "assets";
 const std::string kDeclarationMarker = "assets.";
+const char *const kWhere = "the assets file";
 
 std::vector<std::string> SplitAtDots(const std::string &text)
 {
@@ -107,17 +111,18 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
 
     const std::string definition = "spritedef." + path;
     const std::string source = assets.Get(definition + ".src").AsString();
+    using Type = morv::TypedValue;
     uint32_t frameCount = 1;
-    if (assets.Has(definition + ".numframes"))
+    if (HasTypedKey(assets, definition + ".numframes", Type::UInt, kWhere))
         frameCount = assets.Get(definition + ".numframes").AsUInt();
     float frameDuration = 1.0f;
-    if (assets.Has(definition + ".frameduration"))
+    if (HasTypedKey(assets, definition + ".frameduration", Type::Float, kWhere))
         frameDuration = assets.Get(definition + ".frameduration").AsFloat();
     uint32_t startFrame = 0;
-    if (assets.Has(definition + ".startid"))
+    if (HasTypedKey(assets, definition + ".startid", Type::UInt, kWhere))
         startFrame = assets.Get(definition + ".startid").AsUInt();
     uint32_t endFrame = 0;
-    if (assets.Has(definition + ".endid"))
+    if (HasTypedKey(assets, definition + ".endid", Type::UInt, kWhere))
         endFrame = assets.Get(definition + ".endid").AsUInt();
     if (frameCount == 0)
     {
@@ -127,11 +132,20 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
     if (endFrame == 0)
         endFrame = frameCount - 1;
 
+    if (source.empty())
+    {
+        std::cerr << "kelvane: sprite \"" << name << "\" in group \"" << groupName << "\" has no image (\"" << definition
+                  << ".src\" in the assets file); sprite skipped\n";
+        return;
+    }
     morv::Pixmap *pixmap = morv::Engine::gCache ? morv::Engine::gCache->Get<morv::Pixmap>(source) : nullptr;
     if (!pixmap)
     {
+        // Told apart for the author: a wrong name, or a file that is no PNG the loader can read.
+        const bool present = morv::Engine::gFilesystem && morv::Engine::gFilesystem->Exists(source);
         std::cerr << "kelvane: image \"" << source << "\" of sprite \"" << name << "\" in group \"" << groupName
-                  << "\" cannot be loaded; sprite skipped\n";
+                  << (present ? "\" cannot be loaded (not a PNG, or damaged or cut short); sprite skipped\n"
+                              : "\" is not in ./data; sprite skipped\n");
         return;
     }
 

@@ -1,7 +1,9 @@
 #include "scene/TriggerList.h"
 
+#include "scene/DataText.h"
 #include "scene/Scene.h"
 #include "scene/SpriteLibrary.h"
+#include "scene/TypedKeys.h"
 
 #include <iostream>
 
@@ -28,8 +30,15 @@ SpriteDef *NamedSprite(SpriteLibrary &library, Scene &scene, const morv::TypedVa
 
 TriggerList::TriggerList(const std::string &fileName, SpriteLibrary &library) : library_(library)
 {
-    const std::string text = morv::Engine::gCache ? morv::Engine::gCache->LoadString(fileName) : std::string();
+    std::string text = morv::Engine::gCache ? morv::Engine::gCache->LoadString(fileName) : std::string();
+    const std::string binary = FindNonTextByte(text);
+    if (!binary.empty())
+    {
+        std::cerr << "kelvane: \"" << fileName << "\" is not a text file (" << binary << "); no triggers\n";
+        text.clear();
+    }
     const morv::Configuration config(text);
+    const std::string where = "\"" + fileName + "\"";
     for (const std::string &key : config.ListKeys("triggers"))
     {
         morv::TypedValue listed = config.Get(key);
@@ -43,7 +52,9 @@ TriggerList::TriggerList(const std::string &fileName, SpriteLibrary &library) : 
         trigger.name = listed.AsString();
         if (config.Has(trigger.name + ".target"))
             trigger.target = config.Get(trigger.name + ".target").AsString();
-        trigger.time = config.Get(trigger.name + ".time").AsFloat();
+        // Without a time of its own a trigger fires at the start, as one at time 0.
+        if (HasTypedKey(config, trigger.name + ".time", morv::TypedValue::Float, where))
+            trigger.time = config.Get(trigger.name + ".time").AsFloat();
         trigger.action = config.Get(trigger.name + ".action").AsString();
         trigger.value = config.Get(trigger.name + ".value");
         trigger.valueBefore = config.Get(trigger.name + ".valueBefore");

@@ -59,8 +59,13 @@ void *LoaderGLSL::Load(const std::string &name)
         return nullptr;
     }
     gpu::IShader *shader = Engine::gGraphicsDevice->CreateShader();
-    if (shader)
-        shader->Compile(parsed.stage, parsed.source);
+    if (!shader)
+        return nullptr;
+    shader->Compile(parsed.stage, parsed.source);
+    // The device's log on standard output has line numbers but no file name.
+    if (!shader->IsCompiled())
+        std::cerr << "morvloader_glsl: " << name << ": does not compile (the compiler's log is on standard "
+                  << "output); drawing with it shows nothing\n";
     return shader;
 }
 

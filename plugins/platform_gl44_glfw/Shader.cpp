@@ -64,6 +64,7 @@ void Shader::Compile(gpu::EShaderType stage, const std::string &source)
 
     GLint linked = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
+    compiled = linked != 0;
     if (!linked)
     {
         std::vector<char> log(65536, '\0');
@@ -75,6 +76,11 @@ void Shader::Compile(gpu::EShaderType stage, const std::string &source)
     // to the new program rather than keep addressing the old name.
     for (auto &entry : variables)
         entry.second->Rebind(program, glGetUniformLocation(program, entry.first.c_str()));
+}
+
+bool Shader::IsCompiled()
+{
+    return compiled;
 }
 
 gpu::IShaderVariable *Shader::GetVariable(const std::string &name)

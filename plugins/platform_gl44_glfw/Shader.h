@@ -28,12 +28,14 @@ public:
     // named on standard error. Variables already handed out follow the new program.
     void Compile(gpu::EShaderType type, const std::string &source) override;
     gpu::IShaderVariable *GetVariable(const std::string &name) override;
+    bool IsCompiled() override;
 
     unsigned Program() const { return program; }
 
 private:
     unsigned program;
     gpu::EShaderType type = gpu::EShaderType::None;
+    bool compiled = false;
     std::unordered_map<std::string, std::unique_ptr<ShaderUniform>> variables;
 };
 

@@ -111,6 +111,7 @@ public:
     gpu::EShaderType GetType() override { return type; }
     void Compile(gpu::EShaderType shaderType, const std::string &text) override;
     gpu::IShaderVariable *GetVariable(const std::string &name) override;
+    bool IsCompiled() override { return compilations > 0; }
 
     gpu::EShaderType type = gpu::EShaderType::None;
     std::string source;

@@ -101,11 +101,16 @@ TEST_F(StagedLoadersTest, CompilerErrorNamesTheFilesLine)
                                          "}\r\n");
     shaders_.push_back("shaders/broken_ps.glsl");
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     IShader *shader = Engine::gCache->Get<IShader>("shaders/broken_ps.glsl");
+    const std::string errors = testing::internal::GetCapturedStderr();
     const std::string log = testing::internal::GetCapturedStdout();
-    // The device reports the failure; the loader still hands back the shader.
+    // The device prints the log; the loader names the file and still hands back the shader.
+    EXPECT_EQ(errors, "morvloader_glsl: shaders/broken_ps.glsl: does not compile (the compiler's log is on standard "
+                      "output); drawing with it shows nothing\n");
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->GetType(), EShaderType::Pixel);
+    EXPECT_FALSE(shader->IsCompiled());
     // Mesa writes "0:LINE(COLUMN): error: ...".
     EXPECT_NE(log.find("0:7("), std::string::npos) << log;
     EXPECT_NE(log.find("undeclared_colour"), std::string::npos) << log;

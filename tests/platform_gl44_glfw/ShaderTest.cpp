@@ -29,16 +29,19 @@ using ShaderTest = GlTest;
 TEST_F(ShaderTest, AFailedCompilePrintsTheLogOnStandardOutput)
 {
     std::unique_ptr<gpu::IShader> shader(device_->CreateShader());
+    EXPECT_FALSE(shader->IsCompiled());
     ::testing::internal::CaptureStdout();
     shader->Compile(gpu::EShaderType::Pixel, "#version 440 core\nvoid main() { undeclared = 1; }\n");
     std::string out = ::testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("undeclared"), std::string::npos) << out;
     EXPECT_EQ(out.back(), '\n');
+    EXPECT_FALSE(shader->IsCompiled());
     glGetError(); // The failed program is still the shader's; nothing else to clear.
 
     ::testing::internal::CaptureStdout();
     shader->Compile(gpu::EShaderType::Pixel, kPixel);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(shader->IsCompiled());
 }
 
 TEST_F(ShaderTest, ATypeOutsideTheStagesLeavesTheShaderAsItWas)

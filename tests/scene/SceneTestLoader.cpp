@@ -41,6 +41,9 @@ public:
             shader->Compile(vertex ? gpu::EShaderType::Vertex : gpu::EShaderType::Pixel, text);
             return shader;
         }
+        // Stands for a file that is there but is no image the loader can read.
+        if (text.rfind("broken", 0) == 0)
+            return nullptr;
         unsigned width = 0, height = 0;
         std::istringstream(text) >> width >> height;
         auto *pixmap = new Pixmap;

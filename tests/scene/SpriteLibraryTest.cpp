@@ -136,6 +136,7 @@ scene2.tree.src = b.png
 TEST_F(SpriteLibraryTest, SkipsWhatNamesNoSpriteAndSaysWhy)
 {
     WriteData("ok.png", "4 4");
+    WriteData("bad.png", "broken");
     const Configuration assets(R"(
 assets = x
 assetsonly = x
@@ -143,10 +144,16 @@ assetsonly = x
 lonely = x
 scene1.gone = x
 scene1.zero = x
+scene1.bad = x
+scene1.nosource = x
+scene1.typo = x
 [spritedef.scene1]
 gone.src = missing.png
 zero.src = ok.png
 zero.numframes = uint(0)
+bad.src = bad.png
+typo.src = ok.png
+typo.numframes = 4
 )");
     testing::internal::CaptureStderr();
     SpriteLibrary library(assets);
@@ -155,11 +162,20 @@ zero.numframes = uint(0)
          {"kelvane: assets key \"assets\" declares no sprite (expected assets.GROUP.NAME); skipped\n",
           "kelvane: assets key \"assetsonly\" declares no sprite (expected assets.GROUP.NAME); skipped\n",
           "kelvane: assets key \"assets.lonely\" names no sprite (expected assets.GROUP.NAME); skipped\n",
-          "kelvane: image \"missing.png\" of sprite \"gone\" in group \"scene1\" cannot be loaded; sprite skipped\n",
+          "kelvane: image \"missing.png\" of sprite \"gone\" in group \"scene1\" is not in ./data; sprite skipped\n",
+          "kelvane: image \"bad.png\" of sprite \"bad\" in group \"scene1\" cannot be loaded (not a PNG, or damaged or "
+          "cut short); sprite skipped\n",
+          "kelvane: sprite \"nosource\" in group \"scene1\" has no image (\"spritedef.scene1.nosource.src\" in the "
+          "assets file); sprite skipped\n",
+          "kelvane: \"spritedef.scene1.typo.numframes\" in the assets file is text \"4\", expected uint(...); "
+          "ignored\n",
           "kelvane: \"spritedef.scene1.zero.numframes\" is 0; read as 1\n"})
         EXPECT_NE(errors.find(expected), std::string::npos) << expected << "in:\n" << errors;
 
     EXPECT_EQ(library.GetGroup("scene1")->Find("gone"), nullptr);
+    EXPECT_EQ(library.GetGroup("scene1")->Find("bad"), nullptr);
+    ASSERT_NE(library.GetGroup("scene1")->Find("typo"), nullptr);
+    EXPECT_EQ(library.GetGroup("scene1")->Find("typo")->frameCount, 1u);
     SpriteDef *zero = library.GetGroup("scene1")->Find("zero");
     ASSERT_NE(zero, nullptr);
     EXPECT_EQ(zero->frameCount, 1u);

@@ -357,6 +357,10 @@ public:
 
     // Declared last so that the operations above keep their slots.
     virtual ~IShader() = default;
+
+    // Whether the last Compile gave a program that links; false before any.
+    // After the destructor, so that the slots above stay where they were.
+    virtual bool IsCompiled() = 0;
 };
 
 // Assigns a uniform of the shader's program at once. Assign and Set behave alike.

@@ -1,0 +1,37 @@
+#include "scene/TypedKeys.h"
+
+#include <iostream>
+
+std::string TypedKeyForm(morv::TypedValue::Type type)
+{
+    switch (type)
+    {
+    case morv::TypedValue::Bool: return "true or false";
+    case morv::TypedValue::Int: return "int(...)";
+    case morv::TypedValue::UInt: return "uint(...)";
+    case morv::TypedValue::Float: return "float(...)";
+    case morv::TypedValue::Vec2: return "vec2(...)";
+    case morv::TypedValue::Vec3: return "vec3(...)";
+    case morv::TypedValue::Vec4: return "vec4(...)";
+    case morv::TypedValue::String: return "a text";
+    default: return "a value";
+    }
+}
+
+bool HasTypedKey(const morv::Configuration &config, const std::string &key, morv::TypedValue::Type type,
+                 const std::string &where)
+{
+    if (!config.Has(key))
+        return false;
+    morv::TypedValue value = config.Get(key);
+    const morv::TypedValue::Type found = value.GetType();
+    const bool integers = (found == morv::TypedValue::Int || found == morv::TypedValue::UInt) &&
+                          (type == morv::TypedValue::Int || type == morv::TypedValue::UInt);
+    if (found == type || integers)
+        return true;
+    const std::string written =
+        found == morv::TypedValue::String ? "text \"" + value.AsString() + "\"" : value.ToString();
+    std::cerr << "kelvane: \"" << key << "\" in " << where << " is " << written << ", expected " << TypedKeyForm(type)
+              << "; ignored\n";
+    return false;
+}

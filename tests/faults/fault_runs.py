@@ -1,0 +1,373 @@
+#!/usr/bin/env python3
+"""The player on the staged sample presentation with one thing broken at a
+time, as a user might break it (needs an X display).
+
+Every case runs a short capture in a run directory of its own and expects:
+no signal, no sanitizer finding, no hang, the documented exit status and a
+line on standard error that names what is broken.
+
+usage: fault_runs.py STAGE_DIR SCRATCH_DIR [CASE...]
+"""
+import os
+import random
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+
+stage, scratch = (os.path.abspath(a) for a in sys.argv[1:3])
+only = set(sys.argv[3:])
+
+# Cache objects live until the process ends by design; memory errors and
+# undefined behaviour are still checked.
+os.environ["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+CAPTURE = ["--capture", "frames/", "--fps", "5", "--to", "2", "--width", "160", "--height", "90"]
+TIMEOUT = 120
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
+# Lines that a healthy run prints: its progress, and the note of a machine
+# without a sound card.
+ROUTINE = re.compile(r"^(Kelvane: (capture frame \d+/\d+.*|captured \d+ frames.*)"
+                     r"|gl44-glfw: no sound output \(.*\); playing silently in real time)$")
+NOBODY = 65534
+failures = []
+
+
+def check(name, condition, detail=""):
+    if not condition:
+        failures.append(name)
+        print("FAIL %s %s" % (name, detail))
+
+
+def track_file(name):
+    encoded = "".join(c if c.isalnum() or c in "._" else "-%02X" % ord(c) for c in name)
+    return ".-2Fsync-2F_" + encoded + ".track"
+
+
+def fresh_run_dir(path, linked=True):
+    """A copy of the staged run directory. The programs and plug-ins are hard
+    links when possible (cases replace files, never change them in place);
+    data and tracks are copied."""
+    if os.path.exists(path):
+        shutil.rmtree(path)
+    os.makedirs(path)
+
+    def place(source, target):
+        if linked:
+            try:
+                os.link(source, target)
+                return
+            except OSError:
+                pass
+        shutil.copy2(source, target)
+
+    for entry in os.listdir(stage):
+        source = os.path.join(stage, entry)
+        if entry == "data":
+            shutil.copytree(source, os.path.join(path, entry))
+        elif entry == "plugins":
+            os.makedirs(os.path.join(path, entry))
+            for name in os.listdir(source):
+                place(os.path.join(source, name), os.path.join(path, entry, name))
+        elif os.path.isfile(source) and not entry.startswith("frames"):
+            place(source, os.path.join(path, entry))
+    return path
+
+
+def replace(run, name, content):
+    """Writes a new file in place of name (never through a hard link)."""
+    path = os.path.join(run, name)
+    if os.path.lexists(path):
+        os.unlink(path)
+    with open(path, "wb") as f:
+        f.write(content.encode() if isinstance(content, str) else content)
+
+
+def read(run, name):
+    with open(os.path.join(run, name), "rb") as f:
+        return f.read()
+
+
+def edit(run, name, old, new):
+    text = read(run, name).decode()
+    assert old in text, "%s lacks %r" % (name, old)
+    replace(run, name, text.replace(old, new, 1))
+
+
+def remove(run, name):
+    path = os.path.join(run, name)
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    else:
+        os.unlink(path)
+
+
+def random_bytes(seed, size=4096):
+    return random.Random(seed).getrandbits(8 * size).to_bytes(size, "little")
+
+
+def track(keys):
+    """A track file: count, then (row, value, interpolation) keys."""
+    import struct
+    return struct.pack("<i", len(keys)) + b"".join(struct.pack("<ifB", *k) for k in keys)
+
+
+def run_player(run, user=None):
+    command = [os.path.join(run, "Kelvane")] + CAPTURE
+    env = dict(os.environ)
+    if user is not None:
+        command = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups"] + command
+        # A home of its own: the driver's shader cache and the sound client
+        # write there.
+        env["HOME"] = os.path.join(run, "home")
+        env.pop("XDG_CACHE_HOME", None)
+        env.pop("XDG_CONFIG_HOME", None)
+        env.pop("XDG_RUNTIME_DIR", None)
+    try:
+        return subprocess.run(command, cwd=run, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                              timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+# The cases: (name, how to break the run directory, exit status, texts that
+# standard error must hold). Each break function gets the run directory.
+def no_plugins(run):
+    remove(run, "plugins")
+
+
+def plugin_not_a_library(run):
+    replace(run, "plugins/x.so", "this is not a library\n")
+
+
+def plugin_without_entry_point(run):
+    # A real library, but no engine plug-in.
+    shutil.copy2(os.path.join(stage, "kelvane_setup_gtk.so"), os.path.join(run, "plugins/setup.so"))
+
+
+def png_cut_in_half(run):
+    png = read(run, "data/images/intro/moon.png")
+    replace(run, "data/images/intro/moon.png", png[:len(png) // 2])
+
+
+def jpeg_named_png(run):
+    jpeg = os.path.join(run, "moon.jpg")
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", os.path.join(run, "data/images/intro/moon.png"),
+                    jpeg], check=True)
+    os.unlink(os.path.join(run, "data/images/intro/moon.png"))
+    shutil.move(jpeg, os.path.join(run, "data/images/intro/moon.png"))
+
+
+def loader_picture_cut(run):
+    png = read(run, "data/loader.png")
+    replace(run, "data/loader.png", png[:len(png) // 2])
+
+
+def shader_syntax_error(run):
+    edit(run, "data/shaders/overlay_ps.glsl", "fragColor = vec4(uColor", "fragColor = vec4(uColor +")
+
+
+def shader_without_stage(run):
+    edit(run, "data/shaders/layered_sprite_vs.glsl", "#pragma stage vertex\n", "")
+
+
+def track_cut_short(run):
+    name = track_file("[CAMERA] x")
+    replace(run, name, read(run, name)[:-5])
+
+
+def track_negative_count(run):
+    name = track_file("[CAMERA] y")
+    replace(run, name, b"\xff\xff\xff\xff" + read(run, name)[4:])
+
+
+def track_rows_out_of_order(run):
+    replace(run, track_file("[SCENEID]"), track([(16, 1.0, 0), (0, 0.0, 0)]))
+
+
+def soundtrack_not_audio(run):
+    replace(run, "data/music/kelvane.ogg", "OggS? no, just text\n" * 100)
+
+
+def data_read_only(run):
+    # Readable by the unprivileged user, who may write only its frames and home.
+    for root, dirs, files in os.walk(os.path.join(run, "data")):
+        for name in files:
+            os.chmod(os.path.join(root, name), 0o444)
+        os.chmod(root, 0o555)
+    for name in ("frames", "home"):
+        os.makedirs(os.path.join(run, name))
+        os.chown(os.path.join(run, name), NOBODY, NOBODY)
+
+
+def random_file(name, seed):
+    def breaker(run):
+        replace(run, "data/" + name, random_bytes(seed))
+    return breaker
+
+
+def tempo_without_type(run):
+    edit(run, "data/kelvane.demo", "tempo = float(120)", "tempo = 120")
+
+
+def no_soundtrack_key(run):
+    edit(run, "data/kelvane.demo", "soundtrack = music/kelvane.ogg\n", "")
+
+
+def soundtrack_missing(run):
+    remove(run, "data/music/kelvane.ogg")
+
+
+def scenes_file_missing(run):
+    remove(run, "data/kelvane.scenes")
+
+
+def assets_name_typo(run):
+    edit(run, "data/kelvane.demo", "assets = kelvane.assets", "assets = kelvane.asset")
+
+
+def entity_sprite_missing(run):
+    edit(run, "data/kelvane.scenes", "moon.sprite = moon", "moon.sprite = mooon")
+
+
+def sprite_image_missing(run):
+    remove(run, "data/images/intro/moon.png")
+
+
+def sprite_source_directory(run):
+    edit(run, "data/kelvane.assets", "src = images/intro/moon.png", "src = images/intro")
+
+
+def scale_without_type(run):
+    edit(run, "data/kelvane.scenes", "moon.scale = float(1.4)", "moon.scale = 1.4")
+
+
+def frames_without_type(run):
+    edit(run, "data/kelvane.assets", "numframes = uint(6)\nframeduration = float(0.1)",
+         "numframes = 6\nframeduration = float(0.1)")
+
+
+def particle_rate_negative(run):
+    edit(run, "data/kelvane.scenes", "wisp.particlerate = uint(1)", "wisp.particlerate = uint(-1)")
+
+
+def scene_name_typo(run):
+    edit(run, "data/kelvane.scenes", "* = scene2", "* = scene_2")
+
+
+def trigger_time_without_type(run):
+    edit(run, "data/kelvane.triggers", "time = float(20)", "time = 20")
+
+
+CASES = [
+    ("no plugins directory", no_plugins, 1, ["./plugins"]),
+    ("plug-in that is no library", plugin_not_a_library, 0, ["plugins/x.so"]),
+    ("library that is no plug-in", plugin_without_entry_point, 0, ["plugins/setup.so"]),
+    ("demo description missing", lambda run: remove(run, "data/kelvane.demo"), 1, ['"kelvane.demo"']),
+    ("demo description empty", lambda run: replace(run, "data/kelvane.demo", ""), 1, ['"kelvane.demo"']),
+    ("entity names a missing sprite", entity_sprite_missing, 0, ['"mooon"']),
+    ("sprite image missing", sprite_image_missing, 0, ["images/intro/moon.png"]),
+    ("sprite source is a directory", sprite_source_directory, 0, ['"images/intro"']),
+    ("PNG cut in half", png_cut_in_half, 0, ["images/intro/moon.png"]),
+    ("JPEG named .png", jpeg_named_png, 0, ["images/intro/moon.png"]),
+    ("loading picture cut in half", loader_picture_cut, 0, ["loader.png"]),
+    ("shader with a syntax error", shader_syntax_error, 0, ["shaders/overlay_ps.glsl"]),
+    ("shader without a stage directive", shader_without_stage, 0, ["shaders/layered_sprite_vs.glsl"]),
+    ("track file cut short", track_cut_short, 0, [track_file("[CAMERA] x")]),
+    ("track file with a negative count", track_negative_count, 0, [track_file("[CAMERA] y")]),
+    ("track file with rows out of order", track_rows_out_of_order, 0, [track_file("[SCENEID]")]),
+    ("soundtrack that is no audio", soundtrack_not_audio, 0, ['"music/kelvane.ogg"']),
+    ("soundtrack missing", soundtrack_missing, 0, ['"music/kelvane.ogg"']),
+    ("no soundtrack key", no_soundtrack_key, 0, ['"kelvane.demo"', "soundtrack"]),
+    ("tempo without its type", tempo_without_type, 0, ['"kelvane.demo"', '"tempo"']),
+    ("assets file name typo", assets_name_typo, 0, ['"kelvane.asset"']),
+    ("scenes file missing", scenes_file_missing, 0, ['"kelvane.scenes"']),
+    ("scale without its type", scale_without_type, 0, ['"intro.moon.scale"']),
+    ("frame count without its type", frames_without_type, 0, ['"spritedef.intro.campfire.numframes"']),
+    ("particle rate of uint(-1)", particle_rate_negative, 0, ['"intro.wisp.particlerate"']),
+    ("scene list names no section", scene_name_typo, 0, ['"scene_2"']),
+    ("trigger time without its type", trigger_time_without_type, 0, ['"dance1.time"', '"kelvane.triggers"']),
+    ("random bytes: kelvane.demo", random_file("kelvane.demo", 1), 1, ['"kelvane.demo"']),
+    ("random bytes: scenes file", random_file("kelvane.scenes", 2), 0, ['"kelvane.scenes"']),
+    ("random bytes: assets file", random_file("kelvane.assets", 3), 0, ['"kelvane.assets"']),
+    ("random bytes: kelvane.triggers", random_file("kelvane.triggers", 4), 0, ['"kelvane.triggers"']),
+]
+
+
+def judge(name, result, status, expected, quiet=False):
+    if result is None:
+        check(name + ": ends within %d s" % TIMEOUT, False)
+        return
+    err = result.stderr.decode(errors="replace")
+    tail = err[-3000:]
+    check(name + ": no signal", result.returncode >= 0, "signal %d\n%s" % (-result.returncode, tail))
+    for mark in SANITIZER_MARKS:
+        check(name + ": no " + mark, mark not in err, tail)
+    check(name + ": exit status %d" % status, result.returncode == status, "got %d\n%s" % (result.returncode, tail))
+    for text in expected:
+        check(name + ": names " + text, text in err, tail)
+    if quiet:
+        noise = [line for line in err.replace("\r", "\n").splitlines() if line.strip() and not ROUTINE.match(line)]
+        check(name + ": no warnings", not noise, "\n".join(noise[:20]))
+    print("%-40s status %d%s" % (name, result.returncode,
+                                 "".join("\n    " + line for line in err.replace("\r", "\n").splitlines()
+                                         if line.strip() and not ROUTINE.match(line))[:1500]))
+
+
+os.makedirs(scratch, exist_ok=True)
+for index, (name, breaker, status, expected) in enumerate(CASES):
+    if only and name not in only:
+        continue
+    run = fresh_run_dir(os.path.join(scratch, "case%02d" % index))
+    breaker(run)
+    result = run_player(run)
+    judge(name, result, status, expected)
+    if status == 0 and result is not None:
+        frames = os.path.join(run, "frames")
+        check(name + ": frames written", os.path.isdir(frames) and len(os.listdir(frames)) == 10)
+    shutil.rmtree(run, ignore_errors=True)
+
+# Read-only data, played by a user who may not write it (root may write
+# anything, so the case would prove nothing as root). Under /tmp, which every
+# user can reach, whatever the build directory's permissions.
+name = "data directory without write permission"
+if not only or name in only:
+    if os.geteuid() == 0:
+        parent = tempfile.mkdtemp(prefix="kelvane-faults-")
+        os.chmod(parent, 0o755)
+        run = fresh_run_dir(os.path.join(parent, "run"), linked=False)
+        # The engine library and everything else beside the build tree must be
+        # reachable too: the run directory holds a copy of them.
+        libs = os.path.join(run, "lib")
+        os.makedirs(libs)
+        ldd = subprocess.run(["ldd", os.path.join(run, "Kelvane")], stdout=subprocess.PIPE, text=True).stdout
+        for line in ldd.splitlines():
+            found = re.search(r"=> (/\S+)", line)
+            if found and not found.group(1).startswith(("/lib", "/usr")):
+                shutil.copy2(found.group(1), libs)
+        os.environ["LD_LIBRARY_PATH"] = libs
+        for root, dirs, files in os.walk(run):
+            os.chmod(root, 0o755)
+        data_read_only(run)
+        result = run_player(run, user=NOBODY)
+        del os.environ["LD_LIBRARY_PATH"]
+        judge(name, result, 0, [], quiet=True)
+        frames = os.path.join(run, "frames")
+        check(name + ": frames written", os.path.isdir(frames) and len(os.listdir(frames)) == 10)
+        shutil.rmtree(parent, ignore_errors=True)
+    else:
+        run = fresh_run_dir(os.path.join(scratch, "read-only"))
+        for root, dirs, files in os.walk(os.path.join(run, "data")):
+            for entry in files:
+                os.chmod(os.path.join(root, entry), 0o444)
+            os.chmod(root, 0o555)
+        judge(name, run_player(run), 0, [], quiet=True)
+        for root, dirs, files in os.walk(os.path.join(run, "data")):
+            os.chmod(root, 0o755)
+        shutil.rmtree(run, ignore_errors=True)
+
+if failures:
+    print("%d failure(s):\n  %s" % (len(failures), "\n  ".join(failures)))
+    sys.exit(1)
+print("player faults: all cases passed")
