@@ -80,6 +80,32 @@ protected:
     Camera camera_;
 };
 
+TEST_F(SceneTest, UnusableValuesAreNamedAndGiveTheDefaultOrTheLimit)
+{
+    const Configuration scenes(R"(
+[s]
+entities* = swarm
+swarm.sprite = run
+swarm.particlerate = uint(-1)
+swarm.scale = 2
+)");
+    testing::internal::CaptureStderr();
+    Scene scene("s", *library_, scenes, &camera_);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelvane: \"s.swarm.scale\" in the scenes file is text \"2\", expected float(...); ignored\n"
+              "kelvane: \"s.swarm.particlerate\" in the scenes file is 4294967295, more than the 2048 particles "
+              "there can be; read as 2048\n");
+    ASSERT_NE(scene.FindEntity("swarm"), nullptr);
+    EXPECT_EQ(scene.FindEntity("swarm")->particleRate, 2048u);
+    EXPECT_EQ(scene.FindEntity("swarm")->scale, 1.0f);
+
+    testing::internal::CaptureStderr();
+    Scene empty("t", *library_, scenes, &camera_);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelvane: scene \"t\" lists no entities (\"entities* = NAME\" lines in its section [t] of the scenes "
+              "file)\n");
+}
+
 TEST_F(SceneTest, ReadsEntitiesWithDefaultsAndSkipsWhatIsNoName)
 {
     const Configuration scenes(R"(
@@ -93,8 +119,6 @@ hero.position = vec2(10, -20)
 hero.scale = float(3)
 hero.particlerate = uint(2)
 ghost.sprite = nothing
-ghost.particlerate = uint(-1)
-ghost.scale = 2
 )");
     testing::internal::CaptureStderr();
     Scene scene("s", *library_, scenes, &camera_);
@@ -106,21 +130,6 @@ ghost.scale = 2
                           "not have; it is not drawn"),
               std::string::npos)
         << errors;
-    EXPECT_NE(errors.find("kelvane: \"s.ghost.particlerate\" in the scenes file is 4294967295, more than the 2048 "
-                          "particles there can be; read as 2048\n"),
-              std::string::npos)
-        << errors;
-    EXPECT_NE(errors.find("kelvane: \"s.ghost.scale\" in the scenes file is text \"2\", expected float(...); ignored\n"),
-              std::string::npos)
-        << errors;
-    EXPECT_EQ(scene.FindEntity("ghost")->particleRate, 2048u);
-    EXPECT_EQ(scene.FindEntity("ghost")->scale, 1.0f);
-
-    testing::internal::CaptureStderr();
-    Scene empty("t", *library_, scenes, &camera_);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kelvane: scene \"t\" lists no entities (\"entities* = NAME\" lines in its section [t] of the scenes "
-              "file)\n");
 
     EXPECT_EQ(scene.Entities().Size(), 2u);
     Entity *hero = scene.FindEntity("hero");
