@@ -4,6 +4,7 @@
 // sprites on a transparent background; 1: a dense sheet, every pixel painted.
 
 #include <algorithm>
+#include <malloc.h>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -214,4 +215,16 @@ BENCHMARK(BM_Spng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    // Every contender allocates and frees megabytes of pixels per sheet; keep
+    // that memory in the process so the loop measures decoding, not the
+    // kernel unmapping and faulting the same pages back in each iteration
+    // (which a start-up that loads each sheet once does not repeat).
+    mallopt(M_MMAP_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
