@@ -3,9 +3,55 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
+
+#include <getopt.h>
+
+#ifndef MORV_VERSION
+#define MORV_VERSION "0"
+#endif
 
 namespace
 {
+
+// Long options without a short form get codes above the character range.
+enum OptionCode
+{
+    kWidth = 256,
+    kHeight,
+    kFullscreen,
+    kCapture,
+    kFps,
+    kFrom,
+    kTo,
+    kVersion,
+};
+
+const option kOptions[] = {
+    {"width", required_argument, nullptr, kWidth},
+    {"height", required_argument, nullptr, kHeight},
+    {"fullscreen", no_argument, nullptr, kFullscreen},
+    {"capture", required_argument, nullptr, kCapture},
+    {"fps", required_argument, nullptr, kFps},
+    {"from", required_argument, nullptr, kFrom},
+    {"to", required_argument, nullptr, kTo},
+    {"dir", required_argument, nullptr, 'C'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, kVersion},
+    {nullptr, 0, nullptr, 0},
+};
+
+// "+" stops at the first non-option instead of reordering; ":" reports a
+// missing value as ':' so that the message can say which option lacks it.
+const char kShortOptions[] = "+:hC:";
+
+std::string OptionName(int code)
+{
+    for (const option &entry : kOptions)
+        if (entry.name != nullptr && entry.val == code)
+            return std::string("--") + entry.name;
+    return std::string("-") + static_cast<char>(code);
+}
 
 bool ReadInt(const char *text, int low, int high, int &value)
 {
@@ -29,60 +75,92 @@ bool ReadSeconds(const char *text, double &value)
     return true;
 }
 
+// Stores one option's value; false when the value is unusable.
+bool Apply(int code, const char *value, PlayerOptions &options)
+{
+    switch (code)
+    {
+    case kWidth:
+        return ReadInt(value, 1, 16384, options.width);
+    case kHeight:
+        return ReadInt(value, 1, 16384, options.height);
+    case kFps:
+        return ReadInt(value, 1, 1000, options.fps);
+    case kFrom:
+        return ReadSeconds(value, options.from);
+    case kTo:
+        return ReadSeconds(value, options.to);
+    case kCapture:
+        options.capturePath = value;
+        return !options.capturePath.empty();
+    case 'C':
+        options.directory = value;
+        return !options.directory.empty();
+    case kFullscreen:
+        options.fullscreen = true;
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options, std::string &error)
 {
     options = PlayerOptions();
-    for (int i = 1; i < argc; ++i)
+    // getopt_long may reorder the array it is given: it gets a copy.
+    std::vector<char *> args;
+    for (int i = 0; i < argc; ++i)
+        args.push_back(const_cast<char *>(argv[i]));
+    args.push_back(nullptr);
+
+    opterr = 0;
+    // 0, not 1: also resets getopt's state left by an earlier parse.
+    optind = 0;
+    for (;;)
     {
-        const std::string option = argv[i];
-        if (option == "--help" || option == "-h")
+        const int code = getopt_long(argc, args.data(), kShortOptions, kOptions, nullptr);
+        if (code == -1)
+            break;
+        if (code == '?')
+        {
+            const std::string given = args[optind - 1];
+            if (given.compare(0, 2, "--") != 0)
+                error = "unknown option \"-" + std::string(1, static_cast<char>(optopt)) + "\"";
+            else if (optopt != 0)
+                error = "option " + OptionName(optopt) + " takes no value";
+            else
+                error = "unknown or ambiguous option \"" + given + "\"";
+            return false;
+        }
+        if (code == ':')
+        {
+            error = "option " + std::string(args[optind - 1]) + " needs a value";
+            return false;
+        }
+        if (code == 'h')
         {
             options.help = true;
             continue;
         }
-        if (option == "--fullscreen")
+        if (code == kVersion)
         {
-            options.fullscreen = true;
-            options.showDialog = false;
+            options.version = true;
             continue;
         }
-        const bool takesValue = option == "--width" || option == "--height" || option == "--capture" ||
-                                option == "--fps" || option == "--from" || option == "--to";
-        if (!takesValue)
+        if (!Apply(code, optarg, options))
         {
-            error = "unknown option \"" + option + "\"";
+            error = "bad value \"" + std::string(optarg) + "\" for " + OptionName(code);
             return false;
         }
-        if (i + 1 >= argc)
-        {
-            error = "option " + option + " needs a value";
-            return false;
-        }
-        const char *value = argv[++i];
-        bool ok = true;
-        if (option == "--width")
-            ok = ReadInt(value, 1, 16384, options.width);
-        else if (option == "--height")
-            ok = ReadInt(value, 1, 16384, options.height);
-        else if (option == "--fps")
-            ok = ReadInt(value, 1, 1000, options.fps);
-        else if (option == "--from")
-            ok = ReadSeconds(value, options.from);
-        else if (option == "--to")
-            ok = ReadSeconds(value, options.to);
-        else
-        {
-            options.capturePath = value;
-            ok = !options.capturePath.empty();
-        }
-        if (!ok)
-        {
-            error = "bad value \"" + std::string(value) + "\" for " + option;
-            return false;
-        }
-        options.showDialog = false;
+        // Changing the run directory alone still lets the dialog ask.
+        if (code != 'C')
+            options.showDialog = false;
+    }
+    if (optind < argc)
+    {
+        error = "unexpected argument \"" + std::string(args[optind]) + "\"";
+        return false;
     }
     if (options.to >= 0.0 && options.to <= options.from)
     {
@@ -99,14 +177,27 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
 
 std::string UsageText(const std::string &program)
 {
-    return "usage: " + program + " [options]\n"
+    return "Usage: " + program + " [OPTION]...\n"
            "Plays the presentation in ./data with the plug-ins in ./plugins.\n"
-           "Without options a setup dialog asks for the resolution.\n"
-           "  --width W --height H   window size in pixels (default 1280 x 720)\n"
-           "  --fullscreen           full screen on the primary display\n"
-           "  --capture OUT          render offline to a video file (e.g. out.mp4), or to\n"
+           "Without options other than -C a setup dialog asks for the resolution.\n"
+           "\n"
+           "  -C, --dir=DIR          run in DIR (its plugins/ and data/); a relative capture\n"
+           "                         path stays relative to the directory the player started in\n"
+           "      --width=W          window or video width in pixels (default 1280)\n"
+           "      --height=H         window or video height in pixels (default 720)\n"
+           "      --fullscreen       full screen on the primary display\n"
+           "      --capture=OUT      render offline to a video file (e.g. out.mp4), or to\n"
            "                         numbered PNG frames when OUT ends in /\n"
-           "  --fps N                capture frame rate (default 60)\n"
-           "  --from S, --to S       capture from/to this music position in seconds\n"
-           "  --help                 this text\n";
+           "      --fps=N            capture frame rate (default 60)\n"
+           "      --from=S, --to=S   capture from/to this music position in seconds\n"
+           "  -h, --help             print this text and exit\n"
+           "      --version          print the version and exit\n"
+           "\n"
+           "Exit status: 0 after a run, 1 when the run failed (no plug-ins, window, data or\n"
+           "capture), 2 for a bad command line, 255 when the setup dialog is cancelled.\n";
+}
+
+std::string VersionText(const std::string &program)
+{
+    return program + " (morv) " MORV_VERSION "\n";
 }

@@ -11,6 +11,9 @@ struct PlayerOptions
     // No option at all: the setup dialog asks.
     bool showDialog = true;
     bool help = false;
+    bool version = false;
+    // The run directory to change into before anything else; empty: the current one.
+    std::string directory;
 
     // Offline rendering to a video file, or to numbered PNG frames when the
     // path ends in "/".
@@ -21,9 +24,13 @@ struct PlayerOptions
     double to = -1.0;
 };
 
-// Reads the arguments into options. On a bad option or value returns false
-// with a one-line reason in error.
+// Reads the arguments (GNU style: "--opt value", "--opt=value", short options
+// where listed) into options. On a bad option or value returns false with a
+// one-line reason in error.
 bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options, std::string &error);
 
-// The usage text, one option a line.
+// The usage text for --help, one option a line, with the exit statuses.
 std::string UsageText(const std::string &program);
+
+// The version line for --version.
+std::string VersionText(const std::string &program);

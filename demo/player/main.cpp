@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -29,6 +30,45 @@ bool PrepareCaptureDirectory(const std::string &path)
     return true;
 }
 
+// -C: the run directory becomes the working directory, so that "./plugins"
+// and "./data" are its own. A relative capture path keeps meaning what it
+// meant where the player was started.
+bool EnterRunDirectory(PlayerOptions &options)
+{
+    if (options.directory.empty())
+        return true;
+    struct stat info;
+    const bool found = stat(options.directory.c_str(), &info) == 0;
+    if (!found || !S_ISDIR(info.st_mode))
+    {
+        std::cerr << "Kelvane: cannot run in \"" << options.directory
+                  << "\": " << (found ? "not a directory" : std::strerror(errno)) << "\n";
+        return false;
+    }
+    const std::string plugins = options.directory + "/plugins";
+    if (stat(plugins.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    {
+        std::cerr << "Kelvane: \"" << options.directory << "\" is not a run directory (it has no plugins/)\n";
+        return false;
+    }
+    if (!options.capturePath.empty() && options.capturePath.front() != '/')
+    {
+        char here[4096];
+        if (getcwd(here, sizeof(here)) == nullptr)
+        {
+            std::cerr << "Kelvane: cannot resolve \"" << options.capturePath << "\": " << std::strerror(errno) << "\n";
+            return false;
+        }
+        options.capturePath = std::string(here) + "/" + options.capturePath;
+    }
+    if (chdir(options.directory.c_str()) != 0)
+    {
+        std::cerr << "Kelvane: cannot run in \"" << options.directory << "\": " << std::strerror(errno) << "\n";
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -37,7 +77,7 @@ int main(int argc, char **argv)
     std::string error;
     if (!ParseCommandLine(argc, argv, options, error))
     {
-        std::cerr << "Kelvane: " << error << "\n" << UsageText("Kelvane");
+        std::cerr << "Kelvane: " << error << "\nTry 'Kelvane --help' for more information.\n";
         return 2;
     }
     if (options.help)
@@ -45,6 +85,13 @@ int main(int argc, char **argv)
         std::cout << UsageText("Kelvane");
         return 0;
     }
+    if (options.version)
+    {
+        std::cout << VersionText("Kelvane");
+        return 0;
+    }
+    if (!EnterRunDirectory(options))
+        return 1;
 
     if (options.showDialog)
     {

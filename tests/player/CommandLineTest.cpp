@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -44,6 +46,51 @@ TEST(CommandLine, OptionsSkipTheDialog)
 
     ASSERT_TRUE(Parse({"--help"}, options, error));
     EXPECT_TRUE(options.help);
+    ASSERT_TRUE(Parse({"--version"}, options, error));
+    EXPECT_TRUE(options.version);
+}
+
+TEST(CommandLine, ValuesAttachedOrSeparate)
+{
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--width=800", "--height", "600", "--capture=a b.mp4", "--to=2.5", "-Cshow"}, options, error))
+        << error;
+    EXPECT_EQ(options.width, 800);
+    EXPECT_EQ(options.height, 600);
+    EXPECT_EQ(options.capturePath, "a b.mp4");
+    EXPECT_DOUBLE_EQ(options.to, 2.5);
+    EXPECT_EQ(options.directory, "show");
+
+    // Parsing twice in one process starts afresh.
+    ASSERT_TRUE(Parse({"-C", "other", "--dir=third"}, options, error)) << error;
+    EXPECT_EQ(options.directory, "third");
+    EXPECT_EQ(options.width, 1280);
+    // A run directory alone still lets the dialog ask.
+    EXPECT_TRUE(options.showDialog);
+}
+
+TEST(CommandLine, ErrorsNameTheOption)
+{
+    const std::vector<std::pair<std::vector<const char *>, std::string>> cases = {
+        {{"--width"}, "option --width needs a value"},
+        {{"-C"}, "option -C needs a value"},
+        {{"--width=12px"}, "bad value \"12px\" for --width"},
+        {{"--fullscreen=yes"}, "option --fullscreen takes no value"},
+        {{"--help=1"}, "option --help takes no value"},
+        {{"--frobnicate=3"}, "unknown or ambiguous option \"--frobnicate=3\""},
+        {{"--f"}, "unknown or ambiguous option \"--f\""},
+        {{"-x"}, "unknown option \"-x\""},
+        {{"stray"}, "unexpected argument \"stray\""},
+        {{"--width", "640", "stray", "--height", "480"}, "unexpected argument \"stray\""},
+    };
+    for (const auto &[args, expected] : cases)
+    {
+        PlayerOptions options;
+        std::string error;
+        EXPECT_FALSE(Parse(args, options, error)) << args[0];
+        EXPECT_EQ(error, expected) << args[0];
+    }
 }
 
 TEST(CommandLine, BadValuesAreRefused)
@@ -60,6 +107,8 @@ TEST(CommandLine, BadValuesAreRefused)
         {"--capture", "x.mp4", "--from", "5", "--to", "2"},
         {"--to", "3"},
         {"--capture", ""},
+        {"--capture="},
+        {"--dir="},
         {"--frobnicate"},
     };
     for (const auto &args : cases)
