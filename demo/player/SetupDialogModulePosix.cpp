@@ -25,7 +25,13 @@ std::string ProgramDirectory()
 
 SetupResult ShowSetupDialog(VideoSettings &settings)
 {
-    const std::string module = ProgramDirectory() + "/kelvane_setup_gtk.so";
+    // Beside the program in a run directory; under the library directory
+    // when installed.
+    std::string module = ProgramDirectory() + "/kelvane_setup_gtk.so";
+#ifdef KELVANE_INSTALLED_MODULE_DIR
+    if (access(module.c_str(), F_OK) != 0)
+        module = ProgramDirectory() + "/" KELVANE_INSTALLED_MODULE_DIR "/kelvane_setup_gtk.so";
+#endif
     void *library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
     {

@@ -30,8 +30,9 @@ def keys(name):
 
 
 def track_file(name):
-    encoded = "".join(c if c.isalnum() or c in "._" else "-%02X" % ord(c) for c in name)
-    return ".-2Fsync-2F_" + encoded + ".track"
+    # The file name the player reads, from the track tool's own encoder.
+    out = subprocess.run([os.environ["SYNCTRACK"], "name", "--", name], stdout=subprocess.PIPE, check=True).stdout
+    return out.decode("utf-8", "surrogateescape")[:-1]
 
 
 demo, _ = keys("kelvane.demo")

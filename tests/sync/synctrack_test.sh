@@ -115,5 +115,20 @@ check plot-choose "synctrack: show.tracks holds 3 tracks: choose one with --trac
 
 "$synctrack" eval >/dev/null 2>&1; check usage-status 2 $?
 
+# Track names to file names and back: ASCII, spaces, brackets, bytes of
+# UTF-8, a leading dash; every file name decodes to the name it came from.
+check name-file "$(printf '%s\n' .-2Fsync-2F_-5BCAMERA-5D-20x.track .-2Fsync-2F_-5Bcaf-C3-A9-5D-20x.track \
+  .-2Fsync-2F_-2Da.b_c.track)" "$("$synctrack" name "[CAMERA] x" "[café] x" -- -a.b_c)"
+for name in "plain" "[CAMERA] x" "two  spaces " "[café] x" "日本 [x]" "-a.b_c" "100%"; do
+  file=$("$synctrack" name -- "$name")
+  check "name-round-trip $name" "$name" "$("$synctrack" name --decode -- "$file")"
+done
+check name-decode-path "[SCENEID]" "$("$synctrack" name --decode "out/.-2Fsync-2F_-5BSCENEID-5D.track")"
+err=$("$synctrack" name --decode notatrack.txt 2>&1 >/dev/null); status=$?
+check name-decode-bad-status 1 "$status"
+check name-decode-bad 'synctrack: "notatrack.txt" is not named like a track file (expected .-2Fsync-2F_NAME.track with NAME encoded)' "$err"
+err=$("$synctrack" name "$(head -c 100 /dev/zero | tr '\0' '[')" 2>&1 >/dev/null); status=$?
+check name-too-long-status 1 "$status"
+
 [ $fail -eq 0 ] && echo "synctrack: all checks passed"
 exit $fail

@@ -1,12 +1,11 @@
-// morvconf: shows what the engine reads from a configuration file.
-//   morvconf dump FILE            the parsed store as configuration text
-//   morvconf keys FILE [PREFIX]   position, key, type and value of every key
-//                                 (or those starting with PREFIX), in store order
+// morvconf: shows what the engine reads from a configuration file; see
+// kHelp below (morvconf --help).
 #include <morv/Configuration.h>
 
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
+#include <getopt.h>
 #include <iostream>
 
 namespace
@@ -28,10 +27,28 @@ const char *TypeName(morv::TypedValue::Type type)
     }
 }
 
-int Usage()
+const char kHelp[] =
+    "Usage: morvconf COMMAND FILE [PREFIX]\n"
+    "Shows what the engine reads from a configuration file.\n"
+    "\n"
+    "Commands:\n"
+    "  dump FILE            print the parsed store as configuration text\n"
+    "  keys FILE [PREFIX]   print position, key, type and value of every key (or of\n"
+    "                       those starting with PREFIX), in store order: the order\n"
+    "                       that numbers scenes and lists\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help           print this help and exit\n"
+    "  -V, --version        print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  the file could not be read\n"
+    "  2  the command line is wrong\n";
+
+int UsageError(const std::string &reason)
 {
-    std::cerr << "usage: morvconf dump FILE\n"
-                 "       morvconf keys FILE [PREFIX]\n";
+    std::cerr << "morvconf: " << reason << "\nTry 'morvconf --help' for more information.\n";
     return 2;
 }
 
@@ -62,14 +79,46 @@ bool ReadFile(const std::string &path, std::string &text)
 
 int main(int argc, char **argv)
 {
-    if (argc < 3)
-        return Usage();
-    const std::string command = argv[1];
-    if (!((command == "dump" && argc == 3) || (command == "keys" && argc <= 4)))
-        return Usage();
+    const option options[] = {
+        {"help", no_argument, nullptr, 'h'},
+        {"version", no_argument, nullptr, 'V'},
+        {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    int code;
+    while ((code = getopt_long(argc, argv, ":hV", options, nullptr)) != -1)
+    {
+        switch (code)
+        {
+        case 'h':
+            std::cout << kHelp;
+            return 0;
+        case 'V':
+            std::cout << "morvconf (morv) " MORV_VERSION "\n";
+            return 0;
+        default:
+            if (optopt != 0 && std::strncmp(argv[optind - 1], "--", 2) == 0)
+            {
+                const std::string given = argv[optind - 1];
+                return UsageError("option '" + given.substr(0, given.find('=')) + "' takes no value");
+            }
+            if (optopt != 0)
+                return UsageError(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+            return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    const int operands = argc - optind;
+    if (operands < 1)
+        return UsageError("no command given");
+    const std::string command = argv[optind];
+    if (command != "dump" && command != "keys")
+        return UsageError("unknown command \"" + command + "\"");
+    if ((command == "dump" && operands != 2) || (command == "keys" && (operands < 2 || operands > 3)))
+        return UsageError(command == "dump" ? "dump takes FILE" : "keys takes FILE [PREFIX]");
+    const std::string path = argv[optind + 1];
 
     std::string text;
-    if (!ReadFile(argv[2], text))
+    if (!ReadFile(path, text))
         return 1;
     const morv::Configuration store(text);
 
@@ -79,7 +128,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    const std::string prefix = argc == 4 ? argv[3] : "";
+    const std::string prefix = operands == 3 ? argv[optind + 2] : "";
     unsigned int position = 0;
     for (const std::string &key : store.ListKeys(prefix))
     {

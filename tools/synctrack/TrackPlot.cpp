@@ -1,8 +1,7 @@
 #include "TrackPlot.h"
 
-#include "Numbers.h"
-
-#include <lodepng.h>
+#include "Axes.h"
+#include "Picture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,84 +11,19 @@
 namespace
 {
 
-struct Color
+const Rgb kBeat = {0.93, 0.93, 0.93};
+const Rgb kBar = {0.80, 0.80, 0.80};
+const Rgb kZero = {0.55, 0.55, 0.55};
+const Rgb kCurve = {0.08, 0.08, 0.08};
+const Rgb kText = {0.25, 0.25, 0.25};
+const Rgb kFrame = {0.45, 0.45, 0.45};
+const Rgb kInterpolationColors[] = {{0.84, 0.16, 0.16}, {0.16, 0.35, 0.84}, {0.12, 0.63, 0.27}, {0.90, 0.51, 0.0}};
+const Rgb kUnknownInterpolation = {0.75, 0.0, 0.75};
+const char *const kInterpolationNames[] = {"hold", "linear", "smoothstep", "quadratic"};
+
+Rgb KeyColor(int32_t interpolation)
 {
-    unsigned char r, g, b;
-};
-
-const Color kBackground = {255, 255, 255};
-const Color kBeat = {236, 236, 236};
-const Color kBar = {200, 200, 200};
-const Color kZero = {150, 150, 150};
-const Color kCurve = {20, 20, 20};
-const Color kText = {90, 90, 90};
-const Color kInterpolationColors[] = {{215, 40, 40}, {40, 90, 215}, {30, 160, 70}, {230, 130, 0}};
-const Color kUnknownInterpolation = {190, 0, 190};
-
-// 3x5 glyphs, one row of three bits per entry, for the range labels.
-const char kGlyphChars[] = "0123456789-.e+:";
-const unsigned char kGlyphs[][5] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
-    {0, 0, 7, 0, 0}, {0, 0, 0, 0, 2}, {0, 7, 5, 6, 7}, {0, 2, 7, 2, 0}, {0, 2, 0, 2, 0},
-};
-
-class Canvas
-{
-public:
-    Canvas(int width, int height) : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height * 4, 255)
-    {
-        Fill(0, 0, width, height, kBackground);
-    }
-
-    void Set(int x, int y, Color c)
-    {
-        if (x < 0 || y < 0 || x >= width_ || y >= height_)
-            return;
-        unsigned char *p = &pixels_[(static_cast<size_t>(y) * width_ + x) * 4];
-        p[0] = c.r;
-        p[1] = c.g;
-        p[2] = c.b;
-        p[3] = 255;
-    }
-
-    void Fill(int x0, int y0, int x1, int y1, Color c)
-    {
-        for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y)
-            for (int x = std::max(x0, 0); x < std::min(x1, width_); ++x)
-                Set(x, y, c);
-    }
-
-    void Text(int x, int y, const std::string &text, Color c)
-    {
-        const int scale = 2;
-        for (char ch : text)
-        {
-            const char *found = std::find(kGlyphChars, kGlyphChars + sizeof(kGlyphChars) - 1, ch);
-            const size_t glyph = static_cast<size_t>(found - kGlyphChars);
-            if (glyph < sizeof(kGlyphs) / sizeof(kGlyphs[0]))
-            {
-                for (int gy = 0; gy < 5; ++gy)
-                    for (int gx = 0; gx < 3; ++gx)
-                        if (kGlyphs[glyph][gy] & (4 >> gx))
-                            Fill(x + gx * scale, y + gy * scale, x + (gx + 1) * scale, y + (gy + 1) * scale, c);
-            }
-            x += 4 * scale;
-        }
-    }
-
-    static int TextWidth(const std::string &text) { return static_cast<int>(text.size()) * 8; }
-
-    const std::vector<unsigned char> &Pixels() const { return pixels_; }
-
-private:
-    int width_, height_;
-    std::vector<unsigned char> pixels_;
-};
-
-std::string Label(double value)
-{
-    return FormatValue(static_cast<float>(value));
+    return interpolation >= 0 && interpolation < 4 ? kInterpolationColors[interpolation] : kUnknownInterpolation;
 }
 
 } // namespace
@@ -109,20 +43,18 @@ bool PlotTrack(const SyncTrack &track, const PlotOptions &options, const std::st
         to = last + margin;
     }
 
-    // Plot area inside a border that holds the labels.
-    const int left = 8, right = width - 8, top = 22, bottom = height - 22;
+    const int left = kPlotLeft, right = std::max(left + 2, width - kPlotRight);
+    const int top = kPlotTop, bottom = std::max(top + 2, height - kPlotBottom);
     const int plotWidth = right - left;
-    auto rowOfColumn = [&](int x) { return from + (to - from) * (x - left) / (plotWidth - 1); };
+    const int plotHeight = bottom - top;
+    auto xOfRow = [&](double row) { return left + (row - from) / (to - from) * plotWidth; };
 
-    std::vector<double> values(static_cast<size_t>(plotWidth));
-    for (int x = left; x < right; ++x)
-        values[static_cast<size_t>(x - left)] = EvaluateTrack(track, rowOfColumn(x));
-    double low = 0.0, high = 0.0;
-    if (!values.empty())
-    {
-        low = *std::min_element(values.begin(), values.end());
-        high = *std::max_element(values.begin(), values.end());
-    }
+    // One sample per pixel column, at the column's left edge, plus the right edge.
+    std::vector<double> values(static_cast<size_t>(plotWidth) + 1);
+    for (int i = 0; i <= plotWidth; ++i)
+        values[static_cast<size_t>(i)] = EvaluateTrack(track, from + (to - from) * i / plotWidth);
+    double low = *std::min_element(values.begin(), values.end());
+    double high = *std::max_element(values.begin(), values.end());
     for (const Keyframe &key : track.keys)
     {
         if (key.row >= from && key.row <= to)
@@ -131,66 +63,105 @@ bool PlotTrack(const SyncTrack &track, const PlotOptions &options, const std::st
             high = std::max(high, static_cast<double>(key.value));
         }
     }
-    if (!(high - low > 1e-9) || !std::isfinite(high - low))
+    if (!std::isfinite(high - low))
     {
-        const double middle = std::isfinite(low) ? low : 0.0;
-        low = middle - 1.0;
-        high = middle + 1.0;
+        low = -1.0;
+        high = 1.0;
+    }
+    if (!(high - low > 1e-9))
+    {
+        low -= 1.0;
+        high += 1.0;
     }
     const double pad = (high - low) * 0.08;
     low -= pad;
     high += pad;
     auto yOfValue = [&](double value) {
-        const double y = bottom - 1 - (value - low) / (high - low) * (bottom - top - 1);
-        return static_cast<int>(std::lround(std::clamp(y, -1.0, static_cast<double>(height))));
-    };
-    auto xOfRow = [&](double row) {
-        const double x = left + (row - from) / (to - from) * (plotWidth - 1);
-        return static_cast<int>(std::lround(std::clamp(x, -10.0, static_cast<double>(width) + 10.0)));
+        return std::clamp(bottom - (value - low) / (high - low) * plotHeight, -10.0, height + 10.0);
     };
 
-    Canvas canvas(width, height);
-    const double pixelsPerRow = (plotWidth - 1) / (to - from);
-    for (int64_t row = static_cast<int64_t>(std::ceil(from / 8.0)) * 8; row <= to; row += 8)
+    Picture picture(width, height);
+    picture.Clip(left, top, plotWidth, plotHeight);
+    // Beat and bar lines, each only when they stand apart.
+    const double pixelsPerRow = plotWidth / (to - from);
+    for (int64_t row = static_cast<int64_t>(std::ceil(from / kRowsPerBeat)) * kRowsPerBeat; row <= to;
+         row += kRowsPerBeat)
     {
-        const bool bar = row % 32 == 0;
-        if (bar ? pixelsPerRow * 32 >= 6 : pixelsPerRow * 8 >= 6)
-            canvas.Fill(xOfRow(static_cast<double>(row)), top, xOfRow(static_cast<double>(row)) + 1, bottom,
-                        bar ? kBar : kBeat);
+        const bool bar = row % kRowsPerBar == 0;
+        if (bar ? pixelsPerRow * kRowsPerBar >= 6 : pixelsPerRow * kRowsPerBeat >= 6)
+        {
+            const double x = std::floor(xOfRow(static_cast<double>(row)));
+            picture.Line(x, top, x, bottom, bar ? kBar : kBeat);
+        }
     }
+    // Value grid.
+    const double valueStep = NiceStep((high - low) / std::max(1.0, plotHeight / 36.0));
     if (low < 0.0 && high > 0.0)
-        canvas.Fill(left, yOfValue(0.0), right, yOfValue(0.0) + 1, kZero);
-
-    // Neighbouring columns are joined by a vertical run, so held steps show.
-    int previous = yOfValue(values.empty() ? 0.0 : values[0]);
-    for (int x = left; x < right; ++x)
     {
-        const int y = yOfValue(values[static_cast<size_t>(x - left)]);
-        canvas.Fill(x, std::min(y, previous), x + 1, std::max(y, previous) + 1, kCurve);
-        previous = y;
+        const double y = std::floor(yOfValue(0.0));
+        picture.Line(left, y, right, y, kZero);
     }
-
+    std::vector<double> xs(values.size()), ys(values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+    {
+        xs[i] = left + static_cast<double>(i) + 0.5;
+        ys[i] = yOfValue(values[i]);
+    }
+    picture.Polyline(xs.data(), ys.data(), static_cast<int>(xs.size()), kCurve, 1.5);
     for (const Keyframe &key : track.keys)
     {
         if (key.row < from || key.row > to)
             continue;
-        const Color color = key.interpolation >= 0 && key.interpolation < 4 ? kInterpolationColors[key.interpolation]
-                                                                            : kUnknownInterpolation;
-        const int x = xOfRow(key.row), y = yOfValue(key.value);
-        canvas.Fill(x - 4, y - 4, x + 5, y + 5, kCurve);
-        canvas.Fill(x - 3, y - 3, x + 4, y + 4, color);
+        const double x = xOfRow(key.row), y = yOfValue(key.value);
+        picture.Fill(x - 4.5, y - 4.5, 9, 9, kCurve);
+        picture.Fill(x - 3.5, y - 3.5, 7, 7, KeyColor(key.interpolation));
     }
+    picture.Unclip();
+    picture.Line(left, top, left, bottom, kFrame);
+    picture.Line(left, bottom, right, bottom, kFrame);
 
-    canvas.Text(left, 4, Label(high), kText);
-    canvas.Text(left, height - 14, Label(low), kText);
-    const std::string rows = Label(from) + ":" + Label(to);
-    canvas.Text(right - Canvas::TextWidth(rows), height - 14, rows, kText);
-
-    const unsigned result = lodepng::encode(path, canvas.Pixels(), static_cast<unsigned>(width), static_cast<unsigned>(height));
-    if (result != 0)
+    // Values on the left.
+    for (double value = std::ceil(low / valueStep) * valueStep; value <= high; value += valueStep)
     {
-        error = lodepng_error_text(result);
-        return false;
+        const double y = yOfValue(value);
+        picture.Line(left - 4, std::floor(y), left, std::floor(y), kFrame);
+        picture.Text(left - 6, y - 6, ValueLabel(value, valueStep), kText, 9.0, Picture::Align::Right);
     }
-    return true;
+
+    // Beats below, at bars spaced to fit their labels.
+    const double barStep = BarStep(48.0 / (pixelsPerRow * kRowsPerBar));
+    const int64_t rowStep = std::max<int64_t>(1, static_cast<int64_t>(barStep * kRowsPerBar));
+    for (int64_t row = static_cast<int64_t>(std::ceil(from / rowStep)) * rowStep; row <= to; row += rowStep)
+    {
+        const double x = std::floor(xOfRow(static_cast<double>(row)));
+        picture.Line(x, bottom, x, bottom + 4, kFrame);
+        picture.Text(x, bottom + 5, BeatLabel(row), kText, 9.0, Picture::Align::Center);
+    }
+    picture.Text(right, height - 15, "beats (4 a bar, 8 rows a beat)", kText, 9.0, Picture::Align::Right);
+
+    // Seconds above.
+    const double rowsPerSecond = options.tempo / 60.0 * kRowsPerBeat;
+    const double fromSeconds = from / rowsPerSecond, toSeconds = to / rowsPerSecond;
+    const double secondStep = NiceStep(64.0 / (pixelsPerRow * rowsPerSecond), true);
+    for (double second = std::ceil(fromSeconds / secondStep) * secondStep; second <= toSeconds; second += secondStep)
+    {
+        const double x = std::floor(xOfRow(second * rowsPerSecond));
+        picture.Line(x, top - 4, x, top, kFrame);
+        picture.Text(x, top - 18, SecondsLabel(second, secondStep), kText, 9.0, Picture::Align::Center);
+    }
+
+    // Title, tempo and the interpolation legend.
+    picture.Text(left, 6, track.name, kCurve, 13.0, Picture::Align::Left, true);
+    char tempo[64];
+    std::snprintf(tempo, sizeof(tempo), "%zu keys, seconds at %g BPM", track.keys.size(), options.tempo);
+    double x = right;
+    for (int i = 3; i >= 0; --i)
+    {
+        x -= picture.Text(x, 8, kInterpolationNames[i], kText, 9.0, Picture::Align::Right) + 12;
+        picture.Fill(x, 10, 8, 8, kCurve);
+        picture.Fill(x + 1, 11, 6, 6, kInterpolationColors[i]);
+        x -= 8;
+    }
+    picture.Text(left, 22, tempo, kText, 9.0);
+    return picture.WritePng(path, error);
 }

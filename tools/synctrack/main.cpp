@@ -1,10 +1,8 @@
-// synctrack: writes, reads and shows the player's sync track files.
-//   synctrack compile SOURCE OUTDIR       one track file per track of a text source
-//   synctrack dump FILE|DIR...            track files back as text
-//   synctrack eval FILE ROW...            the value the player computes at each row
-//   synctrack plot FILE|SOURCE [--track NAME] -o OUT.png [--rows FROM:TO] [--size WxH]
-// Rows may be written as beats: b4 is row 32. The text form is in docs/tracks.md.
+// synctrack: writes, reads and shows the player's sync track files; see
+// kHelp below (synctrack --help) for its commands and options.
 #include "Numbers.h"
+#include "ShowOutline.h"
+#include "TimelinePicture.h"
 #include "TrackPlot.h"
 #include "TrackText.h"
 
@@ -17,18 +15,50 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <getopt.h>
 #include <iostream>
+#include <vector>
 
 namespace
 {
 
-int Usage()
+const char kHelp[] =
+    "Usage: synctrack COMMAND [OPTION]... ARGUMENT...\n"
+    "Writes, reads and shows the player's sync track files.\n"
+    "\n"
+    "Commands:\n"
+    "  compile SOURCE OUTDIR      write one track file per track of a text source\n"
+    "  dump FILE|DIR...           print track files (every one in DIR) as text\n"
+    "  eval FILE ROW...           print the value the player computes at each row\n"
+    "  plot FILE|SOURCE -o OUT.png [--track=NAME] [--rows=FROM:TO] [--size=WxH]\n"
+    "                             draw one track: its curve, keys, bars and seconds\n"
+    "  timeline RUNDIR OUT.png [--size=WxH]\n"
+    "                             draw every track of a run directory as a lane,\n"
+    "                             with scene bands, fades, triggers and bars\n"
+    "  name [--decode] TEXT...    print the file name of each track name, or with\n"
+    "                             --decode the track name of each file name\n"
+    "\n"
+    "Options:\n"
+    "  -o, --output=FILE          the picture to write (plot)\n"
+    "      --track=NAME           the track of a text source to plot\n"
+    "      --rows=FROM:TO         the rows to plot, like 0:128 or b0:b16\n"
+    "      --size=WxH             the picture's size in pixels, 64 to 8192 each\n"
+    "      --tempo=BPM            the tempo for plot's seconds (default 120)\n"
+    "  -d, --decode               name: from file names to track names\n"
+    "  -h, --help                 print this help and exit\n"
+    "  -V, --version              print the version and exit\n"
+    "\n"
+    "Rows may be written as beats: b4 is row 32 (8 rows per beat). The text form\n"
+    "of tracks is described in docs/tracks.md.\n"
+    "\n"
+    "Exit status:\n"
+    "  0  success\n"
+    "  1  a file could not be read, written or understood\n"
+    "  2  the command line is wrong\n";
+
+int UsageError(const std::string &reason)
 {
-    std::cerr << "usage: synctrack compile SOURCE OUTDIR\n"
-                 "       synctrack dump FILE|DIR...\n"
-                 "       synctrack eval FILE ROW...\n"
-                 "       synctrack plot FILE|SOURCE [--track NAME] -o OUT.png [--rows FROM:TO] [--size WxH]\n"
-                 "rows may be beats: b4 is row 32 (8 rows per beat)\n";
+    std::cerr << "synctrack: " << reason << "\nTry 'synctrack --help' for more information.\n";
     return 2;
 }
 
@@ -213,52 +243,9 @@ int Eval(const std::string &file, int count, char **rows)
     return status;
 }
 
-int Plot(int argc, char **argv)
+int Plot(const std::string &input, const std::string &output, bool haveTrack, const std::string &trackName,
+         const PlotOptions &options)
 {
-    std::string input, trackName, output;
-    bool haveTrack = false;
-    PlotOptions options;
-    for (int i = 0; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
-        if (arg == "--track" && hasValue)
-        {
-            trackName = argv[++i];
-            haveTrack = true;
-        }
-        else if (arg == "-o" && hasValue)
-            output = argv[++i];
-        else if (arg == "--rows" && hasValue)
-        {
-            const std::string range = argv[++i];
-            const size_t colon = range.find(':');
-            std::string error;
-            if (colon == std::string::npos || !ReadFractionalRow(range.substr(0, colon), options.fromRow, error) ||
-                !ReadFractionalRow(range.substr(colon + 1), options.toRow, error) || !(options.toRow > options.fromRow))
-            {
-                std::cerr << "synctrack: --rows \"" << range << "\": expected FROM:TO with FROM below TO, like 0:128 or b0:b16\n";
-                return 2;
-            }
-        }
-        else if (arg == "--size" && hasValue)
-        {
-            const std::string size = argv[++i];
-            if (std::sscanf(size.c_str(), "%dx%d", &options.width, &options.height) != 2 || options.width < 64 ||
-                options.height < 64 || options.width > 8192 || options.height > 8192)
-            {
-                std::cerr << "synctrack: --size \"" << size << "\": expected WIDTHxHEIGHT, each 64 to 8192\n";
-                return 2;
-            }
-        }
-        else if (input.empty() && arg[0] != '-')
-            input = arg;
-        else
-            return Usage();
-    }
-    if (input.empty() || output.empty())
-        return Usage();
-
     SyncTrack track;
     std::string name;
     if (DecodeTrackFileName(TrackStore().Base(), input, name))
@@ -300,20 +287,238 @@ int Plot(int argc, char **argv)
     return 0;
 }
 
+int Timeline(const std::string &runDirectory, const std::string &output, int width, int height)
+{
+    std::error_code error;
+    if (!std::filesystem::is_directory(runDirectory, error))
+    {
+        std::cerr << "synctrack: \"" << runDirectory << "\" is not a directory\n";
+        return 1;
+    }
+    std::vector<std::string> problems;
+    const ShowOutline show = ReadShowOutline(runDirectory, problems);
+    for (const std::string &problem : problems)
+        std::cerr << "synctrack: " << problem << "\n";
+    std::string writeError;
+    if (!DrawTimeline(show, "Timeline of " + runDirectory, width, height, output, writeError))
+    {
+        std::cerr << "synctrack: cannot write \"" << output << "\": " << writeError << "\n";
+        return 1;
+    }
+    return problems.empty() ? 0 : 1;
+}
+
+// synctrack name: the file name of each track name, or the reverse.
+int Name(const std::vector<std::string> &texts, bool decode)
+{
+    const std::string base = TrackStore().Base();
+    int status = 0;
+    for (const std::string &text : texts)
+    {
+        std::string out;
+        if (decode ? !DecodeTrackFileName(base, text, out) : !TrackFileName(base, text, out))
+        {
+            if (decode)
+                std::cerr << "synctrack: \"" << text << "\" is not named like a track file (expected " << base
+                          << "_NAME.track with NAME encoded)\n";
+            else
+                std::cerr << "synctrack: track name \"" << text << "\" is too long: its file name would pass "
+                          << kMaxTrackPathLength << " characters\n";
+            status = 1;
+            continue;
+        }
+        std::cout << out << "\n";
+    }
+    return status;
+}
+
+enum LongOnly
+{
+    kTrack = 256,
+    kRows,
+    kSize,
+    kTempo,
+};
+
+const option kOptions[] = {
+    {"output", required_argument, nullptr, 'o'},
+    {"track", required_argument, nullptr, kTrack},
+    {"rows", required_argument, nullptr, kRows},
+    {"size", required_argument, nullptr, kSize},
+    {"tempo", required_argument, nullptr, kTempo},
+    {"decode", no_argument, nullptr, 'd'},
+    {"help", no_argument, nullptr, 'h'},
+    {"version", no_argument, nullptr, 'V'},
+    {nullptr, 0, nullptr, 0},
+};
+
+struct CommandLine
+{
+    std::string output;
+    std::string track;
+    bool haveTrack = false;
+    bool haveRows = false;
+    bool haveSize = false;
+    bool haveTempo = false;
+    bool decode = false;
+    PlotOptions plot;
+};
+
+const char *OptionName(int code)
+{
+    for (const option &o : kOptions)
+    {
+        if (o.name != nullptr && o.val == code)
+            return o.name;
+    }
+    return "?";
+}
+
+// Reads the options of argv[1..argc) with getopt_long into line; operands
+// are left in argv from optind on. In order mode the first operand ends the
+// options, so that eval's rows may be negative. Returns -1 to go on, or the
+// exit status.
+int ReadOptions(int argc, char **argv, bool inOrder, CommandLine &line)
+{
+    opterr = 0;
+    optind = 0; // starts afresh, also for the second pass
+    int code;
+    while ((code = getopt_long(argc, argv, inOrder ? "+:o:dhV" : ":o:dhV", kOptions, nullptr)) != -1)
+    {
+        switch (code)
+        {
+        case 'o':
+            line.output = optarg;
+            break;
+        case kTrack:
+            line.track = optarg;
+            line.haveTrack = true;
+            break;
+        case kRows:
+        {
+            const std::string range = optarg;
+            const size_t colon = range.find(':');
+            std::string error;
+            if (colon == std::string::npos || !ReadFractionalRow(range.substr(0, colon), line.plot.fromRow, error) ||
+                !ReadFractionalRow(range.substr(colon + 1), line.plot.toRow, error) ||
+                !(line.plot.toRow > line.plot.fromRow))
+                return UsageError("--rows \"" + range + "\": expected FROM:TO with FROM below TO, like 0:128 or b0:b16");
+            line.haveRows = true;
+            break;
+        }
+        case kSize:
+        {
+            const std::string size = optarg;
+            char end;
+            if (std::sscanf(size.c_str(), "%dx%d%c", &line.plot.width, &line.plot.height, &end) != 2 ||
+                line.plot.width < 64 || line.plot.height < 64 || line.plot.width > 8192 || line.plot.height > 8192)
+                return UsageError("--size \"" + size + "\": expected WIDTHxHEIGHT, each 64 to 8192");
+            line.haveSize = true;
+            break;
+        }
+        case kTempo:
+        {
+            float tempo;
+            std::string error;
+            if (!ReadValue(optarg, tempo, error) || !(tempo > 0.0f))
+                return UsageError(std::string("--tempo \"") + optarg + "\": expected beats per minute above 0, like 120");
+            line.plot.tempo = tempo;
+            line.haveTempo = true;
+            break;
+        }
+        case 'd':
+            line.decode = true;
+            break;
+        case 'h':
+            std::cout << kHelp;
+            return 0;
+        case 'V':
+            std::cout << "synctrack (morv) " MORV_VERSION "\n";
+            return 0;
+        case ':':
+            if (optopt >= 256 || std::strncmp(argv[optind - 1], "--", 2) == 0)
+                return UsageError(std::string("option '--") + OptionName(optopt) + "' requires a value");
+            return UsageError(std::string("option '-") + static_cast<char>(optopt) + "' requires a value");
+        default:
+            if (optopt != 0 && std::strncmp(argv[optind - 1], "--", 2) == 0)
+            {
+                const std::string given = argv[optind - 1];
+                return UsageError("option '" + given.substr(0, given.find('=')) + "' takes no value");
+            }
+            if (optopt != 0)
+                return UsageError(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
+            return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
-        return Usage();
-    const std::string command = argv[1];
-    if (command == "compile" && argc == 4)
-        return Compile(argv[2], argv[3]);
-    if (command == "dump" && argc >= 3)
-        return Dump(argc - 2, argv + 2);
-    if (command == "eval" && argc >= 4)
-        return Eval(argv[2], argc - 3, argv + 3);
-    if (command == "plot" && argc >= 3)
-        return Plot(argc - 2, argv + 2);
-    return Usage();
+    CommandLine line;
+    int status = ReadOptions(argc, argv, true, line);
+    if (status >= 0)
+        return status;
+    if (optind >= argc)
+        return UsageError("no command given");
+    const int commandIndex = optind;
+    const std::string command = argv[commandIndex];
+    // The command's own options, after the command and among its operands.
+    const int count = argc - commandIndex;
+    char **rest = argv + commandIndex;
+    status = ReadOptions(count, rest, command == "eval", line);
+    if (status >= 0)
+        return status;
+    std::vector<std::string> operands(rest + optind, rest + count);
+    char **operandArgs = rest + optind;
+    const int operandCount = count - optind;
+
+    const bool plotting = command == "plot" || command == "timeline";
+    if ((line.haveTrack || line.haveRows || line.haveTempo || !line.output.empty()) && command != "plot")
+        return UsageError("--output, --track, --rows and --tempo are options of plot");
+    if (line.haveSize && !plotting)
+        return UsageError("--size is an option of plot and timeline");
+    if (line.decode && command != "name")
+        return UsageError("--decode is an option of name");
+
+    if (command == "compile")
+    {
+        if (operands.size() != 2)
+            return UsageError("compile takes SOURCE OUTDIR");
+        return Compile(operands[0], operands[1]);
+    }
+    if (command == "dump")
+    {
+        if (operands.empty())
+            return UsageError("dump takes FILE|DIR...");
+        return Dump(operandCount, operandArgs);
+    }
+    if (command == "eval")
+    {
+        if (operands.size() < 2)
+            return UsageError("eval takes FILE ROW...");
+        return Eval(operands[0], operandCount - 1, operandArgs + 1);
+    }
+    if (command == "plot")
+    {
+        if (operands.size() != 1 || line.output.empty())
+            return UsageError("plot takes FILE|SOURCE and -o OUT.png");
+        return Plot(operands[0], line.output, line.haveTrack, line.track, line.plot);
+    }
+    if (command == "timeline")
+    {
+        if (operands.size() != 2)
+            return UsageError("timeline takes RUNDIR OUT.png");
+        return Timeline(operands[0], operands[1], line.haveSize ? line.plot.width : 0,
+                        line.haveSize ? line.plot.height : 0);
+    }
+    if (command == "name")
+    {
+        if (operands.empty())
+            return UsageError("name takes TEXT...");
+        return Name(operands, line.decode);
+    }
+    return UsageError("unknown command \"" + command + "\"");
 }

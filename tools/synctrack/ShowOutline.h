@@ -1,0 +1,38 @@
+#pragma once
+
+#include "sync/SyncTrack.h"
+
+#include <string>
+#include <vector>
+
+// What a run directory holds over time, as the player would read it: the
+// compiled track files beside the player, and from data/ the tempo, the
+// scene list, the triggers and the soundtrack's length.
+struct ShowOutline
+{
+    struct Track : SyncTrack
+    {
+        // Why the player would ignore the file; empty when it reads.
+        std::string problem;
+    };
+    struct Trigger
+    {
+        std::string name;
+        double seconds = 0.0;
+    };
+
+    double tempo = 120.0;
+    bool tempoKnown = false;
+    // Zero when the soundtrack is missing or unreadable.
+    double soundtrackSeconds = 0.0;
+    // Scene names in "[SCENEID]" order.
+    std::vector<std::string> scenes;
+    std::vector<Trigger> triggers;
+    // Sorted by name.
+    std::vector<Track> tracks;
+};
+
+// Reads what it can; a missing piece stays empty. Every problem a reader
+// should know about (an unreadable file, a damaged track) is appended to
+// problems as one line.
+ShowOutline ReadShowOutline(const std::string &runDirectory, std::vector<std::string> &problems);
