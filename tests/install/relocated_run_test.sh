@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# A copy of the staged run directory plays anywhere: the player and the
+# plug-ins find libmorv in the copy's lib/, with no library path set and no
+# reference to the build tree.
+set -u
+stage=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+unset LD_LIBRARY_PATH
+
+cp -a "$stage" "$work/run"
+for f in "$work/run/Kelvane" "$work/run/plugins/"*.so "$work/run/kelvane_setup_gtk.so"; do
+  if readelf -d "$f" | grep -E 'R(UN)?PATH' | grep -qF "$(dirname "$stage")"; then
+    echo "FAIL $(basename "$f") names the build tree: $(readelf -d "$f" | grep -E 'R(UN)?PATH')"; fail=1
+  fi
+done
+resolved=$(ldd "$work/run/Kelvane" | sed -n 's/.*libmorv.so.0 => \([^ ]*\).*/\1/p')
+[ "$resolved" = "$work/run/lib/libmorv.so.0" ] || { echo "FAIL libmorv resolves to \"$resolved\""; fail=1; }
+
+# One second captured from the copy, started from elsewhere.
+(cd "$work/run" && ./Kelvane --capture "$work/frames/" --to 1 --fps 10 --width 160 --height 90) 2>"$work/err.txt"
+status=$?
+[ $status -eq 0 ] || { echo "FAIL capture from the copy: status $status"; tail -20 "$work/err.txt"; fail=1; }
+count=$(ls "$work/frames" 2>/dev/null | wc -l)
+[ "$count" -eq 10 ] || { echo "FAIL $count frames captured, expected 10"; fail=1; }
+
+[ $fail -eq 0 ] && echo "relocated run directory: all checks passed"
+exit $fail
