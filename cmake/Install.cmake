@@ -68,7 +68,7 @@ endif()
 find_program(MORV_HELP2MAN help2man)
 if(MORV_HELP2MAN)
   set(man_pages)
-  foreach(program synctrack morvconf)
+  foreach(program Kelvane synctrack morvconf)
     if(TARGET ${program})
       set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
       add_custom_command(OUTPUT ${page}

@@ -19,12 +19,25 @@ done
 resolved=$(ldd "$work/run/Kelvane" | sed -n 's/.*libmorv.so.0 => \([^ ]*\).*/\1/p')
 [ "$resolved" = "$work/run/lib/libmorv.so.0" ] || { echo "FAIL libmorv resolves to \"$resolved\""; fail=1; }
 
-# One second captured from the copy, started from elsewhere.
-(cd "$work/run" && ./Kelvane --capture "$work/frames/" --to 1 --fps 10 --width 160 --height 90) 2>"$work/err.txt"
+# One second captured from the copy, started from elsewhere with -C.
+cd "$work"
+"$work/run/Kelvane" -C "$work/run" --capture "$work/frames/" --to 1 --fps 10 --width 160 --height 90 2>"$work/err.txt"
 status=$?
 [ $status -eq 0 ] || { echo "FAIL capture from the copy: status $status"; tail -20 "$work/err.txt"; fail=1; }
 count=$(ls "$work/frames" 2>/dev/null | wc -l)
 [ "$count" -eq 10 ] || { echo "FAIL $count frames captured, expected 10"; fail=1; }
+
+# -C to a missing directory, to a file, or to one without plugins/: one line, status 1.
+mkdir -p "$work/empty"
+for dir in "$work/missing" "$work/err.txt" "$work/empty"; do
+  "$work/run/Kelvane" --dir="$dir" --capture "$work/never/" --to 1 >"$work/out.txt" 2>"$work/err.txt"
+  status=$?
+  lines=$(wc -l <"$work/err.txt")
+  if [ $status -ne 1 ] || [ "$lines" -ne 1 ] || [ -s "$work/out.txt" ] || ! grep -qF "$dir" "$work/err.txt"; then
+    echo "FAIL -C $dir: status $status, $lines lines:"; cat "$work/err.txt" "$work/out.txt"; fail=1
+  fi
+done
+[ -e "$work/never" ] && { echo "FAIL a refused -C still captured"; fail=1; }
 
 [ $fail -eq 0 ] && echo "relocated run directory: all checks passed"
 exit $fail
