@@ -62,6 +62,7 @@ if(TARGET kelvane_setup_gtk)
   install(TARGETS kelvane_setup_gtk LIBRARY DESTINATION ${MORV_INSTALL_PKGLIBDIR} COMPONENT runtime)
   # Where an installed player looks for its dialog when it is not beside it.
   target_compile_definitions(kelvane_player PRIVATE KELVANE_INSTALLED_MODULE_DIR="${bin_to_pkglib}")
+  target_compile_definitions(Kelvane PRIVATE KELVANE_INSTALLED_MODULE_DIR="${bin_to_pkglib}")
 endif()
 
 # A man page per program, from its --help and --version.

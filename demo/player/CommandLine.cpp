@@ -25,6 +25,7 @@ enum OptionCode
     kFrom,
     kTo,
     kVersion,
+    kNew,
 };
 
 const option kOptions[] = {
@@ -38,6 +39,7 @@ const option kOptions[] = {
     {"dir", required_argument, nullptr, 'C'},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
+    {"new", required_argument, nullptr, kNew},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -96,6 +98,9 @@ bool Apply(int code, const char *value, PlayerOptions &options)
     case 'C':
         options.directory = value;
         return !options.directory.empty();
+    case kNew:
+        options.newShow = value;
+        return !options.newShow.empty();
     case kFullscreen:
         options.fullscreen = true;
         return true;
@@ -190,6 +195,8 @@ std::string UsageText(const std::string &program)
            "                         numbered PNG frames when OUT ends in /\n"
            "      --fps=N            capture frame rate (default 60)\n"
            "      --from=S, --to=S   capture from/to this music position in seconds\n"
+           "      --new=DIR          lay out a new show in DIR (new or empty) that plays as it\n"
+           "                         is, and exit\n"
            "  -h, --help             print this text and exit\n"
            "      --version          print the version and exit\n"
            "\n"

@@ -14,6 +14,8 @@ struct PlayerOptions
     bool version = false;
     // The run directory to change into before anything else; empty: the current one.
     std::string directory;
+    // --new: the directory to lay a new show out in, instead of playing.
+    std::string newShow;
 
     // Offline rendering to a video file, or to numbered PNG frames when the
     // path ends in "/".

@@ -1,5 +1,6 @@
 // Kelvane: plays the presentation in ./data, locked to its soundtrack.
 #include "CommandLine.h"
+#include "NewShow.h"
 #include "RunDemo.h"
 #include "SetupDialog.h"
 
@@ -90,6 +91,8 @@ int main(int argc, char **argv)
         std::cout << VersionText("Kelvane");
         return 0;
     }
+    if (!options.newShow.empty())
+        return CreateNewShow(options.newShow);
     if (!EnterRunDirectory(options))
         return 1;
 

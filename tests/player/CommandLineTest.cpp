@@ -68,6 +68,11 @@ TEST(CommandLine, ValuesAttachedOrSeparate)
     EXPECT_EQ(options.width, 1280);
     // A run directory alone still lets the dialog ask.
     EXPECT_TRUE(options.showDialog);
+
+    ASSERT_TRUE(Parse({"--new=my show"}, options, error)) << error;
+    EXPECT_EQ(options.newShow, "my show");
+    ASSERT_TRUE(Parse({"--new", "other"}, options, error)) << error;
+    EXPECT_EQ(options.newShow, "other");
 }
 
 TEST(CommandLine, ErrorsNameTheOption)
@@ -109,6 +114,8 @@ TEST(CommandLine, BadValuesAreRefused)
         {"--capture", ""},
         {"--capture="},
         {"--dir="},
+        {"--new="},
+        {"--new"},
         {"--frobnicate"},
     };
     for (const auto &args : cases)

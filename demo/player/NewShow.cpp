@@ -1,0 +1,356 @@
+#include "NewShow.h"
+
+#include "ProgramFiles.h"
+
+#include "sync/TrackFile.h"
+#include "sync/TrackName.h"
+#include "sync/TrackStore.h"
+
+#include <morv/Engine.h>
+
+#include <lodepng.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+
+constexpr float kTempo = 120.0f;
+constexpr int kBeats = 32; // 16 seconds at 120 BPM
+constexpr int kSampleRate = 22050;
+
+const char kDemo[] = R"(; The demo description: what the player reads first.
+; Every key is required and must be written with its type.
+soundtrack = music/soundtrack.wav
+assets = kelvane.assets
+scenes = kelvane.scenes
+tempo = float(120)
+)";
+
+const char kAssets[] = R"(; Sprites, grouped by scene: "SCENE.NAME = yes" declares one, and its
+; [spritedef.SCENE.NAME] section names its image (relative to data/).
+[assets]
+main.backdrop = yes
+main.star = yes
+
+[spritedef.main.backdrop]
+src = images/backdrop.png
+
+[spritedef.main.star]
+src = images/star.png
+)";
+
+const char kScenes[] = R"(; The scenes, numbered in the order of [scenes]: main is 0. The track
+; "[SCENEID]" picks the scene shown. The screen is 1920 x 1080 units,
+; (0, 0) is its centre, y grows up.
+[scenes]
+* = main
+
+[main]
+entities* = backdrop
+entities* = star
+
+; 64 x 36 pixels scaled to fill the screen; layer 0 stays put.
+backdrop.sprite = backdrop
+backdrop.layer = float(0)
+backdrop.scale = float(30)
+
+; Moves on the tracks "[main] star.x", ".y", ".scale" and ".alpha".
+star.sprite = star
+star.layer = float(1)
+star.animated = true
+star.animatedalpha = true
+)";
+
+const char kTriggers[] = R"(; Triggers act on the scene named "scene2" and switch an entity's sprite
+; when the music passes their time; this show has none yet.
+[triggers]
+)";
+
+// Every track the player binds for this show, with keys that show each one
+// working. Rows are 8 a beat: b4 is row 32.
+const char kTracks[] = R"(# The show's sync tracks. After editing, compile them beside the player:
+#     synctrack compile data/kelvane.tracks .
+# Rows are 8 a beat (b4 is row 32); the text form is in docs/tracks.md.
+
+track "[SCENEID]"
+    b0      0       hold
+
+track "[CAMERA] x"
+    b0      0       hold
+
+track "[CAMERA] y"
+    b0      0       hold
+
+track "[CAMERA] scale"
+    b0      1       smoothstep
+    b16     1.2     smoothstep
+    b32     1       hold
+
+track "[PARALLAX] scale"
+    b0      600     hold
+
+# Fade in from black over two beats, out over the last four.
+track "[OVL:Black]"
+    b0      1       linear
+    b2      0       hold
+    b28     0       linear
+    b32     1       hold
+
+track "[OVL:White]"
+    b0      0       hold
+
+track "[main] star.x"
+    b0      -600    smoothstep
+    b16     600     smoothstep
+    b32     -600    hold
+
+track "[main] star.y"
+    b0      0       smoothstep
+    b8      250     smoothstep
+    b16     0       smoothstep
+    b24     -250    smoothstep
+    b32     0       hold
+
+track "[main] star.scale"
+    b0      2       linear
+    b16     4       linear
+    b32     2       hold
+
+track "[main] star.alpha"
+    b0      1       hold
+)";
+
+// The keys of kTracks, as the compiled files hold them.
+struct NewTrack
+{
+    const char *name;
+    std::vector<Keyframe> keys;
+};
+
+std::vector<NewTrack> Tracks()
+{
+    const int32_t b = 8;
+    return {
+        {"[SCENEID]", {{0, 0.0f, Hold}}},
+        {"[CAMERA] x", {{0, 0.0f, Hold}}},
+        {"[CAMERA] y", {{0, 0.0f, Hold}}},
+        {"[CAMERA] scale", {{0, 1.0f, Smoothstep}, {16 * b, 1.2f, Smoothstep}, {32 * b, 1.0f, Hold}}},
+        {"[PARALLAX] scale", {{0, 600.0f, Hold}}},
+        {"[OVL:Black]", {{0, 1.0f, Linear}, {2 * b, 0.0f, Hold}, {28 * b, 0.0f, Linear}, {32 * b, 1.0f, Hold}}},
+        {"[OVL:White]", {{0, 0.0f, Hold}}},
+        {"[main] star.x", {{0, -600.0f, Smoothstep}, {16 * b, 600.0f, Smoothstep}, {32 * b, -600.0f, Hold}}},
+        {"[main] star.y",
+         {{0, 0.0f, Smoothstep}, {8 * b, 250.0f, Smoothstep}, {16 * b, 0.0f, Smoothstep}, {24 * b, -250.0f, Smoothstep},
+          {32 * b, 0.0f, Hold}}},
+        {"[main] star.scale", {{0, 2.0f, Linear}, {16 * b, 4.0f, Linear}, {32 * b, 2.0f, Hold}}},
+        {"[main] star.alpha", {{0, 1.0f, Hold}}},
+    };
+}
+
+void WriteBytes(const fs::path &path, const std::string &bytes)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out)
+        throw std::runtime_error("cannot write \"" + path.string() + "\"");
+}
+
+void WritePng(const fs::path &path, unsigned width, unsigned height, const std::vector<unsigned char> &rgba)
+{
+    fs::create_directories(path.parent_path());
+    if (lodepng::encode(path.string(), rgba, width, height) != 0)
+        throw std::runtime_error("cannot write \"" + path.string() + "\"");
+}
+
+// A night sky: deep blue at the top to violet at the horizon.
+std::vector<unsigned char> Backdrop(unsigned width, unsigned height)
+{
+    std::vector<unsigned char> pixels;
+    for (unsigned y = 0; y < height; ++y)
+    {
+        const float t = static_cast<float>(y) / static_cast<float>(height - 1);
+        for (unsigned x = 0; x < width; ++x)
+        {
+            pixels.push_back(static_cast<unsigned char>(20 + 90 * t));
+            pixels.push_back(static_cast<unsigned char>(24 + 20 * t));
+            pixels.push_back(static_cast<unsigned char>(70 + 60 * t));
+            pixels.push_back(255);
+        }
+    }
+    return pixels;
+}
+
+// A soft round glow, white at the centre to warm yellow, transparent at the edge.
+std::vector<unsigned char> Star(unsigned size)
+{
+    std::vector<unsigned char> pixels;
+    const float centre = (static_cast<float>(size) - 1.0f) / 2.0f;
+    for (unsigned y = 0; y < size; ++y)
+    {
+        for (unsigned x = 0; x < size; ++x)
+        {
+            const float d = std::hypot(static_cast<float>(x) - centre, static_cast<float>(y) - centre) / centre;
+            const float glow = std::clamp(1.0f - d, 0.0f, 1.0f);
+            pixels.push_back(255);
+            pixels.push_back(static_cast<unsigned char>(200 + 55 * glow));
+            pixels.push_back(static_cast<unsigned char>(120 + 135 * glow * glow));
+            pixels.push_back(static_cast<unsigned char>(255 * std::pow(glow, 1.5f)));
+        }
+    }
+    return pixels;
+}
+
+// A beat you can play against: a low note on every beat, a higher one on
+// each bar's first, each dying away; 16-bit mono WAV.
+std::string Soundtrack()
+{
+    const int samplesPerBeat = static_cast<int>(kSampleRate * 60.0f / kTempo);
+    const int count = samplesPerBeat * kBeats;
+    std::string data;
+    data.reserve(static_cast<size_t>(count) * 2);
+    const double pi = 3.14159265358979323846;
+    for (int i = 0; i < count; ++i)
+    {
+        const int beat = i / samplesPerBeat;
+        const double t = static_cast<double>(i % samplesPerBeat) / kSampleRate;
+        const double pitch = beat % 4 == 0 ? 220.0 : 110.0;
+        const double sample = 0.5 * std::exp(-6.0 * t) * std::sin(2.0 * pi * pitch * t);
+        const auto value = static_cast<int16_t>(std::lround(sample * 32767.0));
+        data.push_back(static_cast<char>(value & 0xff));
+        data.push_back(static_cast<char>((value >> 8) & 0xff));
+    }
+    auto u32 = [](uint32_t v) {
+        return std::string{static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
+                           static_cast<char>((v >> 16) & 0xff), static_cast<char>((v >> 24) & 0xff)};
+    };
+    auto u16 = [](uint16_t v) { return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8)}; };
+    const auto size = static_cast<uint32_t>(data.size());
+    return "RIFF" + u32(36 + size) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(kSampleRate) +
+           u32(kSampleRate * 2) + u16(2) + u16(16) + "data" + u32(size) + data;
+}
+
+void CopyFile(const fs::path &from, const fs::path &to, bool executable)
+{
+    fs::create_directories(to.parent_path());
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+    if (executable)
+        fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+}
+
+// The plug-ins beside the program (a run directory) or where they were
+// installed; empty when neither has any.
+fs::path PluginDirectory(const fs::path &programDirectory)
+{
+    for (const fs::path &candidate :
+         {programDirectory / "plugins", programDirectory / InstalledModuleDirectory() / "plugins"})
+    {
+        std::error_code error;
+        for (const auto &entry : fs::directory_iterator(candidate, error))
+        {
+            if (entry.path().extension() == ".so")
+                return candidate;
+        }
+    }
+    return {};
+}
+
+bool IsPlugin(const fs::path &path)
+{
+    const std::string name = path.filename().string();
+    return name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0 &&
+           name.find("_d.so") == std::string::npos;
+}
+
+void Lay(const fs::path &root)
+{
+    const fs::path program = ProgramPath();
+    const fs::path programDirectory = program.parent_path();
+    const std::string library = LibraryPathOf(reinterpret_cast<const void *>(&morv::Engine::Initialize));
+    const fs::path plugins = PluginDirectory(programDirectory);
+    if (program.empty() || library.empty())
+        throw std::runtime_error("cannot find the player's own files to copy");
+    if (plugins.empty())
+        throw std::runtime_error("no plug-ins beside the player (plugins/) or where it was installed");
+
+    CopyFile(program, root / "Kelvane", true);
+    CopyFile(library, root / "lib" / "libmorv.so.0", false);
+    for (const fs::path &dialog : {programDirectory / "kelvane_setup_gtk.so",
+                                   programDirectory / InstalledModuleDirectory() / "kelvane_setup_gtk.so"})
+    {
+        if (fs::exists(dialog))
+        {
+            CopyFile(dialog, root / "kelvane_setup_gtk.so", false);
+            break;
+        }
+    }
+    for (const auto &entry : fs::directory_iterator(plugins))
+    {
+        if (IsPlugin(entry.path()))
+            CopyFile(entry.path(), root / "plugins" / entry.path().filename(), false);
+    }
+
+    const fs::path data = root / "data";
+    WriteBytes(data / "kelvane.demo", kDemo);
+    WriteBytes(data / "kelvane.assets", kAssets);
+    WriteBytes(data / "kelvane.scenes", kScenes);
+    WriteBytes(data / "kelvane.triggers", kTriggers);
+    WriteBytes(data / "kelvane.tracks", kTracks);
+    for (const auto &[name, text] : NewShowShaders())
+        WriteBytes(data / name, text);
+    WritePng(data / "loader.png", 64, 36, Backdrop(64, 36));
+    WritePng(data / "images" / "backdrop.png", 64, 36, Backdrop(64, 36));
+    WritePng(data / "images" / "star.png", 64, 64, Star(64));
+    WriteBytes(data / "music" / "soundtrack.wav", Soundtrack());
+
+    const std::string base = TrackStore().Base();
+    for (const NewTrack &track : Tracks())
+    {
+        std::string file;
+        TrackFileName(base, track.name, file);
+        const std::vector<unsigned char> bytes = WriteTrackFile(track.keys);
+        WriteBytes(root / file, std::string(bytes.begin(), bytes.end()));
+    }
+}
+
+} // namespace
+
+int CreateNewShow(const std::string &directory)
+{
+    const fs::path root(directory);
+    std::error_code error;
+    if (fs::exists(root, error) && !(fs::is_directory(root, error) && fs::is_empty(root, error)))
+    {
+        std::cerr << "Kelvane: cannot make a new show in \"" << directory
+                  << "\": it exists and is not an empty directory (nothing was changed)\n";
+        return 1;
+    }
+    try
+    {
+        fs::create_directories(root);
+        Lay(root);
+    }
+    catch (const std::exception &failure)
+    {
+        std::cerr << "Kelvane: cannot make a new show in \"" << directory << "\": " << failure.what() << "\n";
+        return 1;
+    }
+    std::cout << "Kelvane: a new show in \"" << directory << "\": one scene, " << Tracks().size()
+              << " tracks, " << kBeats << " beats of music at " << kTempo << " BPM\n"
+              << "  play it:            " << directory << "/Kelvane -C " << directory << "\n"
+              << "  edit its tracks:    " << directory << "/data/kelvane.tracks, then\n"
+              << "                      synctrack compile " << directory << "/data/kelvane.tracks " << directory << "\n"
+              << "  see them all:       synctrack timeline " << directory << " timeline.png\n";
+    return 0;
+}

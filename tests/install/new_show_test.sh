@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Kelvane --new lays out a show that plays as it is: it captures with nothing
+# on standard error but progress, its tracks' text source compiles to the
+# very files it wrote, and it never writes into a directory that has files.
+set -u
+kelvane=$1
+synctrack=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+cd "$work"
+
+"$kelvane" --new=show >out.txt 2>err.txt; status=$?
+[ $status -eq 0 ] || { echo "FAIL --new: status $status"; cat err.txt; fail=1; }
+[ -s err.txt ] && { echo "FAIL --new wrote to standard error:"; cat err.txt; fail=1; }
+grep -qF 'show/Kelvane -C show' out.txt || { echo "FAIL --new does not say how to play it:"; cat out.txt; fail=1; }
+for f in Kelvane lib/libmorv.so.0 plugins/morvplatform_gl44_glfw.so plugins/morvloader_png.so \
+         plugins/morvloader_glsl.so data/kelvane.demo data/kelvane.tracks data/shaders/overlay_ps.glsl \
+         data/images/star.png data/music/soundtrack.wav; do
+  [ -s "show/$f" ] || { echo "FAIL no show/$f"; fail=1; }
+done
+
+# Its text source compiles to the same track files, one for each.
+"$synctrack" compile show/data/kelvane.tracks recompiled || fail=1
+written=$(cd show && ls -A | grep -c '^\.-2Fsync-2F_')
+[ "$written" -eq "$(ls -A recompiled | wc -l)" ] || { echo "FAIL $written track files, the source has $(ls -A recompiled | wc -l)"; fail=1; }
+for file in recompiled/.-2F*; do
+  cmp -s "$file" "show/${file#recompiled/}" || { echo "FAIL ${file#recompiled/} differs from its source"; fail=1; }
+done
+
+# Two seconds captured, from elsewhere: only progress on standard error (and
+# the note that this machine has no sound card).
+mkdir elsewhere
+(cd elsewhere && ../show/Kelvane -C ../show --capture ../frames/ --to 2 --fps 5 --width 160 --height 90) 2>err.txt
+status=$?
+[ $status -eq 0 ] || { echo "FAIL capture: status $status"; fail=1; }
+others=$(tr '\r' '\n' <err.txt | grep -v -e '^Kelvane: capture frame' -e '^Kelvane: captured' -e '^gl44-glfw: no sound output' -e '^ *$')
+[ -z "$others" ] || { echo "FAIL the capture said more than its progress:"; printf '%s\n' "$others"; fail=1; }
+[ "$(ls frames | wc -l)" -eq 10 ] || { echo "FAIL $(ls frames | wc -l) frames, expected 10"; fail=1; }
+# The fade from black: the first frame differs from the last.
+cmp -s frames/frame_00000.png frames/frame_00009.png && { echo "FAIL nothing moves"; fail=1; }
+
+# Never into a directory that has files.
+before=$(ls -A show | wc -l)
+"$kelvane" --new show >out.txt 2>err.txt; status=$?
+[ $status -eq 1 ] && [ "$(wc -l <err.txt)" -eq 1 ] && [ ! -s out.txt ] || { echo "FAIL --new over a show: status $status"; cat err.txt; fail=1; }
+[ "$(ls -A show | wc -l)" -eq "$before" ] || { echo "FAIL --new changed an existing show"; fail=1; }
+touch file
+"$kelvane" --new file 2>err.txt; status=$?
+[ $status -eq 1 ] && [ ! -s file ] || { echo "FAIL --new onto a file: status $status"; fail=1; }
+mkdir empty
+"$kelvane" --new empty >/dev/null 2>&1 || { echo "FAIL --new into an empty directory"; fail=1; }
+
+[ $fail -eq 0 ] && echo "new show: all checks passed"
+exit $fail
