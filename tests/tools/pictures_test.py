@@ -132,8 +132,8 @@ result = run("timeline", run_dir, "timeline.png", "--size=800x226")
 check("timeline status", result.returncode == 0, result.stderr)
 check("timeline quiet", result.stdout == "" and result.stderr == "", result.stdout + result.stderr)
 rows = read_png("timeline.png")
-# 160 rows (5 bars) over x 230..784.
-x_of = lambda row: 230 + int(row / 160 * 554)
+# From row 0 to the last key, row 128 (4 bars), over x 230..784.
+x_of = lambda row: 230 + int(row / 128 * 554)
 scene_y = 76 + 21
 check("scene band alpha", near(rows[scene_y][x_of(32)], (140, 179, 230)), str(rows[scene_y][x_of(32)]))
 check("scene band beta", near(rows[scene_y][x_of(96)], (242, 191, 115)), str(rows[scene_y][x_of(96)]))
@@ -143,7 +143,7 @@ check("no trigger mark elsewhere", not near(rows[trigger_y][x_of(100)], (204, 25
 fade_y = 76 + 26 + 22 + 15
 check("black fade clear at the start", min(rows[fade_y][x_of(8)]) > 220, str(rows[fade_y][x_of(8)]))
 check("black fade half way", abs(rows[fade_y][x_of(64)][0] - 128) <= 12, str(rows[fade_y][x_of(64)]))
-check("black fade full at the end", max(rows[fade_y][x_of(150)]) < 20, str(rows[fade_y][x_of(150)]))
+check("black fade nearly full at the end", max(rows[fade_y][x_of(124)]) < 20, str(rows[fade_y][x_of(124)]))
 blue = lambda p: p[2] > p[0] + 50
 lane_top = 76 + 26 + 22 + 44
 low = column_hits(rows, x_of(32), lane_top, lane_top + 30, blue)

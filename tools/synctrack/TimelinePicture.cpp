@@ -39,6 +39,19 @@ const ShowOutline::Track *FindTrack(const ShowOutline &show, const std::string &
     return nullptr;
 }
 
+// A value label without trailing zeros: "1.2", not "1.2000".
+std::string ShortLabel(double value, double step)
+{
+    std::string text = ValueLabel(value, step);
+    if (text.find('.') != std::string::npos)
+    {
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text;
+}
+
 std::string Clock(double seconds)
 {
     char text[32];
@@ -89,7 +102,7 @@ bool DrawTimeline(const ShowOutline &show, const std::string &title, int width, 
     for (const ShowOutline::Trigger &trigger : show.triggers)
         lastRow = std::max(lastRow, trigger.seconds * rowsPerSecond);
     const double from = 0.0;
-    const double to = std::max(1.0, std::ceil((lastRow + 1.0) / kRowsPerBar)) * kRowsPerBar;
+    const double to = std::max(1.0, std::ceil(lastRow / kRowsPerBar)) * kRowsPerBar;
 
     const int left = kTimelineLabelWidth, right = std::max(left + 2, width - kTimelineRight);
     const int plotWidth = right - left;
@@ -231,8 +244,9 @@ bool DrawTimeline(const ShowOutline &show, const std::string &title, int width, 
         double high = *std::max_element(values.begin(), values.end());
         if (!std::isfinite(high - low))
             low = high = 0.0;
-        const double step = NiceStep((high - low) / 4.0);
-        picture.Text(left - 8, top + 16, ValueLabel(low, step) + " to " + ValueLabel(high, step), kFaint, 8.0,
+        // Rounded finely enough to show the keys' values, not the sampling's.
+        const double step = NiceStep((high - low) / 400.0);
+        picture.Text(left - 8, top + 16, ShortLabel(low, step) + " to " + ShortLabel(high, step), kFaint, 8.0,
                      Picture::Align::Right);
         // The lane's lowest value sits 4 pixels above its bottom, its highest 4 below its top.
         const double span = high - low > 1e-12 ? high - low : 1.0;
