@@ -67,7 +67,7 @@ def fresh_run_dir(path, linked=True):
         source = os.path.join(stage, entry)
         if entry == "data":
             shutil.copytree(source, os.path.join(path, entry))
-        elif entry == "plugins":
+        elif entry in ("plugins", "lib"):
             os.makedirs(os.path.join(path, entry))
             for name in os.listdir(source):
                 place(os.path.join(source, name), os.path.join(path, entry, name))
@@ -337,22 +337,12 @@ if not only or name in only:
     if os.geteuid() == 0:
         parent = tempfile.mkdtemp(prefix="kelvane-faults-")
         os.chmod(parent, 0o755)
+        # The copy holds the engine library in its lib/, where the player finds it.
         run = fresh_run_dir(os.path.join(parent, "run"), linked=False)
-        # The engine library and everything else beside the build tree must be
-        # reachable too: the run directory holds a copy of them.
-        libs = os.path.join(run, "lib")
-        os.makedirs(libs)
-        ldd = subprocess.run(["ldd", os.path.join(run, "Kelvane")], stdout=subprocess.PIPE, text=True).stdout
-        for line in ldd.splitlines():
-            found = re.search(r"=> (/\S+)", line)
-            if found and not found.group(1).startswith(("/lib", "/usr")):
-                shutil.copy2(found.group(1), libs)
-        os.environ["LD_LIBRARY_PATH"] = libs
         for root, dirs, files in os.walk(run):
             os.chmod(root, 0o755)
         data_read_only(run)
         result = run_player(run, user=NOBODY)
-        del os.environ["LD_LIBRARY_PATH"]
         judge(name, result, 0, [], quiet=True)
         frames = os.path.join(run, "frames")
         check(name + ": frames written", os.path.isdir(frames) and len(os.listdir(frames)) == 10)
