@@ -78,7 +78,8 @@ bool DrawTimeline(const ShowOutline &show, const std::string &title, int width, 
     if (width <= 0)
         width = 1600;
     if (height <= 0)
-        height = bandsBottom + static_cast<int>(lanes.size()) * kTimelineLane + 28;
+        // Within what an image surface holds; lanes past it are cut off.
+        height = static_cast<int>(std::min<size_t>(bandsBottom + lanes.size() * kTimelineLane + 28, 16384));
     Picture picture(width, height);
     const double rowsPerSecond = show.tempo / 60.0 * kRowsPerBeat;
 
