@@ -151,16 +151,23 @@ bool PlotTrack(const SyncTrack &track, const PlotOptions &options, const std::st
     }
 
     // Title, tempo and the interpolation legend.
-    picture.Text(left, 6, track.name, kCurve, 13.0, Picture::Align::Left, true);
+    const double titleWidth = picture.Text(left, 6, track.name, kCurve, 13.0, Picture::Align::Left, true);
     char tempo[64];
     std::snprintf(tempo, sizeof(tempo), "%zu keys, seconds at %g BPM", track.keys.size(), options.tempo);
-    double x = right;
-    for (int i = 3; i >= 0; --i)
+    // The legend where it fits beside the title.
+    double legendWidth = 0.0;
+    for (const char *name : kInterpolationNames)
+        legendWidth += picture.TextWidth(name) + 20;
+    if (left + titleWidth + 16 + legendWidth <= right)
     {
-        x -= picture.Text(x, 8, kInterpolationNames[i], kText, 9.0, Picture::Align::Right) + 12;
-        picture.Fill(x, 10, 8, 8, kCurve);
-        picture.Fill(x + 1, 11, 6, 6, kInterpolationColors[i]);
-        x -= 8;
+        double x = right;
+        for (int i = 3; i >= 0; --i)
+        {
+            x -= picture.Text(x, 8, kInterpolationNames[i], kText, 9.0, Picture::Align::Right) + 12;
+            picture.Fill(x, 10, 8, 8, kCurve);
+            picture.Fill(x + 1, 11, 6, 6, kInterpolationColors[i]);
+            x -= 8;
+        }
     }
     picture.Text(left, 22, tempo, kText, 9.0);
     return picture.WritePng(path, error);
