@@ -53,6 +53,9 @@ InputManager::InputManager(GLFWwindow *window) : window_(window)
     {
         glfwSetWindowUserPointer(window_, &scrollEvent_);
         glfwSetScrollCallback(window_, &OnScroll);
+        // A tap that goes down and up between two updates still counts as a
+        // press: GLFW keeps the key down until it is next asked.
+        glfwSetInputMode(window_, GLFW_STICKY_KEYS, GLFW_TRUE);
     }
     for (int index = 0; index < kJoystickSearch; ++index)
         if (glfwJoystickPresent(index))

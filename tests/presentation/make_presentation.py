@@ -224,8 +224,8 @@ track "[motion] walker.scale"
 def write_rules():
     """Scene "sparks" (dark blue, a spray of white particles), a scene list
     entry that is no name, scene "dark" (dark grey). Rows: sparks until 16,
-    dark until 32, then the entry that is no name. A trigger at the end of the
-    3 s music."""
+    dark until 32, then the entry that is no name. Triggers once playing and
+    at the end of the 3 s music."""
     write_png(os.path.join(data, "images/navy.png"), 8, 8, solid((10, 10, 60, 255)))
     write_png(os.path.join(data, "images/dim.png"), 8, 8, solid((40, 40, 40, 255)))
     write_texts({
@@ -256,10 +256,12 @@ entities* = bg
 bg.sprite = bg
 bg.scale = float(300)
 """,
-        "kelvane.triggers": "[triggers]\n* = finale\n[finale]\ntime = float(3)\n",
+        "kelvane.triggers": "[triggers]\n* = playing\n* = finale\n[playing]\ntime = float(0.1)\n"
+                            "[finale]\ntime = float(3)\n",
     })
+    # Zoomed in, so the spray's dots are several pixels wide.
     compile_tracks("""track "[CAMERA] scale"
-    0   1   hold
+    0   8   hold
 track "[PARALLAX] scale"
     0   1   hold
 track "[SCENEID]"

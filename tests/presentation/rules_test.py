@@ -65,7 +65,8 @@ if len(written) == 48:
 run = subprocess.run([kelvane, "--width", str(WIDTH), "--height", str(HEIGHT)], cwd=rundir,
                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
 check("play exit status", run.returncode == 0, run.stderr[-2000:])
-check("last frame drawn at the end of the music", run.stdout.splitlines() == ["EXECUTING: finale"], repr(run.stdout))
+check("last frame drawn at the end of the music", run.stdout.splitlines() == ["EXECUTING: playing", "EXECUTING: finale"],
+      repr(run.stdout))
 
 # Ctrl+C and kill end a windowed run within a second, with 130 and 143, even
 # with an SDL sound output (the dummy driver) that would take the signals.
@@ -74,23 +75,12 @@ subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "2", os.path.join(rundir
 env = dict(os.environ, SDL_AUDIODRIVER="dummy")
 
 
-def window_of(pid, timeout=60):
-    end = time.time() + timeout
-    while time.time() < end:
-        found = subprocess.run(["xdotool", "search", "--pid", str(pid), "--onlyvisible", "--name", "^Morv Engine$"],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
-        if found:
-            return found[0]
-        time.sleep(0.2)
-    return None
-
-
 for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
     name = signal.Signals(sig).name
     player = subprocess.Popen([kelvane, "--width", str(WIDTH), "--height", str(HEIGHT)], cwd=rundir, env=env,
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    check(name + ": window", window_of(player.pid) is not None)
-    time.sleep(0.5)
+    # Once it plays (loading goes on to its end before the loop looks).
+    check(name + ": playing", player.stdout.readline().strip() == "EXECUTING: playing")
     sent = time.time()
     player.send_signal(sig)
     try:
