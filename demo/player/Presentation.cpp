@@ -128,10 +128,12 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
     for (const std::string &key : scenes_.ListKeys("scenes"))
     {
         TypedValue value = scenes_.Get(key);
+        // The entry keeps its place, so the later scenes keep their numbers.
         if (value.GetType() != TypedValue::String)
         {
             std::cerr << "Kelvane: scene list entry \"" << key << "\" in \"" << scenesName
-                      << "\" is not a scene name; skipped\n";
+                      << "\" is not a scene name; scene index " << sceneOrder_.size() << " is kept and shows no scene\n";
+            sceneOrder_.emplace_back();
             continue;
         }
         const std::string name = value.AsString();
@@ -185,8 +187,8 @@ void Presentation::RenderFrame(audio::IAudioStream *stream)
     // Outside the scene list no scene is shown: the frame is cleared.
     const float index = std::floor(sceneIndex_);
     Scene *shown = nullptr;
-    if (index >= 0.0f && index < static_cast<float>(sceneOrder_.size()))
-        shown = sceneTable_[sceneOrder_[static_cast<size_t>(index)]];
+    if (index >= 0.0f && index < static_cast<float>(sceneOrder_.size()) && sceneOrder_[static_cast<size_t>(index)])
+        shown = sceneTable_[*sceneOrder_[static_cast<size_t>(index)]];
     if (shown != currentScene_ || firstFrame_)
     {
         currentScene_ = shown;

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,7 +75,8 @@ private:
     Camera camera_{0.0f, 0.0f, 1.0f};
     std::map<std::string, Scene *> sceneTable_;
     std::vector<std::unique_ptr<Scene>> ownedScenes_;
-    std::vector<std::string> sceneOrder_;
+    // An entry of the scene list that names no scene keeps its index, empty.
+    std::vector<std::optional<std::string>> sceneOrder_;
     float sceneIndex_ = 0.0f;
     float whiteOpacity_ = 0.0f;
     float blackOpacity_ = 0.0f;

@@ -2,6 +2,7 @@
 
 #include "ClockStreams.h"
 #include "Presentation.h"
+#include "StopSignals.h"
 #include "VideoEncoder.h"
 #include "scene/DataText.h"
 
@@ -77,7 +78,7 @@ void PlayLoop(Presentation &presentation, audio::IAudioStream *clock)
     {
         if (input != nullptr && input->IsKeyPressed(EKey::Escape))
             window->RequestClose();
-        if (!clock->IsPlaying())
+        if (!clock->IsPlaying() || StopSignal() != 0)
             window->RequestClose();
         presentation.RenderFrame(clock);
         window->Present();
@@ -133,7 +134,7 @@ bool CaptureLoop(Presentation &presentation, const PlayerOptions &options, const
     for (; ok && frame < total; ++frame)
     {
         clock.SetPosition(static_cast<float>(options.from + static_cast<double>(frame) / options.fps));
-        if ((input != nullptr && input->IsKeyPressed(EKey::Escape)) || window->ShouldClose())
+        if ((input != nullptr && input->IsKeyPressed(EKey::Escape)) || window->ShouldClose() || StopSignal() != 0)
         {
             std::cerr << "\nKelvane: capture stopped after " << frame << " frames\n";
             break;
@@ -169,6 +170,7 @@ bool CaptureLoop(Presentation &presentation, const PlayerOptions &options, const
 
 int RunDemo(const PlayerOptions &options)
 {
+    CatchStopSignals();
     Engine::Initialize("gl44-glfw");
     if (Engine::gPlatform == nullptr)
     {
@@ -232,5 +234,5 @@ int RunDemo(const PlayerOptions &options)
         PlayLoop(presentation, clock);
 
     Shutdown(presentation, stream);
-    return status;
+    return StopSignal() != 0 ? StopSignalExitStatus() : status;
 }

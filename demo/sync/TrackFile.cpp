@@ -57,7 +57,7 @@ bool ReadTrackFile(const unsigned char *data, size_t size, size_t fileSize, std:
         return false;
     }
     const size_t expected = TrackFileSize(static_cast<size_t>(count));
-    if (fileSize != expected || size < expected)
+    if (fileSize < expected || size < expected)
     {
         reason = "key count " + std::to_string(count) + " needs " + std::to_string(expected) + " bytes, the file has " +
                  std::to_string(fileSize);
@@ -82,6 +82,15 @@ bool ReadTrackFile(const unsigned char *data, size_t size, size_t fileSize, std:
         read.push_back(key);
     }
     keys = std::move(read);
+    // Bytes past the counted keys do not make the keys wrong: they play, and
+    // the author hears once about the rest.
+    reason.clear();
+    if (fileSize > expected)
+    {
+        const size_t extra = fileSize - expected;
+        reason = std::to_string(extra) + (extra == 1 ? " byte" : " bytes") + " after the last of its " +
+                 std::to_string(count) + (count == 1 ? " key" : " keys") + " ignored";
+    }
     return true;
 }
 

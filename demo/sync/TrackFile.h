@@ -16,8 +16,10 @@ constexpr size_t TrackFileSize(size_t keyCount)
     return 4 + 9 * keyCount;
 }
 
-// Reads a whole track file. On success fills keys and returns true. A file
-// whose count is negative or does not match its size, or whose rows do not
+// Reads a whole track file. On success fills keys and returns true, with
+// reason empty, or, when bytes follow the counted keys, saying so as a
+// warning ("3 bytes after the last of its 2 keys ignored"). A file whose
+// count is negative or larger than its size holds, or whose rows do not
 // strictly ascend, is rejected whole: keys is left empty and reason says why
 // in a few words ("key count -1 is negative").
 bool ReadTrackFile(const unsigned char *data, size_t size, std::vector<Keyframe> &keys, std::string &reason);

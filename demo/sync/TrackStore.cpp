@@ -65,4 +65,6 @@ void TrackStore::LoadTrack(SyncTrack &track)
     std::string reason;
     if (!ReadTrackFile(data.data(), data.size(), size, track.keys, reason))
         std::cerr << "kelvane: track file \"" << path << "\" rejected: " << reason << "\n";
+    else if (!reason.empty())
+        std::cerr << "kelvane: track file \"" << path << "\": " << reason << "\n";
 }

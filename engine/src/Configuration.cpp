@@ -50,17 +50,29 @@ template <typename T>
 void Configuration::SetValue(const std::string &key, TypedValue::Type type, const T &value)
 {
     TypedValue &handle = values_.Insert(key).first->value;
-    if (handle.GetDatastore() == nullptr || handle.GetType() != type)
-        handle = TypedValue(type);
-    Assign(*static_cast<T *>(handle.GetDatastore()), value);
+    if (handle.GetDatastore() != nullptr && handle.GetType() == type)
+    {
+        Assign(*static_cast<T *>(handle.GetDatastore()), value);
+        return;
+    }
+    // The new storage is filled before the entry takes it: a failure leaves
+    // the entry as it was (a new one still Undefined).
+    TypedValue fresh(type);
+    Assign(*static_cast<T *>(fresh.GetDatastore()), value);
+    handle = std::move(fresh);
 }
 
 void Configuration::SetString(const std::string &key, const char *data, size_t size)
 {
     TypedValue &handle = values_.Insert(key).first->value;
-    if (handle.GetDatastore() == nullptr || handle.GetType() != TypedValue::String)
-        handle = TypedValue(TypedValue::String);
-    static_cast<std::string *>(handle.GetDatastore())->assign(data, size);
+    if (handle.GetDatastore() != nullptr && handle.GetType() == TypedValue::String)
+    {
+        static_cast<std::string *>(handle.GetDatastore())->assign(data, size);
+        return;
+    }
+    TypedValue fresh(TypedValue::String);
+    static_cast<std::string *>(fresh.GetDatastore())->assign(data, size);
+    handle = std::move(fresh);
 }
 
 void Configuration::Set(const std::string &key, bool value) { SetValue(key, TypedValue::Bool, value); }

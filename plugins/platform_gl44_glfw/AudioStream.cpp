@@ -66,7 +66,8 @@ AudioStream::AudioStream(std::shared_ptr<AudioMixer> mixer, const void *data, in
         decoder_.reset();
         return;
     }
-    length_ = float(double(decoder_->SourceFrames()) / decoder_->SourceRate());
+    // The length is where playback ends: the frames the file gives at the output's rate.
+    length_ = float(double(decoder_->OutputFrames()) / rate_);
     decoderThread_ = std::thread([this] { Decode(); });
     mixer_->Add(this);
 }

@@ -53,6 +53,9 @@ InputManager::InputManager(GLFWwindow *window) : window_(window)
     {
         glfwSetWindowUserPointer(window_, &scrollEvent_);
         glfwSetScrollCallback(window_, &OnScroll);
+        // A tap that goes down and up between two updates still counts as a
+        // press: GLFW keeps such a key down until it is next asked.
+        glfwSetInputMode(window_, GLFW_STICKY_KEYS, GLFW_TRUE);
     }
     for (int index = 0; index < kJoystickSearch; ++index)
         if (glfwJoystickPresent(index))
@@ -101,7 +104,19 @@ void InputManager::Update()
     {
         const std::array<int, kKeyCount> &keyMap = KeyMap();
         for (int k = 0; k < kKeyCount; ++k)
-            keys_[size_t(k)] = keyMap[size_t(k)] != GLFW_KEY_UNKNOWN && glfwGetKey(window_, keyMap[size_t(k)]) == GLFW_PRESS;
+        {
+            if (keyMap[size_t(k)] == GLFW_KEY_UNKNOWN)
+            {
+                keys_[size_t(k)] = false;
+                continue;
+            }
+            // With sticky keys the first answer is "down" once for a key that went
+            // down since it was last asked, even if it is up again; the second is
+            // its state now. A tap since the last update reads as down this once.
+            const bool wentDown = glfwGetKey(window_, keyMap[size_t(k)]) == GLFW_PRESS;
+            const bool down = glfwGetKey(window_, keyMap[size_t(k)]) == GLFW_PRESS;
+            keys_[size_t(k)] = down || (wentDown && !previousKeys_[size_t(k)]);
+        }
         double x = 0.0, y = 0.0;
         glfwGetCursorPos(window_, &x, &y);
         mousePosition_ = glm::vec2(float(x), float(y));

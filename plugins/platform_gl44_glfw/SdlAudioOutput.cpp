@@ -32,6 +32,9 @@ public:
     bool Open(int rate, std::string &error)
     {
         QuietenSoundSystemMessages();
+        // SIGINT and SIGTERM belong to the program: SDL would take them and
+        // only queue a quit event that nobody reads.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         {
             error = SDL_GetError();

@@ -2,19 +2,23 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-typedef struct sf_private_tag SNDFILE;
+typedef struct SRC_STATE_tag SRC_STATE;
 
 namespace morv
 {
 namespace gl44
 {
 
+class SoundSource;
+
 // Decodes an encoded sound file held in memory (WAV, Ogg Vorbis, FLAC, MP3 and
 // whatever else libsndfile reads) piece by piece, as stereo float frames at the
-// output's rate. Not thread-safe: one user at a time.
+// output's rate: every channel mixed down to stereo, other rates converted by a
+// band-limited resampler. Not thread-safe: one user at a time.
 class SoundDecoder
 {
 public:
@@ -24,43 +28,49 @@ public:
     SoundDecoder(const SoundDecoder &) = delete;
     SoundDecoder &operator=(const SoundDecoder &) = delete;
 
-    // Reads the header; false, with libsndfile's reason in error, when the bytes are no sound it knows.
+    // Reads the header (an MP3 is decoded once, to count what plays); false,
+    // with the reason in error, when the bytes are no sound it knows.
     bool Open(std::string &error);
     // Frames per second and frame count of the file itself.
     int SourceRate() const { return sourceRate_; }
     std::int64_t SourceFrames() const { return sourceFrames_; }
+    // Frames at the output's rate that the whole file gives.
+    std::int64_t OutputFrames() const { return outputFrames_; }
     // Continues decoding at the given frame of the file; false when the decoder cannot seek there.
     bool Seek(std::int64_t sourceFrame);
     // Decodes up to count frames at the output rate into stereo; fewer only at the end.
     std::size_t Read(float *stereo, std::size_t count);
 
 private:
-    friend struct SoundDecoderIo;
-
-    // One frame at the file's rate into next_; false at the end.
-    bool NextSourceFrame();
-    // Refills the buffer of source frames; false at the end.
+    // Decodes source frames and mixes them to stereo into mixed_; false at the end.
     bool Refill();
+    // Reads count frames straight from mixed_.
+    std::size_t ReadSameRate(float *stereo, std::size_t count);
+    std::size_t ReadResampled(float *stereo, std::size_t count);
 
     std::vector<unsigned char> bytes_;
-    std::int64_t offset_ = 0;
-    SNDFILE *file_ = nullptr;
+    std::unique_ptr<SoundSource> source_;
     int outputRate_;
     int sourceRate_ = 0;
-    int channels_ = 0;
+    std::size_t channels_ = 0;
     std::int64_t sourceFrames_ = 0;
+    std::int64_t outputFrames_ = 0;
+    // Per channel, its share of the left and of the right output.
+    std::vector<float> toLeft_;
+    std::vector<float> toRight_;
 
-    // Source frames as decoded, all channels interleaved.
+    // Source frames as decoded, then mixed to stereo.
     std::vector<float> decoded_;
-    std::size_t decodedFrames_ = 0;
-    std::size_t decodedNext_ = 0;
+    std::vector<float> mixed_;
+    std::size_t mixedFrames_ = 0;
+    std::size_t mixedNext_ = 0;
+    bool sourceDone_ = false;
 
-    // Linear interpolation between two source frames when the rates differ.
-    double step_ = 1.0;
-    double phase_ = 0.0;
-    float previous_[2] = {0, 0};
-    float next_[2] = {0, 0};
-    bool primed_ = false;
+    // Resampling; outputDone_ counts the output frames handed out since the start.
+    SRC_STATE *resampler_ = nullptr;
+    double ratio_ = 1.0;
+    std::int64_t outputDone_ = 0;
+    bool flushed_ = false;
 };
 
 } // namespace gl44

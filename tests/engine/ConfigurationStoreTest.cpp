@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 using morv::Configuration;
@@ -174,6 +175,45 @@ TEST(ConfigurationStore, Groups)
     std::vector<std::string> groups = store.Groups();
     std::sort(groups.begin(), groups.end());
     EXPECT_EQ(groups, (std::vector<std::string>{"", "a", "f"}));
+}
+
+// Stored files rely on the order of groups and of dumped sections: the order
+// of a table built like the store's from the group names as the store's walk
+// meets them, never sorted. Twelve groups make the group table grow once.
+TEST(ConfigurationStore, GroupsAndDumpSectionsFollowTheStoreOrder)
+{
+    const std::vector<std::string> names = {"zeta", "alpha", "mid", "s", "h", "v", "6", "1", "q", "0", "7", "g"};
+    Configuration store;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        store.Set(names[i] + ".first", static_cast<int>(i));
+        store.Set(names[i] + ".second", static_cast<int>(i));
+    }
+    store.Set("loose", 1);
+
+    std::vector<std::string> met;
+    for (const std::string &key : store.ListKeys(""))
+    {
+        const size_t dot = key.find('.');
+        if (dot != std::string::npos && std::find(met.begin(), met.end(), key.substr(0, dot)) == met.end())
+            met.push_back(key.substr(0, dot));
+    }
+    const std::vector<std::string> expected = ModelOrder(met);
+    std::vector<std::string> sorted = expected;
+    std::sort(sorted.begin(), sorted.end());
+    ASSERT_NE(expected, sorted) << "the keys must not happen to come out sorted";
+    EXPECT_EQ(store.Groups(), expected);
+
+    // The dump: ungrouped keys first, then one section per group in the same
+    // order, each listing its members in store order.
+    std::string dump = "loose = int(1)\n";
+    for (const std::string &group : expected)
+    {
+        dump += "[" + group + "]\n";
+        for (const std::string &key : store.ListKeys(group + "."))
+            dump += "\t" + key.substr(group.size() + 1) + " = " + store.Get(key).ToString() + "\n";
+    }
+    EXPECT_EQ(store.Dump(), dump + "\n");
 }
 
 TEST(ConfigurationStore, CopyReversesBucketsAndMoveEmptiesTheSource)

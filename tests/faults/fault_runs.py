@@ -187,6 +187,19 @@ def track_rows_out_of_order(run):
     replace(run, track_file("[SCENEID]"), track([(16, 1.0, 0), (0, 0.0, 0)]))
 
 
+def track_with_bytes_after_its_keys(run):
+    name = track_file("[CAMERA] scale")
+    replace(run, name, read(run, name) + b"\0\0\0")
+
+
+def soundtrack_of_tags_alone(run):
+    replace(run, "data/music/kelvane.ogg", b"ID3\3\0\0\0\0\0\x0fTIT2\0\0\0\5\0\0\0Song")
+
+
+def scene_list_entry_not_a_name(run):
+    edit(run, "data/kelvane.scenes", "* = scene2", "* = float(2)")
+
+
 def soundtrack_not_audio(run):
     replace(run, "data/music/kelvane.ogg", "OggS? no, just text\n" * 100)
 
@@ -278,7 +291,11 @@ CASES = [
     ("track file cut short", track_cut_short, 0, [track_file("[CAMERA] x")]),
     ("track file with a negative count", track_negative_count, 0, [track_file("[CAMERA] y")]),
     ("track file with rows out of order", track_rows_out_of_order, 0, [track_file("[SCENEID]")]),
+    ("track file with bytes after its keys", track_with_bytes_after_its_keys, 0,
+     [track_file("[CAMERA] scale") + '": 3 bytes after the last of its']),
     ("soundtrack that is no audio", soundtrack_not_audio, 0, ['"music/kelvane.ogg"']),
+    ("soundtrack of tags alone", soundtrack_of_tags_alone, 0, ['"music/kelvane.ogg"', "only tags (ID3)"]),
+    ("scene list entry that is no name", scene_list_entry_not_a_name, 0, ['"scenes.*1"', "scene index 1 is kept"]),
     ("soundtrack missing", soundtrack_missing, 0, ['"music/kelvane.ogg"']),
     ("no soundtrack key", no_soundtrack_key, 0, ['"kelvane.demo"', "soundtrack"]),
     ("tempo without its type", tempo_without_type, 0, ['"kelvane.demo"', '"tempo"']),

@@ -4,6 +4,7 @@
 #include "sync/TrackFile.h"
 #include "sync/TrackStore.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -52,7 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The store's chunked reading sees the same file as a read of all bytes.
     if (WriteTrackFile(direct) != WriteTrackFile(keys))
         std::abort();
-    if (accepted && WriteTrackFile(keys) != std::vector<unsigned char>(data, data + size))
+    // Accepted files are their keys, and bytes after them only with a warning.
+    if (accepted && WriteTrackFile(keys) != std::vector<unsigned char>(data, data + std::min(size, TrackFileSize(keys.size()))))
+        std::abort();
+    if (accepted && reason.empty() != (size == TrackFileSize(keys.size())))
         std::abort();
     for (size_t i = 1; i < keys.size(); ++i)
     {

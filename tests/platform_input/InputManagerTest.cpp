@@ -101,6 +101,21 @@ TEST_F(InputManagerTest, EscapeIsPressedInTheFirstUpdateOnlyAndReleasedOnce)
     EXPECT_FALSE(input_->IsKeyReleased(EKey::Escape));
 }
 
+// A key that goes down and up between two updates (a quick tap, as xdotool
+// "key" sends it) is pressed in the next update and released in the one after.
+TEST_F(InputManagerTest, ATapBetweenTwoUpdatesIsPressedOnce)
+{
+    input_->Update();
+    Xdotool("key Escape");
+    input_->Update();
+    EXPECT_TRUE(input_->IsKeyPressed(EKey::Escape));
+    input_->Update();
+    EXPECT_FALSE(input_->IsKeyDown(EKey::Escape));
+    EXPECT_TRUE(input_->IsKeyReleased(EKey::Escape));
+    input_->Update();
+    EXPECT_FALSE(input_->IsKeyReleased(EKey::Escape));
+}
+
 // Keys are mapped by name; these include where the engine's order differs from
 // GLFW's. xdotool reaches a right modifier's keysym through the left one, so the
 // right modifiers are sent by their keycodes (62 right shift, 105 right control).

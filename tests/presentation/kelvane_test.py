@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
 """Kelvane end to end on the test presentation (needs an X display)."""
+import ctypes
 import os
 import subprocess
 import sys
@@ -95,21 +96,71 @@ check("play exit status", run.returncode == 0, run.stderr[-2000:])
 check("play lasts the music", 3.8 <= elapsed, "%.1f s" % elapsed)
 check("play trigger log", run.stdout.splitlines() == ["EXECUTING: jumpstart"], repr(run.stdout))
 
-# Escape ends the run.
-player = subprocess.Popen([kelvane, "--width", "160", "--height", "90"], cwd=rundir,
-                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-window = window_id("^Morv Engine$", player.pid)
-check("play window", window is not None)
-if window:
-    time.sleep(0.3)
-    press(window, "Escape")
-try:
-    out, err = player.communicate(timeout=60)
-    check("escape exit status", player.returncode == 0, err[-2000:])
-    check("escape before the end", "EXECUTING: jumpstart" not in out or True)
-except subprocess.TimeoutExpired:
-    player.kill()
-    check("escape ends the run", False)
+# Escape and the window system's close request end the run long before the
+# music does, with status 0.
+music = os.path.join(rundir, "data", "music.wav")
+
+
+def make_music(seconds):
+    subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "2", music, "synth", str(seconds), "sine", "220", "vol",
+                    "0.3"], check=True)
+
+
+def request_close(window):
+    """What a window manager sends when the viewer closes the window."""
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.c_void_p]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+
+    class ClientMessage(ctypes.Structure):
+        _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                    ("display", ctypes.c_void_p), ("window", ctypes.c_ulong), ("message_type", ctypes.c_ulong),
+                    ("format", ctypes.c_int), ("data", ctypes.c_long * 5)]
+
+    class Event(ctypes.Union):
+        _fields_ = [("xclient", ClientMessage), ("pad", ctypes.c_long * 24)]
+
+    display = x11.XOpenDisplay(None)
+    event = Event()
+    event.xclient.type = 33  # ClientMessage
+    event.xclient.window = int(window)
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    x11.XSendEvent(display, int(window), 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+
+
+make_music(60)
+for how in ("escape", "close request"):
+    start = time.time()
+    player = subprocess.Popen([kelvane, "--width", "160", "--height", "90"], cwd=rundir,
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    window = window_id("^Morv Engine$", player.pid)
+    check(how + ": play window", window is not None)
+    if window:
+        time.sleep(0.3)
+        if how == "escape":
+            press(window, "Escape")
+        else:
+            request_close(window)
+    try:
+        out, err = player.communicate(timeout=90)
+        elapsed = time.time() - start
+        check(how + ": exit status", player.returncode == 0, err[-2000:])
+        # The 60 s soundtrack would play on to its end if the request went unheard.
+        check(how + ": ends the run before the music", elapsed < 30, "%.1f s" % elapsed)
+    except subprocess.TimeoutExpired:
+        player.kill()
+        player.communicate()
+        check(how + ": ends the run", False)
+make_music(4)
 
 # The setup dialog: Escape cancels with -1; Enter runs 1280 x 720 windowed.
 env = dict(os.environ)

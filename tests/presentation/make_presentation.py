@@ -3,11 +3,12 @@
 data/ (demo description, assets, scenes, triggers, shaders, images, music),
 the compiled sync tracks and a link to the staged plug-ins.
 
-usage: make_presentation.py RUNDIR STAGEDIR SHADERDIR SYNCTRACK [golden]
+usage: make_presentation.py RUNDIR STAGEDIR SHADERDIR SYNCTRACK [golden|rules]
 
 With "golden", writes instead the presentation of the golden frames: patterned
 sprites on three parallax layers, a camera that moves and zooms, a sprite at
-half opacity, an entity moved by its tracks and both fades part way.
+half opacity, an entity moved by its tracks and both fades part way. With
+"rules", a presentation for the scene list and particle rules (see write_rules).
 """
 import os
 import shutil
@@ -220,8 +221,61 @@ track "[motion] walker.scale"
 """, 2)
 
 
+def write_rules():
+    """Scene "sparks" (dark blue, a spray of white particles), a scene list
+    entry that is no name, scene "dark" (dark grey). Rows: sparks until 16,
+    dark until 32, then the entry that is no name. Triggers once playing and
+    at the end of the 3 s music."""
+    write_png(os.path.join(data, "images/navy.png"), 8, 8, solid((10, 10, 60, 255)))
+    write_png(os.path.join(data, "images/dim.png"), 8, 8, solid((40, 40, 40, 255)))
+    write_texts({
+        "kelvane.demo": "soundtrack = music.wav\nassets = assets.cfg\nscenes = scenes.cfg\ntempo = float(120)\n",
+        "assets.cfg": """[assets]
+sparks.bg = yes
+dark.bg = yes
+[spritedef.sparks.bg]
+src = images/navy.png
+[spritedef.dark.bg]
+src = images/dim.png
+""",
+        "scenes.cfg": """[scenes]
+* = sparks
+* = int(7)
+* = dark
+[sparks]
+entities* = bg
+entities* = fountain
+bg.sprite = bg
+bg.scale = float(300)
+fountain.sprite = bg
+fountain.scale = float(1)
+fountain.layer = float(1)
+fountain.particlerate = uint(64)
+[dark]
+entities* = bg
+bg.sprite = bg
+bg.scale = float(300)
+""",
+        "kelvane.triggers": "[triggers]\n* = playing\n* = finale\n[playing]\ntime = float(0.1)\n"
+                            "[finale]\ntime = float(3)\n",
+    })
+    # Zoomed in, so the spray's dots are several pixels wide.
+    compile_tracks("""track "[CAMERA] scale"
+    0   8   hold
+track "[PARALLAX] scale"
+    0   1   hold
+track "[SCENEID]"
+    0   0   hold
+    16  2   hold
+    32  1   hold
+""", 3)
+
+
 if variant == "golden":
     write_golden()
+    sys.exit(0)
+if variant == "rules":
+    write_rules()
     sys.exit(0)
 # Backgrounds, scaled up to cover the screen.
 write_png(os.path.join(data, "images/red.png"), 8, 8, solid((200, 30, 30, 255)))

@@ -1,5 +1,6 @@
 #include "TrackDirectory.h"
 
+#include "sync/TrackFile.h"
 #include "sync/TrackName.h"
 #include "sync/TrackStore.h"
 
@@ -110,8 +111,6 @@ TEST(TrackStore, RejectsDamagedFilesWhole)
         {"huge count", RawFile(0x7fffffff, {{0, 1.0f, 1}}), "key count 2147483647 needs 19327352827 bytes, the file has 13"},
         {"cut inside a key", CutTo(twoKeys, 17), "key count 2 needs 22 bytes, the file has 17"},
         {"cut in the last byte", CutTo(twoKeys, 21), "key count 2 needs 22 bytes, the file has 21"},
-        {"bytes after the last key", WithTail(twoKeys, 1), "key count 2 needs 22 bytes, the file has 23"},
-        {"far more bytes than keys", WithTail(twoKeys, 200000), "key count 2 needs 22 bytes, the file has 200022"},
         {"rows descending", RawFile(3, {{0, 1.0f, 1}, {8, 2.0f, 0}, {4, 3.0f, 0}}),
          "key 2 at row 4 does not come after row 8 (rows must ascend)"},
         {"rows repeated", RawFile(2, {{5, 1.0f, 1}, {5, 2.0f, 0}}),
@@ -129,6 +128,36 @@ TEST(TrackStore, RejectsDamagedFilesWhole)
             << c.what;
         EXPECT_TRUE(track->keys.empty()) << c.what;
         EXPECT_EQ(0.0, EvaluateTrack(*track, 4.0)) << c.what;
+    }
+}
+
+// A file with bytes after its counted keys plays those keys (a camera scale
+// track read as 0 would blank the show) and says so once.
+TEST(TrackStore, ReadsTheCountedKeysOfAFileWithBytesAfterThemAndWarnsOnce)
+{
+    const std::vector<unsigned char> twoKeys = RawFile(2, {{0, 1.0f, 1}, {8, 2.0f, 0}});
+    const struct
+    {
+        std::vector<unsigned char> bytes;
+        const char *warning;
+    } cases[] = {
+        {WithTail(twoKeys, 1), "1 byte after the last of its 2 keys ignored"},
+        {WithTail(twoKeys, 200000), "200000 bytes after the last of its 2 keys ignored"},
+        {WithTail(RawFile(1, {{0, 1.5f, 0}}), 9), "9 bytes after the last of its 1 key ignored"},
+    };
+    for (const auto &c : cases)
+    {
+        TrackDirectory directory;
+        directory.WriteBytes("[CAMERA] scale", c.bytes);
+        TrackStore store;
+        testing::internal::CaptureStderr();
+        SyncTrack *track = store.FindOrLoadTrack("[CAMERA] scale");
+        store.FindOrLoadTrack("[CAMERA] scale");
+        EXPECT_EQ(std::string("kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20scale.track\": ") + c.warning + "\n",
+                  testing::internal::GetCapturedStderr());
+        const std::vector<unsigned char> counted(c.bytes.begin(), c.bytes.begin() + TrackFileSize(track->keys.size()));
+        EXPECT_EQ(WriteTrackFile(track->keys), counted) << c.warning;
+        EXPECT_NE(0.0, EvaluateTrack(*track, 4.0)) << c.warning;
     }
 }
 

@@ -109,6 +109,8 @@ bool LoadTrackFile(const std::string &path, std::vector<Keyframe> &keys)
         std::cerr << "synctrack: track file \"" << path << "\" rejected: " << reason << "\n";
         return false;
     }
+    if (!reason.empty())
+        std::cerr << "synctrack: track file \"" << path << "\": " << reason << "\n";
     return true;
 }
 

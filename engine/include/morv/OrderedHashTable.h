@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -89,9 +90,11 @@ public:
     OrderedHashTable(const OrderedHashTable &other)
     {
         ResetBuckets(other.buckets_.size());
+        chunks_.reserve(other.chunks_.size());
+        links_.reserve(other.size_);
         for (uint32_t from = other.head_; from != kNone; from = other.links_[from].next)
         {
-            const uint32_t index = NewEntry(other.At(from).key, other.links_[from].hash);
+            const uint32_t index = AddEntry(other.At(from).key, other.links_[from].hash);
             At(index).value = other.At(from).value;
             Place(index);
         }
@@ -144,10 +147,16 @@ public:
         const uint32_t found = FindIndex(key, hash);
         if (found != kNone)
             return {iterator(this, found), false};
-        const uint32_t index = NewEntry(key, hash);
+        // Everything that can fail is done before the table changes, so a
+        // failed insertion leaves the table as it was.
+        const bool grows = static_cast<float>(size_ + 1) / static_cast<float>(buckets_.size()) > kMaxLoadFactor;
+        std::vector<Bucket> grown;
+        if (grows)
+            grown.resize(buckets_.size() < 512 ? buckets_.size() * 8 : buckets_.size() * 2);
+        const uint32_t index = AddEntry(key, hash);
         Place(index);
-        if (static_cast<float>(size_) / static_cast<float>(buckets_.size()) > kMaxLoadFactor)
-            Grow();
+        if (grows)
+            Regrow(grown);
         return {iterator(this, index), true};
     }
 
@@ -158,7 +167,9 @@ public:
         size_ = 0;
         head_ = kNone;
         tail_ = kNone;
-        ResetBuckets(kInitialBuckets);
+        // The array never holds fewer than the initial buckets, so this cannot fail.
+        buckets_.resize(kInitialBuckets);
+        std::fill(buckets_.begin(), buckets_.end(), Bucket());
     }
 
     void Swap(OrderedHashTable &other) noexcept
@@ -210,15 +221,30 @@ private:
         }
     }
 
-    // A new entry, not yet in the list.
-    uint32_t NewEntry(const std::string &key, uint32_t hash)
+    // Room for one more entry in every array, so that adding it cannot fail.
+    void ReserveEntry()
     {
         if (size_ == kNone)
             throw std::length_error("OrderedHashTable: too many entries");
+        if (links_.size() == links_.capacity())
+            links_.reserve(links_.size() < kChunkSize ? kChunkSize : links_.size() * 2);
+        if (size_ % kChunkSize == 0 && chunks_.size() == chunks_.capacity())
+            chunks_.reserve(chunks_.empty() ? 4 : chunks_.size() * 2);
+    }
+
+    // A new entry, not yet in the list. Nothing changes when it throws.
+    uint32_t AddEntry(const std::string &key, uint32_t hash)
+    {
+        ReserveEntry();
+        std::unique_ptr<Entry[]> chunk;
         if (size_ % kChunkSize == 0)
-            chunks_.emplace_back(new Entry[kChunkSize]);
+            chunk.reset(new Entry[kChunkSize]);
+        std::string copy(key);
+        // Nothing below allocates.
+        if (chunk)
+            chunks_.push_back(std::move(chunk));
         const uint32_t index = size_++;
-        At(index).key = key;
+        At(index).key.swap(copy);
         links_.push_back(Link{hash, kNone, kNone});
         return index;
     }
@@ -269,14 +295,12 @@ private:
         }
     }
 
-    // Re-places the entries front to back; only entries already re-placed
-    // count as members of their buckets.
-    void Grow()
+    // Takes the new, empty bucket array and re-places the entries front to
+    // back; only entries already re-placed count as members of their buckets.
+    // Allocates nothing.
+    void Regrow(std::vector<Bucket> &grown) noexcept
     {
-        const size_t count = buckets_.size();
-        ResetBuckets(count < 512 ? count * 8 : count * 2);
-        // The table holds at most one entry per bucket until it grows again.
-        links_.reserve(buckets_.size());
+        buckets_.swap(grown);
         const uint32_t lastEntry = tail_;
         for (;;)
         {

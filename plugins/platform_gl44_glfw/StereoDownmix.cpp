@@ -1,0 +1,64 @@
+#include "StereoDownmix.h"
+
+#include <algorithm>
+
+namespace morv
+{
+namespace gl44
+{
+
+void StereoDownmix(const std::vector<ESpeaker> &speakers, std::vector<float> &toLeft, std::vector<float> &toRight)
+{
+    constexpr float kMinus3dB = 0.70710678f;
+    toLeft.assign(speakers.size(), 0.0f);
+    toRight.assign(speakers.size(), 0.0f);
+    float sumLeft = 0.0f;
+    float sumRight = 0.0f;
+    for (std::size_t i = 0; i < speakers.size(); ++i)
+    {
+        float left = 0.0f;
+        float right = 0.0f;
+        switch (speakers[i])
+        {
+        case ESpeaker::Mono:
+            left = right = speakers.size() == 1 ? 1.0f : kMinus3dB;
+            break;
+        case ESpeaker::FrontLeft:
+            left = 1.0f;
+            break;
+        case ESpeaker::FrontRight:
+            right = 1.0f;
+            break;
+        case ESpeaker::FrontCenter:
+        case ESpeaker::LowFrequency:
+            left = right = kMinus3dB;
+            break;
+        case ESpeaker::BackLeft:
+        case ESpeaker::SideLeft:
+            left = kMinus3dB;
+            break;
+        case ESpeaker::BackRight:
+        case ESpeaker::SideRight:
+            right = kMinus3dB;
+            break;
+        case ESpeaker::BackCenter:
+            left = right = 0.5f;
+            break;
+        case ESpeaker::Unknown:
+            break;
+        }
+        toLeft[i] = left;
+        toRight[i] = right;
+        sumLeft += left;
+        sumRight += right;
+    }
+    const float scale = std::max({sumLeft, sumRight, 1.0f});
+    for (std::size_t i = 0; i < speakers.size(); ++i)
+    {
+        toLeft[i] /= scale;
+        toRight[i] /= scale;
+    }
+}
+
+} // namespace gl44
+} // namespace morv
