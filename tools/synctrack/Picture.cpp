@@ -1,7 +1,6 @@
 #include "Picture.h"
 
 #include <cairo.h>
-#include <fontconfig/fontconfig.h>
 #include <glib.h>
 #include <pango/pangocairo.h>
 
@@ -56,11 +55,6 @@ Picture::~Picture()
 {
     cairo_destroy(cr_);
     cairo_surface_destroy(surface_);
-    // The font caches would otherwise live to the process's end; a tool draws
-    // one picture, so releasing them costs nothing and keeps leak checks quiet.
-    pango_cairo_font_map_set_default(nullptr);
-    cairo_debug_reset_static_data();
-    FcFini();
 }
 
 void Picture::Fill(double x, double y, double width, double height, Rgb color, double alpha)
