@@ -278,6 +278,8 @@ CASES = [
     ("track file cut short", track_cut_short, 0, [track_file("[CAMERA] x")]),
     ("track file with a negative count", track_negative_count, 0, [track_file("[CAMERA] y")]),
     ("track file with rows out of order", track_rows_out_of_order, 0, [track_file("[SCENEID]")]),
+    ("track file missing", lambda run: remove(run, track_file("[CAMERA] scale")), 0,
+     ['"[CAMERA] scale"', track_file("[CAMERA] scale"), "reads 0"]),
     ("soundtrack that is no audio", soundtrack_not_audio, 0, ['"music/kelvane.ogg"']),
     ("soundtrack missing", soundtrack_missing, 0, ['"music/kelvane.ogg"']),
     ("no soundtrack key", no_soundtrack_key, 0, ['"kelvane.demo"', "soundtrack"]),

@@ -95,18 +95,21 @@ check("play exit status", run.returncode == 0, run.stderr[-2000:])
 check("play lasts the music", 3.8 <= elapsed, "%.1f s" % elapsed)
 check("play trigger log", run.stdout.splitlines() == ["EXECUTING: jumpstart"], repr(run.stdout))
 
-# Escape ends the run.
+# Escape ends the run: pressed until the player goes (a press while it still
+# loads is ignored), it ends the run long before the trigger at 1.5 s.
 player = subprocess.Popen([kelvane, "--width", "160", "--height", "90"], cwd=rundir,
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 window = window_id("^Morv Engine$", player.pid)
 check("play window", window is not None)
 if window:
-    time.sleep(0.3)
-    press(window, "Escape")
+    end = time.time() + 30
+    while player.poll() is None and time.time() < end:
+        press(window, "Escape")
+        time.sleep(0.2)
 try:
     out, err = player.communicate(timeout=60)
     check("escape exit status", player.returncode == 0, err[-2000:])
-    check("escape before the end", "EXECUTING: jumpstart" not in out or True)
+    check("escape before the end", "EXECUTING: jumpstart" not in out, repr(out))
 except subprocess.TimeoutExpired:
     player.kill()
     check("escape ends the run", False)
