@@ -249,8 +249,7 @@ int RunDemo(const PlayerOptions &options)
     if (length > 0.0f && options.from > length)
     {
         std::cerr << "Kelvane: --from " << options.from << " lies beyond the end of the music (" << length
-                  << " s)\n"
-                  << UsageText("Kelvane");
+                  << " s)\nTry 'Kelvane --help' for more information.\n";
         Shutdown(presentation, stream);
         return 2;
     }

@@ -40,18 +40,6 @@ Transport::Transport(morv::audio::IAudioStream &music, const TransportSettings &
     }
 }
 
-std::string Transport::KeyHelp()
-{
-    return "  A             author mode on / off\n"
-           "  Space         pause / resume\n"
-           "  Left, Right   previous / next beat (with Shift: bar)\n"
-           "  Page Up/Down  8 bars back / forward\n"
-           "  Home          back to the start\n"
-           "  B, E          loop from / to the current beat; L: no loop\n"
-           "  H             overlay on / off\n"
-           "  Escape        quit\n";
-}
-
 void Transport::Start()
 {
     if (from_ > 0.0)

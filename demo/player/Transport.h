@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 namespace morv
 {
 class IInputManager;
@@ -30,7 +28,8 @@ struct TransportSettings
 
 // The music's position in a live run and what the viewer's keys do to it.
 // Outside author mode the music plays from `from` to its end (or `to`) and
-// no key but the author-mode toggle does anything. In author mode:
+// no key but A, which turns author mode on and off, does anything. In author
+// mode:
 //   Space          pause / resume (at the end: from the start again)
 //   Left, Right    to the previous / next beat (with Shift: bar)
 //   Page Up, Down  8 bars back / forward
@@ -71,11 +70,6 @@ public:
     double LoopEnd() const { return loopEnd_; }
     // Both ends set: the music loops between them.
     bool Looping() const { return loopBegin_ >= 0.0 && loopEnd_ > loopBegin_; }
-
-    // The key that turns author mode on and off, in any windowed run.
-    static const char *ToggleKeyName() { return "A"; }
-    // The keys, one a line, for the usage text and the documentation.
-    static std::string KeyHelp();
 
 private:
     void HandleAuthorKeys(morv::IInputManager &input, Frame &frame);

@@ -251,6 +251,7 @@ TEST_F(TransportTest, TheLoopKeepsThePositionInsideItsSection)
     EXPECT_GE(wraps, 4) << "ten seconds of a two-second loop";
 
     // A seek past the loop plays on from there; L clears it.
+    music_.SetPosition(1.5f);
     Press(transport, {EKey::PageDown});
     EXPECT_FLOAT_EQ(music_.GetPosition(), 16.0f);
     music_.Run(0.5f);

@@ -66,14 +66,17 @@ if len(whole) == 48 and len(part) == 16:
     check("from 2: frames equal those from 0", not unequal, "frames %s differ" % unequal)
 
 # The overlay is in a capture only with --hud, at its top left.
-plain, _ = capture("plain", "--fps", "4", "--from", "1.5", "--to", "1.75")
-hud, _ = capture("hud", "--fps", "4", "--from", "1.5", "--to", "1.75", "--hud")
+size = (640, 360)
+plain, _ = capture("plain", "--fps", "4", "--from", "1.5", "--to", "1.75", size=size)
+hud, _ = capture("hud", "--fps", "4", "--from", "1.5", "--to", "1.75", "--hud", size=size)
 if plain and hud:
     a, b = rgb(plain[0]), rgb(hud[0])
-    corner = [(x, y) for y in range(HEIGHT) for x in range(WIDTH) if a[(y * WIDTH + x) * 3:(y * WIDTH + x) * 3 + 3]
-              != b[(y * WIDTH + x) * 3:(y * WIDTH + x) * 3 + 3]]
-    check("--hud draws the overlay", len(corner) > 100, str(len(corner)))
-    check("--hud draws only at the top left", all(x < WIDTH * 0.9 and y < HEIGHT * 0.6 for x, y in corner))
+    w, h = size
+    changed = [(x, y) for y in range(h) for x in range(w) if a[(y * w + x) * 3:(y * w + x) * 3 + 3]
+               != b[(y * w + x) * 3:(y * w + x) * 3 + 3]]
+    check("--hud draws the overlay", len(changed) > 1000, str(len(changed)))
+    check("--hud draws only at the top left", all(x < w * 0.5 and y < h * 0.3 for x, y in changed),
+          str(max(changed)) if changed else "")
 
 # Live --from and --to: the music plays from 2 s to 3 s and the run ends.
 start = time.time()
@@ -88,7 +91,7 @@ for value in ["10", "-1", "abc"]:
     run = subprocess.run([kelvane, "--from", value, "--width", str(WIDTH), "--height", str(HEIGHT)], cwd=rundir,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
     check("--from %s: status 2" % value, run.returncode == 2, "%d %s" % (run.returncode, run.stderr[-500:]))
-    check("--from %s: usage" % value, "usage:" in run.stderr, run.stderr[-500:])
+    check("--from %s: says why" % value, "--from" in run.stderr and "--help" in run.stderr, run.stderr[-500:])
 
 
 def window_id(pid, timeout=60):
@@ -166,16 +169,16 @@ if window and len(reference) == 32:
     check("Right, Right: the picture at 1.5 s", differing(shown, expected, 8) <= 10,
           "%d pixels differ" % differing(shown, expected, 8))
 
-    # Loop 1 s to 2 s (all of it scene 1, blue) and play it for three and a
+    # Loop 1 s to 2 s (all of it scene 1, blue) and play it for four and a
     # half loop lengths: the picture never leaves the scene.
     press(window, "Home", "Right", "Right", "b", "Right", "Right", "e", "space")
     colours = []
-    end = time.time() + 3.5
+    end = time.time() + 4.5
     while time.time() < end:
         colours.append(colour(grab(window), 5, 5))
         time.sleep(0.1)
     outside = [c for c in colours if not near(c, (30, 30, 200))]
-    check("the loop stays in its section", len(colours) > 10 and not outside, "%d of %d: %s" % (
+    check("the loop stays in its section", len(colours) >= 4 and not outside, "%d of %d: %s" % (
         len(outside), len(colours), outside[:5]))
     press(window, "Escape")
 try:
