@@ -171,7 +171,8 @@ Hud::~Hud()
 
 int Hud::Scale(int height)
 {
-    return std::max(1, height / 360);
+    // About one line of text per 40 lines of the frame.
+    return std::max(1, (height + 180) / 360);
 }
 
 std::vector<std::string> Hud::Lines(const FrameStatus &status, const HudState &state)

@@ -36,9 +36,11 @@ struct HudState
 class Hud : public IFrameOverlay
 {
 public:
-    // Text is drawn at a whole-pixel scale that grows with the frame's height
-    // (1 below 720 pixels). Creates its GPU objects on the device, which must
-    // outlive it; without a device it draws nothing.
+    // Text is drawn at a whole-pixel scale that grows with the frame's
+    // height (1 below 540 pixels, 2 up to 900, 3 at 1080). Creates its GPU
+    // objects on the device, which must outlive it; without a device it
+    // draws nothing. The size is that of the window, whose viewport every
+    // draw uses.
     Hud(morv::gpu::IGraphicsDevice *device, int width, int height);
     ~Hud() override;
     Hud(const Hud &) = delete;

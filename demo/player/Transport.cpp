@@ -62,8 +62,9 @@ Transport::Frame Transport::Update(morv::IInputManager *input)
     position_ = music_.GetPosition();
     if (author_ && !paused_ && Looping())
     {
-        const bool crossed = lastPosition_ < loopEnd_ && position_ >= loopEnd_;
-        const bool ended = !music_.IsPlaying() && lastPosition_ < loopEnd_;
+        // From its end too: E on a beat and play leaves the music right there.
+        const bool crossed = lastPosition_ <= loopEnd_ && position_ >= loopEnd_ && position_ > lastPosition_;
+        const bool ended = !music_.IsPlaying() && lastPosition_ <= loopEnd_;
         if (crossed || ended)
         {
             Seek(loopBegin_, frame);

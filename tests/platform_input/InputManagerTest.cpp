@@ -101,6 +101,20 @@ TEST_F(InputManagerTest, EscapeIsPressedInTheFirstUpdateOnlyAndReleasedOnce)
     EXPECT_FALSE(input_->IsKeyReleased(EKey::Escape));
 }
 
+// A tap that starts and ends between two samples, as on a slow frame, is
+// still seen: pressed at the next update, up at the one after.
+TEST_F(InputManagerTest, AKeyTappedBetweenUpdatesIsPressedOnce)
+{
+    input_->Update();
+    Xdotool("key space");
+    input_->Update();
+    EXPECT_TRUE(input_->IsKeyPressed(EKey::Space));
+    input_->Update();
+    EXPECT_FALSE(input_->IsKeyDown(EKey::Space));
+    EXPECT_FALSE(input_->IsKeyPressed(EKey::Space));
+    EXPECT_TRUE(input_->IsKeyReleased(EKey::Space));
+}
+
 // Keys are mapped by name; these include where the engine's order differs from
 // GLFW's. xdotool reaches a right modifier's keysym through the left one, so the
 // right modifiers are sent by their keycodes (62 right shift, 105 right control).

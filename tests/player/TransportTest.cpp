@@ -250,6 +250,20 @@ TEST_F(TransportTest, TheLoopKeepsThePositionInsideItsSection)
     }
     EXPECT_GE(wraps, 4) << "ten seconds of a two-second loop";
 
+    // Set while paused on a beat, E leaves the music at the loop's end:
+    // playing takes the loop at once.
+    Press(transport, {EKey::Space});
+    music_.SetPosition(2.0f);
+    Press(transport, {EKey::B});
+    music_.SetPosition(3.0f);
+    Press(transport, {EKey::E});
+    EXPECT_DOUBLE_EQ(transport.LoopBegin(), 2.0);
+    EXPECT_DOUBLE_EQ(transport.LoopEnd(), 3.0);
+    Press(transport, {EKey::Space});
+    music_.Run(1.0f / 60.0f);
+    EXPECT_TRUE(Press(transport, {}).seeked);
+    EXPECT_FLOAT_EQ(transport.Position(), 2.0f);
+
     // A seek past the loop plays on from there; L clears it.
     music_.SetPosition(1.5f);
     Press(transport, {EKey::PageDown});

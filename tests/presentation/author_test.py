@@ -78,14 +78,13 @@ if plain and hud:
     check("--hud draws only at the top left", all(x < w * 0.5 and y < h * 0.3 for x, y in changed),
           str(max(changed)) if changed else "")
 
-# Live --from and --to: the music plays from 2 s to 3 s and the run ends.
-start = time.time()
-run = subprocess.run([kelvane, "--from", "2", "--to", "3", "--width", str(WIDTH), "--height", str(HEIGHT)],
-                     cwd=rundir, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
-elapsed = time.time() - start
-check("live --from --to status", run.returncode == 0, run.stderr[-2000:])
-check("live --from --to ends at --to", elapsed < 3.0, "%.1f s" % elapsed)
-check("live --from trigger log", run.stdout.splitlines() == ["EXECUTING: jumpstart"], repr(run.stdout))
+# Live --from and --to: from 2 s the trigger at 1.5 s has executed; a run
+# from 0.5 s to 1.2 s ends before it.
+for options, log in [(["--from", "2", "--to", "3"], ["EXECUTING: jumpstart"]), (["--from", "0.5", "--to", "1.2"], [])]:
+    run = subprocess.run([kelvane, "--width", str(WIDTH), "--height", str(HEIGHT)] + options, cwd=rundir,
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
+    check("live %s: status" % " ".join(options), run.returncode == 0, run.stderr[-2000:])
+    check("live %s: trigger log" % " ".join(options), run.stdout.splitlines() == log, repr(run.stdout))
 
 for value in ["10", "-1", "abc"]:
     run = subprocess.run([kelvane, "--from", value, "--width", str(WIDTH), "--height", str(HEIGHT)], cwd=rundir,
@@ -109,7 +108,8 @@ def press(window, *keys):
     subprocess.run(["xdotool", "windowfocus", "--sync", window], stderr=subprocess.DEVNULL)
     for key in keys:
         subprocess.run(["xdotool", "key", key])
-        time.sleep(0.15)
+        # A tap is seen at the next frame; two taps of a key in one frame count once.
+        time.sleep(0.4)
 
 
 def grab(window):
@@ -134,7 +134,9 @@ def near(c, expected, tolerance=12):
 # References for the live checks: the same frame step as the live run (--fps 16).
 reference, _ = capture("reference", "--fps", "16", "--to", "2")
 
-player = subprocess.Popen([kelvane, "--author", "--fps", "16", "--width", str(WIDTH), "--height", str(HEIGHT)],
+# The whole show loops (its 4 s may be over before the first key arrives on
+# a slow machine, and the end would pause it).
+player = subprocess.Popen([kelvane, "--author", "--to", "4", "--fps", "16", "--width", str(WIDTH), "--height", str(HEIGHT)],
                           cwd=rundir, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 window = window_id(player.pid)
 check("author window", window is not None)
@@ -174,19 +176,19 @@ if window and len(reference) == 32:
     press(window, "Home", "Right", "Right", "b", "Right", "Right", "e", "space")
     colours = []
     end = time.time() + 4.5
-    while time.time() < end:
+    while time.time() < end or len(colours) < 6:
         colours.append(colour(grab(window), 5, 5))
         time.sleep(0.1)
     outside = [c for c in colours if not near(c, (30, 30, 200))]
-    check("the loop stays in its section", len(colours) >= 4 and not outside, "%d of %d: %s" % (
+    check("the loop stays in its section", not outside, "%d of %d: %s" % (
         len(outside), len(colours), outside[:5]))
     press(window, "Escape")
 try:
     out, err = player.communicate(timeout=60)
     check("author Escape status", player.returncode == 0, err[-2000:])
     # Every pass of the loop executes the trigger at 1.5 s and each return to
-    # 1 s reverts it.
-    check("the loop ran several times", out.count("REVERTING: jumpstart") >= 2, repr(out[-500:]))
+    # 1 s reverts it: once for Home, then once a wrap (4.5 s of a 1 s loop).
+    check("the loop ran several times", out.count("REVERTING: jumpstart") >= 4, repr(out[-500:]))
 except subprocess.TimeoutExpired:
     player.kill()
     check("author run ends on Escape", False)
