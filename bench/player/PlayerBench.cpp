@@ -10,6 +10,13 @@
 // - BM_RenderFrameOwnCode: one RenderFrame against a device that does
 //   nothing, so that only our own work is timed (sync tracks, triggers, scene
 //   choice, particles, sprite animation, draw lists and every device call).
+// - BM_PreRollSampleShow: the pre-roll that a seek in live play runs, over
+//   the whole sample show (68 s) at 60 frames a second, against a device that
+//   does nothing: every frame's tracks, triggers, scene choice, particles and
+//   sprite loops without drawing. Items are the frames simulated.
+// - BM_HudOwnCode: the author's overlay of one frame (its text, the cells
+//   and the device calls) against a device that does nothing: what the
+//   overlay adds to a frame.
 // The first two need an X display: run under Xvfb (source tools/xvfb.sh;
 // ensure_display).
 
@@ -34,6 +41,7 @@
 #include <morv/Platform.h>
 
 #include "ClockStreams.h"
+#include "Hud.h"
 #include "NullDevice.h"
 #include "Presentation.h"
 
@@ -258,6 +266,64 @@ void BM_RenderFrameOwnCode(benchmark::State &state)
     Engine::Terminate();
 }
 BENCHMARK(BM_RenderFrameOwnCode)->Unit(benchmark::kMicrosecond);
+
+void BM_PreRollSampleShow(benchmark::State &state)
+{
+    // The staged run directory holds the sample show and its compiled tracks.
+    WorkingDirectory inRunDir(MORV_STAGE_DIR);
+    QuietStdout quiet;
+    Engine::Initialize("gl44-glfw");
+    if (Engine::gPlatform == nullptr || !Engine::gFilesystem->Exists("kelvane.demo"))
+    {
+        Engine::Terminate();
+        state.SkipWithError("no staged sample show (build the target stage)");
+        return;
+    }
+    Engine::gGraphicsDevice = CreateNullDevice();
+    {
+        constexpr double kShowSeconds = 68.0;
+        constexpr int kFps = 60;
+        Presentation presentation;
+        presentation.UseParticleSeed(1);
+        const morv::Configuration demo(Engine::gCache->LoadString("kelvane.demo"));
+        CaptureStream clock(static_cast<float>(kShowSeconds));
+        presentation.Build(demo, &clock);
+        // The first pre-roll reads the track files.
+        presentation.PreRoll(1.0, kFps);
+        for (auto _ : state)
+            presentation.PreRoll(kShowSeconds, kFps);
+        state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(kShowSeconds * kFps));
+        presentation.ReleaseRenderer();
+        presentation.Release();
+    }
+    delete Engine::gGraphicsDevice;
+    Engine::gGraphicsDevice = nullptr;
+    Engine::Terminate();
+}
+BENCHMARK(BM_PreRollSampleShow)->Unit(benchmark::kMillisecond);
+
+void BM_HudOwnCode(benchmark::State &state)
+{
+    morv::gpu::IGraphicsDevice *device = CreateNullDevice();
+    {
+        Hud hud(device, 1920, 1080);
+        hud.SetState(HudState{1.0 / 60.0, true, 32.0, 48.0});
+        FrameStatus status;
+        status.tempo = 120.0f;
+        status.sceneIndex = 1;
+        status.sceneName = "scene2";
+        long frame = 0;
+        for (auto _ : state)
+        {
+            status.time = static_cast<float>(frame % 4080) / 60.0f;
+            status.row = status.time * 16.0f;
+            hud.Draw(status);
+            ++frame;
+        }
+    }
+    delete device;
+}
+BENCHMARK(BM_HudOwnCode)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -26,6 +26,8 @@ enum OptionCode
     kTo,
     kVersion,
     kNew,
+    kAuthor,
+    kHud,
 };
 
 const option kOptions[] = {
@@ -40,6 +42,8 @@ const option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {"new", required_argument, nullptr, kNew},
+    {"author", no_argument, nullptr, kAuthor},
+    {"hud", no_argument, nullptr, kHud},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -103,6 +107,12 @@ bool Apply(int code, const char *value, PlayerOptions &options)
         return !options.newShow.empty();
     case kFullscreen:
         options.fullscreen = true;
+        return true;
+    case kAuthor:
+        options.author = true;
+        return true;
+    case kHud:
+        options.hud = true;
         return true;
     }
     return false;
@@ -172,11 +182,6 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
         error = "--to must be later than --from";
         return false;
     }
-    if (options.capturePath.empty() && (options.to >= 0.0 || options.from > 0.0))
-    {
-        error = "--from and --to need --capture";
-        return false;
-    }
     return true;
 }
 
@@ -193,15 +198,30 @@ std::string UsageText(const std::string &program)
            "      --fullscreen       full screen on the primary display\n"
            "      --capture=OUT      render offline to a video file (e.g. out.mp4), or to\n"
            "                         numbered PNG frames when OUT ends in /\n"
-           "      --fps=N            capture frame rate (default 60)\n"
-           "      --from=S, --to=S   capture from/to this music position in seconds\n"
+           "      --fps=N            capture frame rate, and the step at which a live run\n"
+           "                         re-runs the show after a seek (default 60)\n"
+           "      --from=S, --to=S   play or capture from/to this music position in seconds;\n"
+           "                         in author mode the part between them loops\n"
+           "      --author           author mode: the keys below, the overlay, and the end\n"
+           "                         of the music pauses instead of closing the window\n"
+           "      --hud              the overlay (time, bar.beat, row, scene, frame rate),\n"
+           "                         also in captures\n"
            "      --new=DIR          lay out a new show in DIR (new or empty) that plays as it\n"
            "                         is, and exit\n"
            "  -h, --help             print this text and exit\n"
            "      --version          print the version and exit\n"
            "\n"
+           "Keys in a window: Escape quits; A turns author mode on and off. In author mode:\n"
+           "  Space                  pause / resume (at the end: from the start again)\n"
+           "  Left, Right            previous / next beat; with Shift: bar\n"
+           "  Page Up, Page Down     8 bars back / forward\n"
+           "  Home                   back to the start\n"
+           "  B, E                   loop from / to the current beat; L: no loop\n"
+           "  H                      overlay on / off\n"
+           "\n"
            "Exit status: 0 after a run, 1 when the run failed (no plug-ins, window, data or\n"
-           "capture), 2 for a bad command line, 255 when the setup dialog is cancelled.\n";
+           "capture), 2 for a bad command line or a --from beyond the music's end, 255 when\n"
+           "the setup dialog is cancelled.\n";
 }
 
 std::string VersionText(const std::string &program)

@@ -20,10 +20,18 @@ struct PlayerOptions
     // Offline rendering to a video file, or to numbered PNG frames when the
     // path ends in "/".
     std::string capturePath;
+    // Frames a second of a capture, and of the show's simulation when a
+    // live run is pre-rolled to a new position.
     int fps = 60;
+    // The music starts here, live or captured.
     double from = 0.0;
-    // Negative: until the music ends.
+    // Negative: until the music ends. Live in author mode: the loop's end.
     double to = -1.0;
+    // Author mode from the start: transport keys, overlay, no end at the
+    // music's end.
+    bool author = false;
+    // The overlay outside author mode, and in captures.
+    bool hud = false;
 };
 
 // Reads the arguments (GNU style: "--opt value", "--opt=value", short options

@@ -1,5 +1,6 @@
 #include "Presentation.h"
 
+#include "FrameTimes.h"
 #include "LoadingScreen.h"
 #include "scene/DataText.h"
 #include "scene/LayeredSpriteRenderer.h"
@@ -97,6 +98,12 @@ void Presentation::UseFixedStep(float seconds, uint32_t particleSeed)
     particleSeed_ = particleSeed;
 }
 
+void Presentation::UseParticleSeed(uint32_t particleSeed)
+{
+    fixedSeed_ = true;
+    particleSeed_ = particleSeed;
+}
+
 void Presentation::BeginLoading()
 {
     loadingScreen_ = std::make_unique<LoadingScreen>();
@@ -110,7 +117,8 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
     const std::string scenesText = LoadText(demo, "scenes", "scenes file");
     scenes_.Parse(scenesText, true);
 
-    timeline_ = std::make_unique<Timeline>(ReadTempo(demo), stream);
+    tempo_ = ReadTempo(demo);
+    timeline_ = std::make_unique<Timeline>(tempo_, stream);
 
     renderer_ = std::make_unique<LayeredSpriteRenderer>();
     if (fixedSeed_)
@@ -178,11 +186,55 @@ void Presentation::RenderFrame(audio::IAudioStream *stream)
 {
     if (!timeline_)
         return;
-    const float row = (stream ? stream->GetPosition() : 0.0f) * timeline_->RowRate();
-    timeline_->UpdateBindings(row);
+    const float time = stream ? stream->GetPosition() : 0.0f;
+    Step(time, NextStep(), true);
+    frameShown_ = true;
+    DrawFrameOverlay(time);
+}
+
+void Presentation::RedrawFrame(audio::IAudioStream *stream)
+{
+    if (!timeline_)
+        return;
+    if (!frameShown_)
+    {
+        RenderFrame(stream);
+        return;
+    }
+    if (currentScene_ != nullptr)
+        currentScene_->DrawAgain(*renderer_);
+    else if (Engine::gGraphicsDevice != nullptr)
+        Engine::gGraphicsDevice->Clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), 1.0f);
+    DrawOverlays();
+    // The time spent standing still is no step of the show's.
+    restartStep_ = true;
+    DrawFrameOverlay(stream ? stream->GetPosition() : 0.0f);
+}
+
+void Presentation::PreRoll(double time, int fps)
+{
+    if (!timeline_ || fps <= 0)
+        return;
+    const std::vector<bool> fired = triggers_->FiredStates();
+    Rewind();
+    const float dt = fixedStep_ > 0.0f ? fixedStep_ : 1.0f / static_cast<float>(fps);
+    const long frames = FramesBefore(time, fps);
+    triggers_->SetLogging(false);
+    for (long frame = 0; frame < frames; ++frame)
+        Step(FrameTime(0.0, frame, fps), dt, false);
+    triggers_->SetLogging(true);
+    triggers_->LogChangesSince(fired);
+    liveStep_ = 1.0f / static_cast<float>(fps);
+    restartStep_ = true;
+    frameShown_ = false;
+}
+
+void Presentation::Step(float time, float dt, bool draw)
+{
+    timeline_->UpdateBindings(time * timeline_->RowRate());
 
     // Looked up by name every frame; a missing "scene2" gives the triggers no scene.
-    triggers_->Update(stream ? stream->GetPosition() : 0.0f, sceneTable_["scene2"]);
+    triggers_->Update(time, sceneTable_["scene2"]);
 
     // Outside the scene list no scene is shown: the frame is cleared.
     const float index = std::floor(sceneIndex_);
@@ -196,15 +248,59 @@ void Presentation::RenderFrame(audio::IAudioStream *stream)
         firstFrame_ = false;
     }
 
-    const float dt = fixedStep_ > 0.0f ? fixedStep_ : static_cast<float>(Clock::RtDelta());
+    if (!draw)
+    {
+        renderer_->Particles().AdvanceWithoutUpload(dt);
+        if (currentScene_ != nullptr)
+            currentScene_->UpdateWithoutDrawing(dt, *renderer_);
+        return;
+    }
     renderer_->Particles().Advance(dt);
-
     if (currentScene_ != nullptr)
         currentScene_->UpdateAndDraw(dt, *renderer_);
     else if (Engine::gGraphicsDevice != nullptr)
         Engine::gGraphicsDevice->Clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), 1.0f);
-
     DrawOverlays();
+}
+
+float Presentation::NextStep()
+{
+    if (fixedStep_ > 0.0f)
+        return fixedStep_;
+    if (restartStep_)
+    {
+        restartStep_ = false;
+        Clock::RtDelta();
+        return liveStep_;
+    }
+    return static_cast<float>(Clock::RtDelta());
+}
+
+void Presentation::Rewind()
+{
+    spriteLibrary_->Rewind();
+    for (const std::unique_ptr<Scene> &scene : ownedScenes_)
+        scene->Rewind();
+    triggers_->Rewind();
+    renderer_->Particles().Rewind();
+    currentScene_ = nullptr;
+    firstFrame_ = true;
+}
+
+void Presentation::DrawFrameOverlay(float time)
+{
+    if (overlay_ == nullptr)
+        return;
+    FrameStatus status;
+    status.time = time;
+    status.row = time * timeline_->RowRate();
+    status.tempo = tempo_;
+    const float index = std::floor(sceneIndex_);
+    // Far outside any scene list (or not a number) it reads as none.
+    status.sceneIndex = index >= -1.0e6f && index <= 1.0e6f ? static_cast<int>(index) : -1;
+    if (currentScene_ != nullptr)
+        status.sceneName = currentScene_->Name();
+    overlay_->Draw(status);
 }
 
 void Presentation::DrawOverlays()

@@ -9,6 +9,7 @@
 
 #include <morv/Configuration.h>
 
+#include "FrameOverlay.h"
 #include "scene/Camera.h"
 
 namespace morv
@@ -46,6 +47,9 @@ public:
     // For reproducible captures: a fixed time step instead of the real time
     // between frames, and a fixed particle seed. Call before Build.
     void UseFixedStep(float seconds, uint32_t particleSeed);
+    // A fixed particle seed for a live run, so that what it shows after a
+    // pre-roll is what a capture shows. Call before Build.
+    void UseParticleSeed(uint32_t particleSeed);
 
     // Shows the loading picture once.
     void BeginLoading();
@@ -54,6 +58,20 @@ public:
     void Build(const morv::Configuration &demo, morv::audio::IAudioStream *stream);
     // Renders the frame at the stream's position (not presented).
     void RenderFrame(morv::audio::IAudioStream *stream);
+    // Draws the last frame again as it stands: nothing moves, no trigger
+    // runs, no particle starts (for a paused show). Renders the frame at the
+    // stream's position instead when none has been since the last pre-roll.
+    void RedrawFrame(morv::audio::IAudioStream *stream);
+    // Brings the show to the state in which a run from 0 at fps frames a
+    // second reaches the given music time: every sprite loop, entity,
+    // trigger and particle back to its state before the first frame, then
+    // the frames of such a run before that time (FramesBefore), simulated
+    // without drawing. Triggers log only their net change. The next
+    // RenderFrame steps by the frame step (1 / fps, or the fixed step),
+    // then real time again.
+    void PreRoll(double time, int fps);
+    // Drawn after the fades of every frame while set; not owned.
+    void SetOverlay(IFrameOverlay *overlay) { overlay_ = overlay; }
     // Releases the GPU objects; before the engine terminates.
     void ReleaseRenderer();
     // Releases the rest; after the engine terminates.
@@ -61,9 +79,21 @@ public:
 
     // The scene shown by the last frame, or null.
     Scene *CurrentScene() const { return currentScene_; }
+    // Beats per minute as the sync tracks use it; 0 when there is none.
+    float Tempo() const { return tempo_; }
+    // The timeline, once built.
+    Timeline *GetTimeline() const { return timeline_.get(); }
 
 private:
+    // One frame at the music time: tracks, triggers, scene choice, particles
+    // and sprite loops advanced by dt; drawn, with the fades, when asked.
+    void Step(float time, float dt, bool draw);
+    // The time step of the next drawn frame.
+    float NextStep();
+    // Every piece of the show's state back to what Build left.
+    void Rewind();
     void DrawOverlays();
+    void DrawFrameOverlay(float time);
 
     std::unique_ptr<LoadingScreen> loadingScreen_;
     morv::Configuration assets_;
@@ -91,4 +121,13 @@ private:
     float fixedStep_ = 0.0f;
     bool fixedSeed_ = false;
     uint32_t particleSeed_ = 0;
+    float tempo_ = 0.0f;
+
+    // After a pre-roll or a redraw the next frame steps by liveStep_
+    // instead of the real time since the last one.
+    bool restartStep_ = false;
+    float liveStep_ = 1.0f / 60.0f;
+    // A frame has been simulated since the last pre-roll.
+    bool frameShown_ = false;
+    IFrameOverlay *overlay_ = nullptr;
 };

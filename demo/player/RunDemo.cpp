@@ -1,8 +1,11 @@
 #include "RunDemo.h"
 
 #include "ClockStreams.h"
+#include "Hud.h"
 #include "Presentation.h"
 #include "StopSignals.h"
+#include "TrackCheck.h"
+#include "Transport.h"
 #include "VideoEncoder.h"
 #include "scene/DataText.h"
 
@@ -69,22 +72,55 @@ void Shutdown(Presentation &presentation, std::unique_ptr<audio::IAudioStream> &
     presentation.Release();
 }
 
-void PlayLoop(Presentation &presentation, audio::IAudioStream *clock)
+void PlayLoop(Presentation &presentation, audio::IAudioStream *clock, const PlayerOptions &options)
 {
     IWindow *window = Engine::gWindow;
     IInputManager *input = Engine::gInputManager;
-    clock->Play();
+    TransportSettings settings;
+    settings.tempo = presentation.Tempo();
+    settings.author = options.author;
+    settings.from = options.from;
+    settings.to = options.to;
+    settings.hud = options.hud;
+    Transport transport(*clock, settings);
+    Hud hud(Engine::gGraphicsDevice, options.width, options.height);
+    presentation.SetOverlay(&hud);
+
+    // A key held down through the loading counts as held, not as pressed now.
+    if (input != nullptr)
+    {
+        input->Update();
+        input->Update();
+    }
+    presentation.PreRoll(options.from, options.fps);
+    transport.Start();
+    auto last = std::chrono::steady_clock::now();
+    double frameTime = 0.0;
     do
     {
         if (input != nullptr && input->IsKeyPressed(EKey::Escape))
             window->RequestClose();
-        if (!clock->IsPlaying() || StopSignal() != 0)
+        const Transport::Frame frame = transport.Update(input);
+        if (frame.end || StopSignal() != 0)
             window->RequestClose();
-        presentation.RenderFrame(clock);
+        if (frame.seeked)
+            presentation.PreRoll(transport.Position(), options.fps);
+
+        const auto now = std::chrono::steady_clock::now();
+        const double step = std::chrono::duration<double>(now - last).count();
+        last = now;
+        frameTime = frameTime > 0.0 ? frameTime * 0.9 + step * 0.1 : step;
+        hud.SetVisible(transport.HudVisible());
+        hud.SetState(HudState{frameTime, transport.Paused(), transport.LoopBegin(), transport.LoopEnd()});
+        if (transport.Paused())
+            presentation.RedrawFrame(clock);
+        else
+            presentation.RenderFrame(clock);
         window->Present();
         if (input != nullptr)
             input->Update();
     } while (!window->ShouldClose());
+    presentation.SetOverlay(nullptr);
 }
 
 bool CaptureLoop(Presentation &presentation, const PlayerOptions &options, const std::string &soundtrack,
@@ -210,6 +246,16 @@ int RunDemo(const PlayerOptions &options)
         soundtrackValue.GetType() == TypedValue::String ? soundtrackValue.AsString() : std::string();
     stream.reset(LoadSoundtrack(soundtrack));
 
+    // Only now is the music's length known.
+    const float length = stream ? stream->GetLength() : 0.0f;
+    if (length > 0.0f && options.from > length)
+    {
+        std::cerr << "Kelvane: --from " << options.from << " lies beyond the end of the music (" << length
+                  << " s)\nTry 'Kelvane --help' for more information.\n";
+        Shutdown(presentation, stream);
+        return 2;
+    }
+
     float end = 0.0f;
     if (capture)
     {
@@ -226,12 +272,26 @@ int RunDemo(const PlayerOptions &options)
     SilentClockStream silentClock;
     audio::IAudioStream *clock = stream ? stream.get() : &silentClock;
     presentation.Build(demo, clock);
+    if (Timeline *timeline = presentation.GetTimeline())
+        ReportTracksWithoutFiles(*timeline);
 
     int status = 0;
     if (capture)
+    {
+        std::unique_ptr<Hud> hud;
+        if (options.hud)
+        {
+            hud = std::make_unique<Hud>(Engine::gGraphicsDevice, options.width, options.height);
+            hud->SetState(HudState{1.0 / options.fps, false, -1.0, -1.0});
+            presentation.SetOverlay(hud.get());
+        }
+        // Frames from a later start are those of a capture from 0.
+        presentation.PreRoll(options.from, options.fps);
         status = CaptureLoop(presentation, options, stream ? "data/" + soundtrack : std::string(), end) ? 0 : 1;
+        presentation.SetOverlay(nullptr);
+    }
     else
-        PlayLoop(presentation, clock);
+        PlayLoop(presentation, clock, options);
 
     Shutdown(presentation, stream);
     return StopSignal() != 0 ? StopSignalExitStatus() : status;

@@ -23,4 +23,6 @@ struct Entity
     float previousAlpha = 1.0f;
     // Particles emitted at the position in every frame the entity is drawn.
     uint32_t particleRate = 0;
+    // Sprite it was created with, shown again when the show is rewound.
+    SpriteDef *initialSprite = nullptr;
 };

@@ -96,7 +96,22 @@ void LayeredSpriteRenderer::AddToLayer(Entity *entity)
 
 void LayeredSpriteRenderer::Draw(const Camera *camera)
 {
-    IGraphicsDevice *device = morv::Engine::gGraphicsDevice;
+    Render(camera, true, true);
+}
+
+void LayeredSpriteRenderer::EmitWithoutDrawing()
+{
+    Render(nullptr, false, true);
+}
+
+void LayeredSpriteRenderer::DrawWithoutEmitting(const Camera *camera)
+{
+    Render(camera, true, false);
+}
+
+void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
+{
+    IGraphicsDevice *device = draw ? morv::Engine::gGraphicsDevice : nullptr;
     const Camera view = camera ? *camera : Camera{};
     const glm::vec2 cameraPosition(view.x, view.y);
     const float parallaxFactor = parallax_ * kParallaxUnit;
@@ -106,34 +121,45 @@ void LayeredSpriteRenderer::Draw(const Camera *camera)
         device->Clear(glm::vec4(0.0f, 0.0f, 0.0f, 0.0f), 0.0f);
         device->SetShaderPipeline(pipeline_);
     }
-    SetIf(uniforms_.screenSize, screenSize_);
-    SetIf(uniforms_.parallaxScale, parallaxFactor);
-    SetIf(uniforms_.cameraPosition, cameraPosition);
-    SetIf(uniforms_.cameraScale, view.scale);
+    if (draw)
+    {
+        SetIf(uniforms_.screenSize, screenSize_);
+        SetIf(uniforms_.parallaxScale, parallaxFactor);
+        SetIf(uniforms_.cameraPosition, cameraPosition);
+        SetIf(uniforms_.cameraScale, view.scale);
+    }
 
     for (size_t l = 0; l < layerCount_; ++l)
     {
         Layer &layer = layers_[l];
-        SetIf(uniforms_.spriteLayer, layer.value);
+        if (draw)
+            SetIf(uniforms_.spriteLayer, layer.value);
         for (Entity *entity : layer.entities)
         {
             SpriteDef *sprite = entity->sprite;
             if (!sprite)
                 continue;
-            SetIf(uniforms_.spritePosition, glm::vec2(entity->x, entity->y));
-            SetIf(uniforms_.spriteSize, glm::vec2(sprite->width / static_cast<float>(sprite->frameCount), sprite->height));
-            SetIf(uniforms_.spriteScale, entity->scale);
-            SetIf(uniforms_.spriteNumFrames, static_cast<float>(sprite->frameCount));
-            SetIf(uniforms_.spriteCurrentFrame, static_cast<float>(sprite->currentFrame));
-            SetIf(uniforms_.texInput, 0);
-            SetIf(uniforms_.spriteAlpha, entity->alpha);
+            if (draw)
+            {
+                SetIf(uniforms_.spritePosition, glm::vec2(entity->x, entity->y));
+                SetIf(uniforms_.spriteSize,
+                      glm::vec2(sprite->width / static_cast<float>(sprite->frameCount), sprite->height));
+                SetIf(uniforms_.spriteScale, entity->scale);
+                SetIf(uniforms_.spriteNumFrames, static_cast<float>(sprite->frameCount));
+                SetIf(uniforms_.spriteCurrentFrame, static_cast<float>(sprite->currentFrame));
+                SetIf(uniforms_.texInput, 0);
+                SetIf(uniforms_.spriteAlpha, entity->alpha);
+            }
             if (device)
             {
                 device->SetTexture(sprite->texture, 0);
                 device->DrawIndexed(vertexInput_, -1);
             }
-            for (uint32_t i = 0; i < entity->particleRate; ++i)
-                particles_->Emit(entity->x, entity->y);
+            if (emit)
+            {
+                for (uint32_t i = 0; i < entity->particleRate; ++i)
+                    particles_->Emit(entity->x, entity->y);
+            }
         }
         layer.entities.clear();
     }
@@ -141,5 +167,6 @@ void LayeredSpriteRenderer::Draw(const Camera *camera)
 
     if (device)
         device->SetShaderPipeline(nullptr);
-    particles_->Draw(view.scale, parallaxFactor, cameraPosition, screenSize_);
+    if (draw)
+        particles_->Draw(view.scale, parallaxFactor, cameraPosition, screenSize_);
 }

@@ -35,6 +35,11 @@ public:
     // particles and empties the lists. Leaves alpha blending set. A null
     // camera draws as one at (0, 0) with scale 1.
     void Draw(const Camera *camera);
+    // Emits the particles that Draw would, in the same order, without drawing
+    // anything, and empties the lists.
+    void EmitWithoutDrawing();
+    // Draws as Draw does but emits no particles: the same frame again.
+    void DrawWithoutEmitting(const Camera *camera);
 
     // The parallax value that the "[PARALLAX] scale" track drives; the shaders
     // receive it times 0.001.
@@ -43,6 +48,9 @@ public:
     const glm::vec2 &ScreenSize() const { return screenSize_; }
 
 private:
+    // Walks the layers in drawing order, drawing and emitting as asked.
+    void Render(const Camera *camera, bool draw, bool emit);
+
     struct Layer
     {
         float value;

@@ -29,6 +29,7 @@ constexpr float kGravity = -9.81f;
 ParticleSystem::ParticleSystem()
 {
     randomState_ = static_cast<uint32_t>(std::time(nullptr));
+    seed_ = randomState_;
     std::memset(pool_, 0, sizeof(pool_));
 
     IGraphicsDevice *device = morv::Engine::gGraphicsDevice;
@@ -83,6 +84,14 @@ ParticleSystem::~ParticleSystem()
 void ParticleSystem::Seed(uint32_t seed)
 {
     randomState_ = seed;
+    seed_ = seed;
+}
+
+void ParticleSystem::Rewind()
+{
+    Reset();
+    std::memset(pool_, 0, sizeof(pool_));
+    randomState_ = seed_;
 }
 
 uint32_t ParticleSystem::NextRandom()
@@ -148,6 +157,13 @@ void ParticleSystem::Emit(float x, float y)
 
 void ParticleSystem::Advance(float dt)
 {
+    AdvanceWithoutUpload(dt);
+    if (instances_ && highWaterMark_ > 0)
+        instances_->Upload(0, static_cast<int>(highWaterMark_ * sizeof(Particle)), pool_);
+}
+
+void ParticleSystem::AdvanceWithoutUpload(float dt)
+{
     const float fall = dt * 8.0f * kGravity;
     for (uint32_t i = 0; i < kPoolSize; ++i)
     {
@@ -165,8 +181,6 @@ void ParticleSystem::Advance(float dt)
         particle.velocityY += fall;
         particle.age += dt;
     }
-    if (instances_ && highWaterMark_ > 0)
-        instances_->Upload(0, static_cast<int>(highWaterMark_ * sizeof(Particle)), pool_);
 }
 
 void ParticleSystem::Reset()

@@ -45,6 +45,9 @@ public:
 
     // Restarts the random generator from a fixed seed, for reproducible runs.
     void Seed(uint32_t seed);
+    // Back to the state after construction or the last Seed: every particle
+    // dead and the random generator at its seed.
+    void Rewind();
 
     // Starts a particle at the position in the first dead slot, or, when every
     // slot is live, in place of the oldest one (the first of equally old ones),
@@ -54,6 +57,9 @@ public:
     // retires live ones older than their lifetime and uploads the pool up to
     // the high-water mark.
     void Advance(float dt);
+    // Advance without the upload, for steps that are not drawn; the next
+    // Advance uploads everything.
+    void AdvanceWithoutUpload(float dt);
     // Kills every particle and clears the counts; the GPU copy is cleared too,
     // so particles emitted before the next Advance cannot show stale ones.
     void Reset();
@@ -77,6 +83,7 @@ private:
     // Every particle below this index is live.
     uint32_t firstFreeHint_ = 0;
     uint32_t randomState_ = 0;
+    uint32_t seed_ = 0;
 
     morv::gpu::IBuffer *quadVertices_ = nullptr;
     morv::gpu::IBuffer *quadIndices_ = nullptr;

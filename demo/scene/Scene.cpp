@@ -68,6 +68,7 @@ Scene::Scene(const std::string &name, SpriteLibrary &library, const morv::Config
         }
         const std::string spriteName = scenes.Get(prefix + ".sprite").AsString();
         entity->sprite = library.GetGroup(name)->Find(spriteName);
+        entity->initialSprite = entity->sprite;
         if (!entity->sprite)
             std::cerr << "kelvane: scene \"" << name << "\": entity \"" << entityName << "\" shows sprite \""
                       << spriteName << "\", which group \"" << name << "\" does not have; it is not drawn\n";
@@ -94,6 +95,36 @@ Scene::~Scene() = default;
 
 void Scene::UpdateAndDraw(float dt, LayeredSpriteRenderer &renderer)
 {
+    Update(dt, renderer);
+    renderer.Draw(camera_);
+}
+
+void Scene::UpdateWithoutDrawing(float dt, LayeredSpriteRenderer &renderer)
+{
+    Update(dt, renderer);
+    renderer.EmitWithoutDrawing();
+}
+
+void Scene::DrawAgain(LayeredSpriteRenderer &renderer)
+{
+    for (auto &entry : entities_)
+        renderer.AddToLayer(entry.value);
+    renderer.DrawWithoutEmitting(camera_);
+}
+
+void Scene::Rewind()
+{
+    for (const std::unique_ptr<Entity> &entity : owned_)
+    {
+        entity->sprite = entity->initialSprite;
+        entity->pendingSprite = nullptr;
+        entity->alpha = 1.0f;
+        entity->previousAlpha = 1.0f;
+    }
+}
+
+void Scene::Update(float dt, LayeredSpriteRenderer &renderer)
+{
     for (auto &entry : entities_)
     {
         Entity *entity = entry.value;
@@ -108,7 +139,6 @@ void Scene::UpdateAndDraw(float dt, LayeredSpriteRenderer &renderer)
         }
         renderer.AddToLayer(entity);
     }
-    renderer.Draw(camera_);
 }
 
 Entity *Scene::FindEntity(const std::string &name)

@@ -43,6 +43,14 @@ public:
     // hands the entities to the renderer by layer and draws with the camera.
     // Entities sharing a sprite advance it once each.
     void UpdateAndDraw(float dt, LayeredSpriteRenderer &renderer);
+    // The same update without drawing: the particles are still emitted, in
+    // drawing order, so the state afterwards is that of UpdateAndDraw.
+    void UpdateWithoutDrawing(float dt, LayeredSpriteRenderer &renderer);
+    // Draws the entities as they stand, advancing and emitting nothing.
+    void DrawAgain(LayeredSpriteRenderer &renderer);
+    // Every entity back to its sprite at creation, with no pending sprite
+    // and opacity 1 (the sprites' own loops are the library's).
+    void Rewind();
 
     // The entity of exactly that name, or null.
     Entity *FindEntity(const std::string &name);
@@ -53,6 +61,9 @@ public:
     const morv::OrderedHashTable<Entity *> &Entities() const { return entities_; }
 
 private:
+    // Advances the entities and hands them to the renderer's layers.
+    void Update(float dt, LayeredSpriteRenderer &renderer);
+
     std::string name_;
     Camera *camera_;
     morv::OrderedHashTable<Entity *> entities_;

@@ -21,6 +21,12 @@ void SpriteDef::Restart()
     frameTime = 0.0f;
 }
 
+void SpriteDef::Rewind()
+{
+    currentFrame = 0;
+    frameTime = 0.0f;
+}
+
 bool SpriteDef::Advance(float dt)
 {
     if (!(frameDuration > 0.0f))

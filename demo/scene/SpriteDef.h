@@ -32,6 +32,9 @@ struct SpriteDef
 
     // Back to the loop's first frame with no time spent in it.
     void Restart();
+    // Back to the state it was loaded in (frame 0, no time spent), which may
+    // lie before the loop's first frame.
+    void Rewind();
     // Runs the loop for dt seconds: the surplus time of a frame carries over
     // to the next, and a frame past the end frame wraps to the start frame
     // (frames skipped on the way do not). Returns true when it wrapped. A frame

@@ -62,6 +62,15 @@ void SpriteGroup::ReleaseTextures()
     }
 }
 
+void SpriteGroup::Rewind()
+{
+    for (auto &entry : sprites_)
+    {
+        if (entry.value)
+            entry.value->Rewind();
+    }
+}
+
 SpriteLibrary::SpriteLibrary(const morv::Configuration &assets)
 {
     for (const std::string &key : assets.ListKeys(kDeclarationPrefix))
@@ -80,6 +89,12 @@ void SpriteLibrary::ReleaseTextures()
 {
     for (auto &entry : groups_)
         entry.value->ReleaseTextures();
+}
+
+void SpriteLibrary::Rewind()
+{
+    for (auto &entry : groups_)
+        entry.value->Rewind();
 }
 
 void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string &key)

@@ -28,6 +28,8 @@ public:
 
     // Deletes every sprite's texture and clears the pointers.
     void ReleaseTextures();
+    // Every sprite's loop back to the state it was loaded in.
+    void Rewind();
 
 private:
     morv::OrderedHashTable<std::unique_ptr<SpriteDef>> sprites_;
@@ -60,6 +62,8 @@ public:
 
     // Deletes every sprite's texture; call it while the graphics device exists.
     void ReleaseTextures();
+    // Every sprite's loop back to the state it was loaded in.
+    void Rewind();
 
 private:
     // Reads one declaration and files its sprite, or says on standard error why not.

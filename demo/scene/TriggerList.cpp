@@ -68,7 +68,8 @@ void TriggerList::Update(float time, Scene *scene)
     {
         if (time >= trigger.time && !trigger.fired)
         {
-            std::cout << "EXECUTING: " << trigger.name << std::endl;
+            if (logging_)
+                std::cout << "EXECUTING: " << trigger.name << std::endl;
             if (trigger.action == kAnimChange && scene)
             {
                 Entity *entity = scene->FindEntity(trigger.target);
@@ -80,7 +81,8 @@ void TriggerList::Update(float time, Scene *scene)
         }
         if (trigger.time > time && trigger.fired)
         {
-            std::cout << "REVERTING: " << trigger.name << std::endl;
+            if (logging_)
+                std::cout << "REVERTING: " << trigger.name << std::endl;
             if (trigger.action == kAnimChange && scene)
             {
                 Entity *entity = scene->FindEntity(trigger.target);
@@ -94,5 +96,30 @@ void TriggerList::Update(float time, Scene *scene)
             }
             trigger.fired = false;
         }
+    }
+}
+
+void TriggerList::Rewind()
+{
+    for (Trigger &trigger : triggers_)
+        trigger.fired = false;
+}
+
+std::vector<bool> TriggerList::FiredStates() const
+{
+    std::vector<bool> fired;
+    fired.reserve(triggers_.size());
+    for (const Trigger &trigger : triggers_)
+        fired.push_back(trigger.fired);
+    return fired;
+}
+
+void TriggerList::LogChangesSince(const std::vector<bool> &fired) const
+{
+    for (size_t i = 0; i < triggers_.size(); ++i)
+    {
+        const bool before = i < fired.size() && fired[i];
+        if (triggers_[i].fired != before)
+            std::cout << (triggers_[i].fired ? "EXECUTING: " : "REVERTING: ") << triggers_[i].name << std::endl;
     }
 }

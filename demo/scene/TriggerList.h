@@ -50,7 +50,20 @@ public:
 
     const std::vector<Trigger> &Triggers() const { return triggers_; }
 
+    // Turns the log lines of Update off and on, for updates that re-run the
+    // show unseen.
+    void SetLogging(bool on) { logging_ = on; }
+    // Every trigger back to not fired, without a log line.
+    void Rewind();
+    // Whether each trigger has fired, in list order.
+    std::vector<bool> FiredStates() const;
+    // Logs each trigger whose state differs from the one given (from
+    // FiredStates), as Update would have: "EXECUTING: name" for one that has
+    // fired since, "REVERTING: name" for one that no longer has.
+    void LogChangesSince(const std::vector<bool> &fired) const;
+
 private:
     SpriteLibrary &library_;
     std::vector<Trigger> triggers_;
+    bool logging_ = true;
 };

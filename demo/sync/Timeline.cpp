@@ -1,5 +1,7 @@
 #include "sync/Timeline.h"
 
+#include <algorithm>
+
 Timeline *Timeline::s_current_ = nullptr;
 
 Timeline::Timeline(float tempo, morv::audio::IAudioStream *stream)
@@ -31,4 +33,14 @@ void Timeline::UpdateBindings(float row)
             binding.track = store_.FindOrLoadTrack(entry.first.c_str());
         *binding.target = RoundTrackValue(EvaluateTrack(*binding.track, static_cast<double>(row)));
     }
+}
+
+std::vector<std::string> Timeline::BoundNames() const
+{
+    std::vector<std::string> names;
+    names.reserve(bindings_.size());
+    for (const auto &entry : bindings_)
+        names.push_back(entry.first);
+    std::sort(names.begin(), names.end());
+    return names;
 }

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace morv
 {
@@ -50,6 +51,8 @@ public:
     float RowRate() const { return rowsPerSecond_; }
 
     morv::audio::IAudioStream *Stream() const { return stream_; }
+    // The names of every bound track, sorted.
+    std::vector<std::string> BoundNames() const;
     TrackStore &Store() { return store_; }
 
 private:

@@ -1,5 +1,7 @@
 #include "InputManager.h"
 
+#include <tuple>
+
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -38,11 +40,23 @@ const std::array<int, InputManager::kKeyCount> &InputManager::KeyMap()
 namespace
 {
 
+static_assert(GLFW_KEY_LAST + 1 == std::tuple_size<decltype(InputManager::WindowEvents::pressed)>::value,
+              "one entry per GLFW key");
+
 // Of several scroll events before one Update, the last one's vertical offset counts.
 void OnScroll(GLFWwindow *window, double, double yOffset)
 {
-    if (double *scrollEvent = static_cast<double *>(glfwGetWindowUserPointer(window)))
-        *scrollEvent = yOffset;
+    if (auto *events = static_cast<InputManager::WindowEvents *>(glfwGetWindowUserPointer(window)))
+        events->scroll = yOffset;
+}
+
+// A key that goes down and up again between two samples (a tap during a slow
+// frame) still reads as down at the next sample.
+void OnKey(GLFWwindow *window, int key, int, int action, int)
+{
+    auto *events = static_cast<InputManager::WindowEvents *>(glfwGetWindowUserPointer(window));
+    if (events && action == GLFW_PRESS && key >= 0 && key <= GLFW_KEY_LAST)
+        events->pressed[size_t(key)] = true;
 }
 
 } // namespace
@@ -51,11 +65,9 @@ InputManager::InputManager(GLFWwindow *window) : window_(window)
 {
     if (window_)
     {
-        glfwSetWindowUserPointer(window_, &scrollEvent_);
+        glfwSetWindowUserPointer(window_, &events_);
         glfwSetScrollCallback(window_, &OnScroll);
-        // A tap that goes down and up between two updates still counts as a
-        // press: GLFW keeps such a key down until it is next asked.
-        glfwSetInputMode(window_, GLFW_STICKY_KEYS, GLFW_TRUE);
+        glfwSetKeyCallback(window_, &OnKey);
     }
     for (int index = 0; index < kJoystickSearch; ++index)
         if (glfwJoystickPresent(index))
@@ -68,9 +80,10 @@ InputManager::InputManager(GLFWwindow *window) : window_(window)
 // The window outlives the input manager: it must not call into a deleted one.
 InputManager::~InputManager()
 {
-    if (window_ && glfwGetWindowUserPointer(window_) == &scrollEvent_)
+    if (window_ && glfwGetWindowUserPointer(window_) == &events_)
     {
         glfwSetScrollCallback(window_, nullptr);
+        glfwSetKeyCallback(window_, nullptr);
         glfwSetWindowUserPointer(window_, nullptr);
     }
 }
@@ -105,18 +118,11 @@ void InputManager::Update()
         const std::array<int, kKeyCount> &keyMap = KeyMap();
         for (int k = 0; k < kKeyCount; ++k)
         {
-            if (keyMap[size_t(k)] == GLFW_KEY_UNKNOWN)
-            {
-                keys_[size_t(k)] = false;
-                continue;
-            }
-            // With sticky keys the first answer is "down" once for a key that went
-            // down since it was last asked, even if it is up again; the second is
-            // its state now. A tap since the last update reads as down this once.
-            const bool wentDown = glfwGetKey(window_, keyMap[size_t(k)]) == GLFW_PRESS;
-            const bool down = glfwGetKey(window_, keyMap[size_t(k)]) == GLFW_PRESS;
-            keys_[size_t(k)] = down || (wentDown && !previousKeys_[size_t(k)]);
+            const int code = keyMap[size_t(k)];
+            keys_[size_t(k)] = code != GLFW_KEY_UNKNOWN &&
+                               (glfwGetKey(window_, code) == GLFW_PRESS || events_.pressed[size_t(code)]);
         }
+        events_.pressed.fill(false);
         double x = 0.0, y = 0.0;
         glfwGetCursorPos(window_, &x, &y);
         mousePosition_ = glm::vec2(float(x), float(y));
@@ -124,8 +130,8 @@ void InputManager::Update()
             mouseButtons_[size_t(b)] = glfwGetMouseButton(window_, GLFW_MOUSE_BUTTON_LEFT + b) == GLFW_PRESS;
     }
 
-    scroll_ = float(scrollEvent_);
-    scrollEvent_ = 0.0;
+    scroll_ = float(events_.scroll);
+    events_.scroll = 0.0;
 }
 
 bool InputManager::At(const std::vector<bool> &states, int index)

@@ -63,7 +63,20 @@ private:
     std::vector<float> joystickAxes_;
     glm::vec2 mousePosition_{0.0f, 0.0f};
     float scroll_ = 0.0f;
-    double scrollEvent_ = 0.0;
+
+public:
+    // What the window's callbacks record between two samples; the window's
+    // user pointer refers to it.
+    struct WindowEvents
+    {
+        // The last scroll event's vertical offset.
+        double scroll = 0.0;
+        // GLFW keys that went down, by GLFW key code (GLFW_KEY_LAST is 348).
+        std::array<bool, 349> pressed{};
+    };
+
+private:
+    WindowEvents events_;
     std::vector<bool> mouseButtons_ = std::vector<bool>(kMouseButtonCount, false);
     std::vector<bool> previousMouseButtons_ = std::vector<bool>(kMouseButtonCount, false);
     std::array<bool, kKeyCount> keys_{};

@@ -293,6 +293,8 @@ CASES = [
     ("track file with rows out of order", track_rows_out_of_order, 0, [track_file("[SCENEID]")]),
     ("track file with bytes after its keys", track_with_bytes_after_its_keys, 0,
      [track_file("[CAMERA] scale") + '": 3 bytes after the last of its']),
+    ("track file missing", lambda run: remove(run, track_file("[CAMERA] scale")), 0,
+     ['"[CAMERA] scale"', track_file("[CAMERA] scale"), "reads 0"]),
     ("soundtrack that is no audio", soundtrack_not_audio, 0, ['"music/kelvane.ogg"']),
     ("soundtrack of tags alone", soundtrack_of_tags_alone, 0, ['"music/kelvane.ogg"', "only tags (ID3)"]),
     ("scene list entry that is no name", scene_list_entry_not_a_name, 0, ['"scenes.*1"', "scene index 1 is kept"]),

@@ -101,19 +101,20 @@ TEST_F(InputManagerTest, EscapeIsPressedInTheFirstUpdateOnlyAndReleasedOnce)
     EXPECT_FALSE(input_->IsKeyReleased(EKey::Escape));
 }
 
-// A key that goes down and up between two updates (a quick tap, as xdotool
-// "key" sends it) is pressed in the next update and released in the one after.
-TEST_F(InputManagerTest, ATapBetweenTwoUpdatesIsPressedOnce)
+// A tap that starts and ends between two samples, as on a slow frame, is
+// still seen: pressed at the next update, up at the one after.
+TEST_F(InputManagerTest, AKeyTappedBetweenUpdatesIsPressedOnce)
 {
     input_->Update();
-    Xdotool("key Escape");
+    Xdotool("key space");
     input_->Update();
-    EXPECT_TRUE(input_->IsKeyPressed(EKey::Escape));
+    EXPECT_TRUE(input_->IsKeyPressed(EKey::Space));
     input_->Update();
-    EXPECT_FALSE(input_->IsKeyDown(EKey::Escape));
-    EXPECT_TRUE(input_->IsKeyReleased(EKey::Escape));
+    EXPECT_FALSE(input_->IsKeyDown(EKey::Space));
+    EXPECT_FALSE(input_->IsKeyPressed(EKey::Space));
+    EXPECT_TRUE(input_->IsKeyReleased(EKey::Space));
     input_->Update();
-    EXPECT_FALSE(input_->IsKeyReleased(EKey::Escape));
+    EXPECT_FALSE(input_->IsKeyReleased(EKey::Space));
 }
 
 // Keys are mapped by name; these include where the engine's order differs from

@@ -98,6 +98,26 @@ TEST(CommandLine, ErrorsNameTheOption)
     }
 }
 
+TEST(CommandLine, LivePlayTakesFromToAndAuthorMode)
+{
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--from", "12.5", "--to=16", "--author", "--hud", "--fps", "30"}, options, error)) << error;
+    EXPECT_TRUE(options.capturePath.empty());
+    EXPECT_DOUBLE_EQ(options.from, 12.5);
+    EXPECT_DOUBLE_EQ(options.to, 16.0);
+    EXPECT_TRUE(options.author);
+    EXPECT_TRUE(options.hud);
+    EXPECT_FALSE(options.showDialog);
+
+    ASSERT_TRUE(Parse({"--width", "640"}, options, error));
+    EXPECT_FALSE(options.author);
+    EXPECT_FALSE(options.hud);
+    // The keys are listed with the options.
+    for (const char *key : {"Space", "Page Up", "Home", "B, E", "L: no loop", "H ", "A turns author mode"})
+        EXPECT_NE(UsageText("Kelvane").find(key), std::string::npos) << key;
+}
+
 TEST(CommandLine, BadValuesAreRefused)
 {
     const std::vector<std::vector<const char *>> cases = {
@@ -110,7 +130,11 @@ TEST(CommandLine, BadValuesAreRefused)
         {"--from", "-1", "--capture", "x.mp4"},
         {"--to", "nan", "--capture", "x.mp4"},
         {"--capture", "x.mp4", "--from", "5", "--to", "2"},
-        {"--to", "3"},
+        {"--from", "-1"},
+        {"--from", "abc"},
+        {"--from", "inf"},
+        {"--from", "4", "--to", "4"},
+        {"--author=yes"},
         {"--capture", ""},
         {"--capture="},
         {"--dir="},

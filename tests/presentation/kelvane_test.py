@@ -147,7 +147,11 @@ for how in ("escape", "close request"):
     if window:
         time.sleep(0.3)
         if how == "escape":
-            press(window, "Escape")
+            # A press while the player still loads is ignored: pressed until it goes.
+            end = time.time() + 30
+            while player.poll() is None and time.time() < end:
+                press(window, "Escape")
+                time.sleep(0.2)
         else:
             request_close(window)
     try:

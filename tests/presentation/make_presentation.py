@@ -299,6 +299,7 @@ intro.bg = yes
 scene2.bg = yes
 scene2.dancer = yes
 scene2.jump = yes
+scene2.spark = yes
 outro.bg = yes
 [spritedef.intro.bg]
 src = images/red.png
@@ -312,6 +313,8 @@ frameduration = float(0.25)
 src = images/jump.png
 numframes = uint(2)
 frameduration = float(0.25)
+[spritedef.scene2.spark]
+src = images/spark.png
 [spritedef.outro.bg]
 src = images/grey.png
 """,
@@ -334,6 +337,12 @@ dancer.sprite = dancer
 dancer.scale = float(40)
 dancer.layer = float(1)
 dancer.position = vec2(0, 0)
+entities* = fountain
+fountain.sprite = spark
+fountain.scale = float(4)
+fountain.layer = float(2)
+fountain.position = vec2(-600, 300)
+fountain.particlerate = uint(3)
 [outro]
 entities* = bg
 bg.sprite = bg

@@ -1,0 +1,266 @@
+#include "Hud.h"
+
+#include "HudFont.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include <glm/vec2.hpp>
+
+#include <morv/Gpu.h>
+
+using namespace morv::gpu;
+
+namespace
+{
+
+// Cells of the font texture: printable ASCII from the space, then the solid cell.
+constexpr int kFirstCharacter = 32;
+constexpr int kCells = HudFont::kSolid - kFirstCharacter + 1;
+constexpr int kFontWidth = kCells * HudFont::kWidth;
+// Characters a line shows; longer scene names are cut.
+constexpr size_t kLineLength = 56;
+constexpr size_t kMaxInstances = 1 + 8 * kLineLength;
+
+const char *const kVertexSource = R"(#version 440 core
+// One character cell (or the panel) per instance, placed in pixels from the
+// frame's top left.
+layout(location = 0) in vec2 attrCorner;
+layout(location = 1) in vec4 attrRect;
+layout(location = 2) in float attrGlyph;
+layout(location = 3) in vec4 attrColor;
+uniform vec2 uTargetSize;
+out gl_PerVertex { vec4 gl_Position; };
+out vec2 vCell;
+flat out int vGlyph;
+flat out vec4 vColor;
+void main()
+{
+    vec2 pixel = attrRect.xy + attrCorner * attrRect.zw;
+    gl_Position = vec4(pixel.x / uTargetSize.x * 2.0 - 1.0, 1.0 - pixel.y / uTargetSize.y * 2.0, 0.0, 1.0);
+    vCell = attrCorner * vec2(5.0, 7.0);
+    vGlyph = int(attrGlyph + 0.5);
+    vColor = attrColor;
+}
+)";
+
+const char *const kPixelSource = R"(#version 440 core
+// The font's texel under the pixel decides: ink takes the colour, the rest
+// is left as it is.
+uniform sampler2D uFont;
+in vec2 vCell;
+flat in int vGlyph;
+flat in vec4 vColor;
+layout(location = 0) out vec4 fragColor;
+void main()
+{
+    ivec2 texel = ivec2(vGlyph * 5 + clamp(int(vCell.x), 0, 4), clamp(int(vCell.y), 0, 6));
+    if (texelFetch(uFont, texel, 0).r < 0.5)
+        discard;
+    fragColor = vColor;
+}
+)";
+
+const float kCorners[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
+const uint32_t kIndices[6] = {0, 1, 2, 0, 2, 3};
+
+std::string Format(const char *format, double a, double b = 0.0, double c = 0.0)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), format, a, b, c);
+    return text;
+}
+
+// m:ss.mmm
+std::string MusicTime(double seconds)
+{
+    const long long milliseconds = std::llround(std::max(seconds, 0.0) * 1000.0);
+    char text[32];
+    std::snprintf(text, sizeof(text), "%lld:%02lld.%03lld", milliseconds / 60000, milliseconds / 1000 % 60,
+                  milliseconds % 1000);
+    return text;
+}
+
+// bar.beat, both counted from 1, four beats a bar.
+std::string BarBeat(double seconds, double tempo)
+{
+    const double beats = std::floor(seconds * tempo / 60.0 + 1.0e-6);
+    if (!(beats >= 0.0 && beats < 1.0e9))
+        return "-";
+    const long long whole = static_cast<long long>(beats);
+    return std::to_string(whole / 4 + 1) + "." + std::to_string(whole % 4 + 1);
+}
+
+} // namespace
+
+Hud::Hud(IGraphicsDevice *device, int width, int height)
+    : device_(device), width_(width), height_(height), scale_(Scale(height))
+{
+    if (device_ == nullptr)
+        return;
+
+    std::vector<uint8_t> texels(static_cast<size_t>(kFontWidth) * HudFont::kHeight);
+    for (int cell = 0; cell < kCells; ++cell)
+        for (int y = 0; y < HudFont::kHeight; ++y)
+            for (int x = 0; x < HudFont::kWidth; ++x)
+                if (HudFont::Ink(static_cast<unsigned char>(kFirstCharacter + cell), x, y))
+                    texels[static_cast<size_t>(y) * kFontWidth + cell * HudFont::kWidth + x] = 255;
+    font_ = device_->CreateTexture();
+    TextureDesc desc;
+    desc.type = ETextureType::Texture2D;
+    desc.width = kFontWidth;
+    desc.height = HudFont::kHeight;
+    desc.levels = 1;
+    desc.format = ETextureFormat::R8;
+    font_->Allocate(desc);
+    font_->SetFilter(ETextureFilter::Nearest, ETextureFilter::Nearest, 0);
+    ImageRegion region;
+    region.format = ETextureFormat::R8;
+    region.width = kFontWidth;
+    region.height = HudFont::kHeight;
+    region.depth = 1;
+    if (ITextureImage *image = font_->GetImage(0, 0))
+        image->Upload(region, texels.data());
+
+    vertexShader_ = device_->CreateShader();
+    vertexShader_->Compile(EShaderType::Vertex, kVertexSource);
+    pixelShader_ = device_->CreateShader();
+    pixelShader_->Compile(EShaderType::Pixel, kPixelSource);
+    pipeline_ = device_->CreateShaderPipeline();
+    pipeline_->SetShader(EShaderStage::Vertex, vertexShader_);
+    pipeline_->SetShader(EShaderStage::Pixel, pixelShader_);
+    if (IShaderVariable *size = vertexShader_->GetVariable("uTargetSize"))
+        size->Set(glm::vec2(static_cast<float>(width_), static_cast<float>(height_)));
+    if (IShaderVariable *sampler = pixelShader_->GetVariable("uFont"))
+        sampler->Set(0);
+
+    corners_ = device_->CreateBuffer();
+    corners_->Allocate(sizeof(kCorners), EBufferFlags::DynamicStorage);
+    corners_->Upload(0, sizeof(kCorners), kCorners);
+    indices_ = device_->CreateBuffer();
+    indices_->Allocate(sizeof(kIndices), EBufferFlags::DynamicStorage);
+    indices_->Upload(0, sizeof(kIndices), kIndices);
+    instanceBuffer_ = device_->CreateBuffer();
+    instanceBuffer_->Allocate(static_cast<int>(kMaxInstances * sizeof(Instance)), EBufferFlags::DynamicStorage);
+
+    const unsigned stride = sizeof(Instance);
+    input_ = device_->CreateVertexInput();
+    input_->AddAttribute({corners_, 2, EVertexType::Float32, false, 0, 8}, 0);
+    input_->AddAttribute({instanceBuffer_, 4, EVertexType::Float32, false, offsetof(Instance, x), stride}, 1);
+    input_->AddAttribute({instanceBuffer_, 1, EVertexType::Float32, false, offsetof(Instance, glyph), stride}, 1);
+    input_->AddAttribute({instanceBuffer_, 4, EVertexType::Float32, false, offsetof(Instance, red), stride}, 1);
+    input_->SetIndexBuffer(indices_, 6);
+    input_->SetPrimitiveType(EPrimitiveType::Triangles);
+    instances_.reserve(kMaxInstances);
+}
+
+Hud::~Hud()
+{
+    delete input_;
+    delete instanceBuffer_;
+    delete indices_;
+    delete corners_;
+    delete pipeline_;
+    delete pixelShader_;
+    delete vertexShader_;
+    delete font_;
+}
+
+int Hud::Scale(int height)
+{
+    // About one line of text per 40 lines of the frame.
+    return std::max(1, (height + 180) / 360);
+}
+
+std::vector<std::string> Hud::Lines(const FrameStatus &status, const HudState &state)
+{
+    std::vector<std::string> lines;
+    const double time = status.time;
+    if (status.tempo > 0.0f)
+        lines.push_back(MusicTime(time) + "  bar " + BarBeat(time, status.tempo) +
+                        Format("  row %.0f", std::floor(std::max(status.row, 0.0f))));
+    else
+        lines.push_back(MusicTime(time) + "  no tempo");
+    lines.push_back(Format("%.4g bpm  scene %.0f ", status.tempo, status.sceneIndex) +
+                    (status.sceneName.empty() ? std::string("(none)") : status.sceneName));
+    lines.push_back(Format("%.1f ms  %.0f fps", state.frameTime * 1000.0,
+                           state.frameTime > 0.0 ? 1.0 / state.frameTime : 0.0));
+    std::string transport = state.paused ? "paused" : "";
+    if (state.loopBegin >= 0.0 || state.loopEnd >= 0.0)
+    {
+        const double tempo = status.tempo > 0.0f ? status.tempo : 60.0;
+        transport += std::string(transport.empty() ? "" : "  ") + "loop " +
+                     (state.loopBegin >= 0.0 ? BarBeat(state.loopBegin, tempo) : std::string("?")) + "-" +
+                     (state.loopEnd >= 0.0 ? BarBeat(state.loopEnd, tempo) : std::string("?"));
+    }
+    if (!transport.empty())
+        lines.push_back(transport);
+    for (std::string &line : lines)
+        if (line.size() > kLineLength)
+            line.resize(kLineLength);
+    return lines;
+}
+
+void Hud::AddText(const std::string &text, int column, int row)
+{
+    const float origin = static_cast<float>(kMargin * scale_);
+    for (size_t i = 0; i < text.size() && instances_.size() < kMaxInstances; ++i)
+    {
+        unsigned char character = static_cast<unsigned char>(text[i]);
+        if (character == ' ')
+            continue;
+        if (character < kFirstCharacter || character > 126)
+            character = '?';
+        Instance cell;
+        cell.x = origin + static_cast<float>((column + static_cast<int>(i)) * kCellWidth * scale_);
+        cell.y = origin + static_cast<float>(row * kCellHeight * scale_);
+        cell.width = static_cast<float>(HudFont::kWidth * scale_);
+        cell.height = static_cast<float>(HudFont::kHeight * scale_);
+        cell.glyph = static_cast<float>(character - kFirstCharacter);
+        // The transport line stands out.
+        const bool highlight = row >= 3;
+        cell.red = 1.0f;
+        cell.green = highlight ? 0.8f : 1.0f;
+        cell.blue = highlight ? 0.2f : 1.0f;
+        cell.alpha = 1.0f;
+        instances_.push_back(cell);
+    }
+}
+
+void Hud::Draw(const FrameStatus &status)
+{
+    if (!visible_ || device_ == nullptr || pipeline_ == nullptr)
+        return;
+    const std::vector<std::string> lines = Lines(status, state_);
+    size_t longest = 0;
+    for (const std::string &line : lines)
+        longest = std::max(longest, line.size());
+
+    instances_.clear();
+    Instance panel;
+    panel.x = 0.0f;
+    panel.y = 0.0f;
+    panel.width = static_cast<float>((2 * kMargin + static_cast<int>(longest) * kCellWidth - 1) * scale_);
+    panel.height = static_cast<float>((2 * kMargin + static_cast<int>(lines.size()) * kCellHeight - 2) * scale_);
+    panel.glyph = static_cast<float>(kCells - 1);
+    panel.red = panel.green = panel.blue = 0.0f;
+    panel.alpha = 0.6f;
+    instances_.push_back(panel);
+    for (size_t row = 0; row < lines.size(); ++row)
+        AddText(lines[row], 0, static_cast<int>(row));
+
+    instanceBuffer_->Upload(0, static_cast<int>(instances_.size() * sizeof(Instance)), instances_.data());
+    BlendState blend;
+    blend.enabled = true;
+    blend.source = EBlendFactor::SrcAlpha;
+    blend.destination = EBlendFactor::OneMinusSrcAlpha;
+    device_->SetBlendState(blend);
+    device_->SetShaderPipeline(pipeline_);
+    device_->SetTexture(font_, 0);
+    device_->DrawIndexedInstanced(input_, static_cast<int>(instances_.size()), -1);
+    device_->SetShaderPipeline(nullptr);
+    device_->SetTexture(nullptr, 0);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "FrameOverlay.h"
+
+#include <string>
+#include <vector>
+
+namespace morv
+{
+namespace gpu
+{
+class IBuffer;
+class IGraphicsDevice;
+class IShader;
+class IShaderPipeline;
+class ITexture;
+class IVertexInput;
+} // namespace gpu
+} // namespace morv
+
+// What the overlay shows besides the frame's own status.
+struct HudState
+{
+    // Seconds from one frame to the next.
+    double frameTime = 0.0;
+    bool paused = false;
+    // The loop's ends in seconds; negative when not set.
+    double loopBegin = -1.0;
+    double loopEnd = -1.0;
+};
+
+// The author's overlay: music time, bar, beat and row, tempo, scene, frame
+// time and rate, pause and loop, in a small bitmap font at the top left of the
+// frame over a dark panel. Drawn through the graphics device in one instanced
+// draw; its shaders are part of the program, so any show can use it.
+class Hud : public IFrameOverlay
+{
+public:
+    // Text is drawn at a whole-pixel scale that grows with the frame's
+    // height (1 below 540 pixels, 2 up to 900, 3 at 1080). Creates its GPU
+    // objects on the device, which must outlive it; without a device it
+    // draws nothing. The size is that of the window, whose viewport every
+    // draw uses.
+    Hud(morv::gpu::IGraphicsDevice *device, int width, int height);
+    ~Hud() override;
+    Hud(const Hud &) = delete;
+    Hud &operator=(const Hud &) = delete;
+
+    void SetState(const HudState &state) { state_ = state; }
+    void SetVisible(bool visible) { visible_ = visible; }
+    bool Visible() const { return visible_; }
+
+    // Draws the lines of the status over the current render target.
+    void Draw(const FrameStatus &status) override;
+
+    // The text the overlay shows, one string a line.
+    static std::vector<std::string> Lines(const FrameStatus &status, const HudState &state);
+    // Pixel scale of the text in a frame of that height.
+    static int Scale(int height);
+    // Top-left pixel of the first character cell; cells are (kCellWidth,
+    // kCellHeight) times the scale apart.
+    static constexpr int kMargin = 4;
+    static constexpr int kCellWidth = 6;
+    static constexpr int kCellHeight = 9;
+
+private:
+    // One quad: a character cell or the panel.
+    struct Instance
+    {
+        float x, y, width, height;
+        float glyph;
+        float red, green, blue, alpha;
+    };
+
+    void AddText(const std::string &text, int column, int row);
+
+    morv::gpu::IGraphicsDevice *device_;
+    int width_;
+    int height_;
+    int scale_;
+    bool visible_ = true;
+    HudState state_;
+    std::vector<Instance> instances_;
+
+    morv::gpu::ITexture *font_ = nullptr;
+    morv::gpu::IShader *vertexShader_ = nullptr;
+    morv::gpu::IShader *pixelShader_ = nullptr;
+    morv::gpu::IShaderPipeline *pipeline_ = nullptr;
+    morv::gpu::IBuffer *corners_ = nullptr;
+    morv::gpu::IBuffer *indices_ = nullptr;
+    morv::gpu::IBuffer *instanceBuffer_ = nullptr;
+    morv::gpu::IVertexInput *input_ = nullptr;
+};

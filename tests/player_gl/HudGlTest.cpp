@@ -1,0 +1,195 @@
+// The author's overlay drawn for real in a staged run (the OpenGL platform
+// under Xvfb) into a render target, read back and read as text again, cell by
+// cell against the font.
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <glm/vec4.hpp>
+
+#include <morv/Engine.h>
+#include <morv/Gpu.h>
+
+#include "Hud.h"
+#include "HudFont.h"
+
+namespace
+{
+
+using morv::Engine;
+using namespace morv::gpu;
+using Rgba = std::array<int, 4>;
+
+std::filesystem::path s_root;
+// Text at twice the font's size.
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+
+class GlEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "morv-hud-gl-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        s_root = pattern;
+        std::filesystem::current_path(s_root);
+        std::filesystem::create_directory_symlink(std::filesystem::path(MORV_STAGE_DIR) / "plugins", "plugins");
+        std::filesystem::create_directories("data");
+        Engine::Initialize("gl44-glfw");
+        ASSERT_NE(Engine::gPlatform, nullptr);
+        // Drawing goes to the window's viewport, whatever the target: every
+        // target here has the window's size.
+        Engine::CreateContext(kWidth, kHeight, false);
+        ASSERT_NE(Engine::gGraphicsDevice, nullptr);
+    }
+
+    void TearDown() override
+    {
+        Engine::Terminate();
+        std::filesystem::current_path(s_root.parent_path());
+        std::filesystem::remove_all(s_root);
+    }
+};
+
+const auto *const s_environment = ::testing::AddGlobalTestEnvironment(new GlEnvironment);
+
+const Rgba kBackground = {40, 120, 200, 255};
+
+class HudGlTest : public ::testing::Test
+{
+protected:
+    // Clears a target of that size to the background, draws the overlay with
+    // the status over it and reads it back.
+    void DrawAndRead(int width, int height, const FrameStatus &status, const HudState &state)
+    {
+        ASSERT_NE(Engine::gGraphicsDevice, nullptr);
+        IGraphicsDevice *device = Engine::gGraphicsDevice;
+        width_ = width;
+        height_ = height;
+        std::unique_ptr<ITexture> texture(device->CreateTexture());
+        TextureDesc desc;
+        desc.type = ETextureType::Texture2D;
+        desc.width = static_cast<unsigned>(width);
+        desc.height = static_cast<unsigned>(height);
+        desc.levels = 1;
+        desc.format = ETextureFormat::RGBA8;
+        texture->Allocate(desc);
+        std::unique_ptr<IRenderTarget> target(device->CreateRenderTarget());
+        target->Attach(kColorAttachment0, texture->GetImage(0, 0));
+        device->SetRenderTarget(target.get());
+        device->Clear(glm::vec4(kBackground[0] / 255.0f, kBackground[1] / 255.0f, kBackground[2] / 255.0f, 1.0f), 1.0f);
+        {
+            Hud hud(device, width, height);
+            hud.SetState(state);
+            hud.Draw(status);
+        }
+        device->SetRenderTarget(nullptr);
+        ImageRegion region;
+        region.format = ETextureFormat::RGBA8;
+        pixels_.assign(static_cast<size_t>(width) * height * 4, 0);
+        texture->GetImage(0, 0)->Download(region, static_cast<int>(pixels_.size()), pixels_.data());
+    }
+
+    // (x, y) in pixels from the top left.
+    Rgba Pixel(int x, int y) const
+    {
+        const unsigned char *p = pixels_.data() + (static_cast<size_t>(height_ - 1 - y) * width_ + x) * 4;
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    // The character whose ink matches the cell at (column, row) exactly, '\0'
+    // when none does. Ink is white or the highlight colour; the rest is
+    // the darkened background.
+    char ReadCell(int column, int row, int scale) const
+    {
+        const int left = (Hud::kMargin + column * Hud::kCellWidth) * scale;
+        const int top = (Hud::kMargin + row * Hud::kCellHeight) * scale;
+        for (int character = 32; character <= 126; ++character)
+        {
+            bool same = true;
+            for (int y = 0; y < HudFont::kHeight * scale && same; ++y)
+                for (int x = 0; x < HudFont::kWidth * scale && same; ++x)
+                {
+                    const bool ink = Pixel(left + x, top + y)[0] > 200;
+                    same = ink == HudFont::Ink(static_cast<unsigned char>(character), x / scale, y / scale);
+                }
+            if (same)
+                return static_cast<char>(character);
+        }
+        return '\0';
+    }
+
+    std::string ReadLine(int row, size_t length, int scale) const
+    {
+        std::string text;
+        for (size_t column = 0; column < length; ++column)
+            text += ReadCell(static_cast<int>(column), row, scale);
+        return text;
+    }
+
+    int width_ = 0;
+    int height_ = 0;
+    std::vector<unsigned char> pixels_;
+};
+
+TEST_F(HudGlTest, ShowsTheStatusAsText)
+{
+    FrameStatus status;
+    status.time = 83.5f;
+    status.row = 83.5f * 16.0f;
+    status.tempo = 120.0f;
+    status.sceneIndex = 1;
+    status.sceneName = "scene2";
+    HudState state;
+    state.frameTime = 1.0 / 60.0;
+    state.paused = true;
+    state.loopBegin = 80.0;
+    state.loopEnd = 84.0;
+    const std::vector<std::string> expected = {"1:23.500  bar 42.4  row 1336", "120 bpm  scene 1 scene2",
+                                               "16.7 ms  60 fps", "paused  loop 41.1-43.1"};
+    ASSERT_EQ(Hud::Lines(status, state), expected);
+
+    DrawAndRead(kWidth, kHeight, status, state);
+    const int scale = Hud::Scale(kHeight);
+    ASSERT_EQ(scale, 2);
+    for (size_t row = 0; row < expected.size(); ++row)
+        EXPECT_EQ(ReadLine(static_cast<int>(row), expected[row].size(), scale), expected[row]);
+
+    // The panel darkens what lies under it; the rest of the frame is as it was.
+    const Rgba under = Pixel(1, 1);
+    EXPECT_LT(under[2], kBackground[2] - 60) << "panel";
+    EXPECT_GT(under[2], 20) << "the panel lets the picture show through";
+    EXPECT_EQ(Pixel(kWidth - 1, kHeight - 1), kBackground);
+    EXPECT_EQ(Pixel(kWidth / 2, kHeight / 2), kBackground);
+}
+
+TEST_F(HudGlTest, ShowsAnyByteOfASceneName)
+{
+    FrameStatus status;
+    status.tempo = 0.0f;
+    status.sceneIndex = -1;
+    const std::vector<std::string> lines = Hud::Lines(status, HudState());
+    EXPECT_EQ(lines[0], "0:00.000  no tempo");
+    EXPECT_EQ(lines[1], "0 bpm  scene -1 (none)");
+    EXPECT_EQ(lines.size(), 3u) << "no transport line when playing without a loop";
+
+    status.sceneIndex = 0;
+    status.sceneName = std::string("n\xe9w\tname") + std::string(80, 'x');
+    DrawAndRead(kWidth, kHeight, status, HudState());
+    const std::string line = Hud::Lines(status, HudState())[1];
+    EXPECT_LE(line.size(), 56u) << "long names are cut";
+    std::string shown = line;
+    for (char &c : shown)
+        if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
+            c = '?';
+    EXPECT_EQ(ReadLine(1, shown.size(), Hud::Scale(kHeight)), shown);
+}
+
+} // namespace
