@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,5 +115,15 @@ int main(int argc, char **argv)
     }
     if (!PrepareCaptureDirectory(options.capturePath))
         return 1;
-    return RunDemo(options);
+    // Loaders refuse what would not fit; whatever else runs out of memory ends
+    // the run with a line instead of an abort.
+    try
+    {
+        return RunDemo(options);
+    }
+    catch (const std::bad_alloc &)
+    {
+        std::cerr << "Kelvane: out of memory; stopped\n";
+        return 1;
+    }
 }

@@ -1,5 +1,6 @@
 #include "scene/SpriteLibrary.h"
 
+#include "scene/DataText.h"
 #include "scene/TypedKeys.h"
 
 #include <iostream>
@@ -138,6 +139,8 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
                   << ".src\" in the assets file); sprite skipped\n";
         return;
     }
+    if (!StaysInData(source, definition + ".src", kWhere))
+        return;
     morv::Pixmap *pixmap = morv::Engine::gCache ? morv::Engine::gCache->Get<morv::Pixmap>(source) : nullptr;
     if (!pixmap)
     {
