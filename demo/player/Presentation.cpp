@@ -70,10 +70,11 @@ float ReadTempo(const Configuration &demo)
 
 IShader *LoadShader(const char *name, EShaderStage slot)
 {
-    IShader *shader = Engine::gCache ? Engine::gCache->Get<IShader>(name) : nullptr;
-    if (shader == nullptr)
+    bool refused = false;
+    IShader *shader = shader_access::LoadShader(name, slot, &refused);
+    if (shader == nullptr && !refused)
         std::cerr << "Kelvane: no shader \"" << name << "\" in ./data; the fades are not drawn\n";
-    return shader_access::FitsSlot(shader, name, slot) ? shader : nullptr;
+    return shader;
 }
 
 void SetVariable(IShader *shader, const char *name, const glm::vec3 &value)
