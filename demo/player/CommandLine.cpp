@@ -40,12 +40,13 @@ const option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {"new", required_argument, nullptr, kNew},
+    {"verbose", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
 };
 
 // "+" stops at the first non-option instead of reordering; ":" reports a
 // missing value as ':' so that the message can say which option lacks it.
-const char kShortOptions[] = "+:hC:";
+const char kShortOptions[] = "+:hvC:";
 
 std::string OptionName(int code)
 {
@@ -153,6 +154,12 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
             options.version = true;
             continue;
         }
+        // Like -C, it leaves the dialog to ask.
+        if (code == 'v')
+        {
+            options.verbose = true;
+            continue;
+        }
         if (!Apply(code, optarg, options))
         {
             error = "bad value \"" + std::string(optarg) + "\" for " + OptionName(code);
@@ -199,6 +206,8 @@ std::string UsageText(const std::string &program)
            "                         is, and exit\n"
            "  -h, --help             print this text and exit\n"
            "      --version          print the version and exit\n"
+           "  -v, --verbose          name each plug-in library before loading it (as does\n"
+           "                         MORV_VERBOSE=1 in the environment)\n"
            "\n"
            "Exit status: 0 after a run, 1 when the run failed (no plug-ins, window, data or\n"
            "capture), 2 for a bad command line, 255 when the setup dialog is cancelled.\n";

@@ -5,6 +5,7 @@
 #include "SetupDialog.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <new>
@@ -115,6 +116,9 @@ int main(int argc, char **argv)
     }
     if (!PrepareCaptureDirectory(options.capturePath))
         return 1;
+    // The engine reads it when it loads the plug-ins.
+    if (options.verbose)
+        setenv("MORV_VERBOSE", "1", 1);
     // Loaders refuse what would not fit; whatever else runs out of memory ends
     // the run with a line instead of an abort.
     try
