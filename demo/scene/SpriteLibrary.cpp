@@ -147,7 +147,7 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
         // Told apart for the author: a wrong name, or a file that is no PNG the loader can read.
         const bool present = morv::Engine::gFilesystem && morv::Engine::gFilesystem->Exists(source);
         std::cerr << "kelvane: image \"" << source << "\" of sprite \"" << name << "\" in group \"" << groupName
-                  << (present ? "\" cannot be loaded (not a PNG, or damaged or cut short); sprite skipped\n"
+                  << (present ? "\" cannot be loaded (not a PNG, damaged, cut short or too large); sprite skipped\n"
                               : "\" is not in ./data; sprite skipped\n");
         return;
     }
