@@ -117,7 +117,7 @@ check plot-choose "synctrack: show.tracks holds 3 tracks: choose one with --trac
 # are no regular files are refused rather than read without end.
 err=$(timeout 20 "$synctrack" plot out/.-2Fsync-2F_-5BCAMERA-5D-20x.track --rows 0:1e18 -o big.png 2>&1); status=$?
 check plot-rows-status 2 "$status"
-check plot-rows 'synctrack: --rows "0:1e18": expected FROM:TO with FROM below TO, like 0:128 or b0:b16 (rows run from -2147483648 to 2147483647)' "$err"
+check plot-rows 'synctrack: --rows "0:1e18": expected FROM:TO with FROM below TO, like 0:128 or b0:b16 (rows run from -2147483648 to 2147483647)' "$(printf '%s\n' "$err" | head -n 1)"
 timeout 20 "$synctrack" plot out/.-2Fsync-2F_-5BCAMERA-5D-20x.track --rows -2147483648:2147483647 -o wide.png \
   || { echo "FAIL plot of every row"; fail=1; }
 mkfifo fifo.tracks

@@ -6,6 +6,7 @@
 
 #include "scene/DataText.h"
 
+#include <cstring>
 #include <getopt.h>
 #include <iostream>
 
