@@ -44,12 +44,13 @@ const option kOptions[] = {
     {"new", required_argument, nullptr, kNew},
     {"author", no_argument, nullptr, kAuthor},
     {"hud", no_argument, nullptr, kHud},
+    {"verbose", no_argument, nullptr, 'v'},
     {nullptr, 0, nullptr, 0},
 };
 
 // "+" stops at the first non-option instead of reordering; ":" reports a
 // missing value as ':' so that the message can say which option lacks it.
-const char kShortOptions[] = "+:hC:";
+const char kShortOptions[] = "+:hvC:";
 
 std::string OptionName(int code)
 {
@@ -163,6 +164,12 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
             options.version = true;
             continue;
         }
+        // Like -C, it leaves the dialog to ask.
+        if (code == 'v')
+        {
+            options.verbose = true;
+            continue;
+        }
         if (!Apply(code, optarg, options))
         {
             error = "bad value \"" + std::string(optarg) + "\" for " + OptionName(code);
@@ -210,6 +217,8 @@ std::string UsageText(const std::string &program)
            "                         is, and exit\n"
            "  -h, --help             print this text and exit\n"
            "      --version          print the version and exit\n"
+           "  -v, --verbose          name each plug-in library before loading it (as does\n"
+           "                         MORV_VERBOSE=1 in the environment)\n"
            "\n"
            "Keys in a window: Escape quits; A turns author mode on and off. In author mode:\n"
            "  Space                  pause / resume (at the end: from the start again)\n"

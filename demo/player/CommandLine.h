@@ -12,6 +12,8 @@ struct PlayerOptions
     bool showDialog = true;
     bool help = false;
     bool version = false;
+    // Name each plug-in library on standard error before loading it.
+    bool verbose = false;
     // The run directory to change into before anything else; empty: the current one.
     std::string directory;
     // --new: the directory to lay a new show out in, instead of playing.

@@ -51,8 +51,8 @@ LoadingScreen::LoadingScreen()
     else
     {
         const bool present = Engine::gFilesystem && Engine::gFilesystem->Exists("loader.png");
-        std::cerr << "Kelvane: " << (present ? "loading picture \"loader.png\" cannot be loaded (not a PNG, or damaged "
-                                               "or cut short)"
+        std::cerr << "Kelvane: " << (present ? "loading picture \"loader.png\" cannot be loaded (not a PNG, damaged, "
+                                               "cut short or too large)"
                                              : "no loading picture \"loader.png\" in the data directory")
                   << "; loading on a cleared screen\n";
     }

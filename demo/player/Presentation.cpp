@@ -3,7 +3,9 @@
 #include "FrameTimes.h"
 #include "LoadingScreen.h"
 #include "scene/DataText.h"
+#include "scene/EntityListIndex.h"
 #include "scene/LayeredSpriteRenderer.h"
+#include "scene/ShaderAccess.h"
 #include "scene/Scene.h"
 #include "scene/SpriteLibrary.h"
 #include "scene/TriggerList.h"
@@ -41,12 +43,14 @@ std::string LoadText(const Configuration &demo, const char *key, const char *wha
         std::cerr << "Kelvane: \"kelvane.demo\" names no " << what << " (\"" << key << " = FILE\")\n";
         return std::string();
     }
+    if (!StaysInData(name, key, "\"kelvane.demo\""))
+        return std::string();
     const std::string text = Engine::gCache ? Engine::gCache->LoadString(name) : std::string();
-    const std::string binary = FindNonTextByte(text);
+    const std::string binary = DataTextProblem(text);
     if (text.empty())
         std::cerr << "Kelvane: " << what << " \"" << name << "\" is missing or empty in ./data\n";
     else if (!binary.empty())
-        std::cerr << "Kelvane: " << what << " \"" << name << "\" is not a text file (" << binary << "); read as empty\n";
+        std::cerr << "Kelvane: " << what << " \"" << name << "\" " << binary << "; read as empty\n";
     return binary.empty() ? text : std::string();
 }
 
@@ -65,10 +69,11 @@ float ReadTempo(const Configuration &demo)
     return 0.0f;
 }
 
-IShader *LoadShader(const char *name)
+IShader *LoadShader(const char *name, EShaderStage slot)
 {
-    IShader *shader = Engine::gCache ? Engine::gCache->Get<IShader>(name) : nullptr;
-    if (shader == nullptr)
+    bool refused = false;
+    IShader *shader = shader_access::LoadShader(name, slot, &refused);
+    if (shader == nullptr && !refused)
         std::cerr << "Kelvane: no shader \"" << name << "\" in ./data; the fades are not drawn\n";
     return shader;
 }
@@ -133,6 +138,7 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
     timeline_->BindValue("[CAMERA] y", &camera_.y);
     timeline_->BindValue("[CAMERA] scale", &camera_.scale);
 
+    const EntityListIndex entityLists(scenes_);
     for (const std::string &key : scenes_.ListKeys("scenes"))
     {
         TypedValue value = scenes_.Get(key);
@@ -145,7 +151,7 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
             continue;
         }
         const std::string name = value.AsString();
-        ownedScenes_.push_back(std::make_unique<Scene>(name, *spriteLibrary_, scenes_, &camera_));
+        ownedScenes_.push_back(std::make_unique<Scene>(name, *spriteLibrary_, scenes_, &camera_, &entityLists));
         sceneTable_[name] = ownedScenes_.back().get();
         sceneOrder_.push_back(name);
     }
@@ -163,8 +169,8 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
     if (IGraphicsDevice *device = Engine::gGraphicsDevice)
     {
         overlayPipeline_ = device->CreateShaderPipeline();
-        overlayPipeline_->SetShader(EShaderStage::Vertex, LoadShader("shaders/overlay_vs.glsl"));
-        overlayPipeline_->SetShader(EShaderStage::Pixel, LoadShader("shaders/overlay_ps.glsl"));
+        overlayPipeline_->SetShader(EShaderStage::Vertex, LoadShader("shaders/overlay_vs.glsl", EShaderStage::Vertex));
+        overlayPipeline_->SetShader(EShaderStage::Pixel, LoadShader("shaders/overlay_ps.glsl", EShaderStage::Pixel));
         overlayVertices_ = device->CreateBuffer();
         overlayVertices_->Allocate(sizeof(kOverlayCorners), EBufferFlags::DynamicStorage);
         overlayVertices_->Upload(0, sizeof(kOverlayCorners), kOverlayCorners);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <morv/Audio.h>
@@ -35,6 +36,8 @@ audio::IAudioStream *LoadSoundtrack(const std::string &name)
         std::cerr << "Kelvane: \"kelvane.demo\" names no soundtrack; playing on a silent clock\n";
         return nullptr;
     }
+    if (!StaysInData(name, "soundtrack", "\"kelvane.demo\""))
+        return nullptr;
     IFile *file = Engine::gFilesystem ? Engine::gFilesystem->Open(name) : nullptr;
     if (file == nullptr)
     {
@@ -42,12 +45,32 @@ audio::IAudioStream *LoadSoundtrack(const std::string &name)
         return nullptr;
     }
     const long size = file->Size();
-    audio::IAudioStream *stream = nullptr;
-    if (size > 0 && size <= 0x7fffffff && Engine::gAudioDevice != nullptr)
+    // The audio device takes the file's bytes in one buffer of an int's size.
+    const long kMaxSoundtrackBytes = 0x7fffffff;
+    if (size > kMaxSoundtrackBytes)
     {
-        std::vector<char> bytes(static_cast<size_t>(size));
-        const unsigned read = file->ReadAll(bytes.data(), static_cast<unsigned>(size));
-        stream = Engine::gAudioDevice->CreateStream(bytes.data(), static_cast<int>(read));
+        std::cerr << "Kelvane: soundtrack \"" << name << "\" is " << size << " bytes, more than the "
+                  << kMaxSoundtrackBytes << " (2 GiB) a soundtrack may have; compress it (Ogg Vorbis, FLAC); "
+                  << "playing on a silent clock\n";
+        delete file;
+        return nullptr;
+    }
+    audio::IAudioStream *stream = nullptr;
+    if (size > 0 && Engine::gAudioDevice != nullptr)
+    {
+        try
+        {
+            std::vector<char> bytes(static_cast<size_t>(size));
+            const unsigned read = file->ReadAll(bytes.data(), static_cast<unsigned>(size));
+            stream = Engine::gAudioDevice->CreateStream(bytes.data(), static_cast<int>(read));
+        }
+        catch (const std::bad_alloc &)
+        {
+            std::cerr << "Kelvane: soundtrack \"" << name << "\" (" << size
+                      << " bytes) does not fit in memory; playing on a silent clock\n";
+            delete file;
+            return nullptr;
+        }
     }
     delete file;
     if (stream != nullptr && stream->GetLength() <= 0.0f)
@@ -229,7 +252,7 @@ int RunDemo(const PlayerOptions &options)
     presentation.BeginLoading();
 
     const std::string demoText = Engine::gCache->LoadString("kelvane.demo");
-    const std::string binary = FindNonTextByte(demoText);
+    const std::string binary = DataTextProblem(demoText);
     const Configuration demo(binary.empty() ? demoText : std::string());
     std::unique_ptr<audio::IAudioStream> stream;
     if (demo.Count("") == 0)
@@ -237,7 +260,7 @@ int RunDemo(const PlayerOptions &options)
         if (binary.empty())
             std::cerr << "Kelvane: \"kelvane.demo\" is missing or empty in ./data; nothing to play\n";
         else
-            std::cerr << "Kelvane: \"kelvane.demo\" is not a text file (" << binary << "); nothing to play\n";
+            std::cerr << "Kelvane: \"kelvane.demo\" " << binary << "; nothing to play\n";
         Shutdown(presentation, stream);
         return 1;
     }

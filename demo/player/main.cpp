@@ -5,8 +5,10 @@
 #include "SetupDialog.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,5 +116,18 @@ int main(int argc, char **argv)
     }
     if (!PrepareCaptureDirectory(options.capturePath))
         return 1;
-    return RunDemo(options);
+    // The engine reads it when it loads the plug-ins.
+    if (options.verbose)
+        setenv("MORV_VERBOSE", "1", 1);
+    // Loaders refuse what would not fit; whatever else runs out of memory ends
+    // the run with a line instead of an abort.
+    try
+    {
+        return RunDemo(options);
+    }
+    catch (const std::bad_alloc &)
+    {
+        std::cerr << "Kelvane: out of memory; stopped\n";
+        return 1;
+    }
 }

@@ -8,3 +8,15 @@
 // random file saved under a data file's name holds such bytes within its
 // first few, and its bytes must not turn into keys.
 std::string FindNonTextByte(const std::string &text);
+
+// Why text cannot be read as a data file, as a phrase that follows the file's
+// name: "is UTF-16 text (...); save it as UTF-8", "ends its lines with
+// carriage returns only (...)", or "is not a text file (byte 0x00 at offset
+// 17)". Empty for text that reads as a data file.
+std::string DataTextProblem(const std::string &text);
+
+// Whether the file name that key of a data file (where: "\"kelvane.demo\"",
+// "the assets file") gives stays inside ./data; when it leads outside (an
+// absolute path, ".." climbing out, a symbolic link out) one line on
+// standard error names the key, the file and the name, and it is not read.
+bool StaysInData(const std::string &name, const std::string &key, const std::string &where);

@@ -27,8 +27,8 @@ LayeredSpriteRenderer::LayeredSpriteRenderer()
     if (device)
     {
         pipeline_ = device->CreateShaderPipeline();
-        IShader *vertexShader = LoadShader("shaders/layered_sprite_vs.glsl");
-        IShader *pixelShader = LoadShader("shaders/layered_sprite_ps.glsl");
+        IShader *vertexShader = LoadShader("shaders/layered_sprite_vs.glsl", EShaderStage::Vertex);
+        IShader *pixelShader = LoadShader("shaders/layered_sprite_ps.glsl", EShaderStage::Pixel);
         pipeline_->SetShader(EShaderStage::Vertex, vertexShader);
         pipeline_->SetShader(EShaderStage::Pixel, pixelShader);
         // Variables are the same objects on every lookup: find them once.

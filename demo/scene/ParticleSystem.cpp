@@ -47,9 +47,9 @@ ParticleSystem::ParticleSystem()
     instances_->Upload(0, kInstanceBytes, pool_);
 
     pipeline_ = device->CreateShaderPipeline();
-    IShader *vertexShader = LoadShader("shaders/layered_particle_vs.glsl");
+    IShader *vertexShader = LoadShader("shaders/layered_particle_vs.glsl", EShaderStage::Vertex);
     pipeline_->SetShader(EShaderStage::Vertex, vertexShader);
-    pipeline_->SetShader(EShaderStage::Pixel, LoadShader("shaders/layered_particle_ps.glsl"));
+    pipeline_->SetShader(EShaderStage::Pixel, LoadShader("shaders/layered_particle_ps.glsl", EShaderStage::Pixel));
     uniforms_.screenSize = Variable(vertexShader, "uScreenSize");
     uniforms_.parallaxScale = Variable(vertexShader, "uParallaxScale");
     uniforms_.cameraPosition = Variable(vertexShader, "uCameraPosition");

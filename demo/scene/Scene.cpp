@@ -1,5 +1,6 @@
 #include "scene/Scene.h"
 
+#include "scene/EntityListIndex.h"
 #include "scene/LayeredSpriteRenderer.h"
 #include "scene/ParticleSystem.h"
 #include "scene/SpriteLibrary.h"
@@ -18,11 +19,12 @@ const char *const kWhere = "the scenes file";
 
 } // namespace
 
-Scene::Scene(const std::string &name, SpriteLibrary &library, const morv::Configuration &scenes, Camera *camera)
+Scene::Scene(const std::string &name, SpriteLibrary &library, const morv::Configuration &scenes, Camera *camera,
+             const EntityListIndex *index)
     : name_(name), camera_(camera)
 {
     Timeline *timeline = Timeline::Current();
-    const std::vector<std::string> listed = scenes.ListKeys(name + ".entities");
+    const std::vector<std::string> listed = index ? index->Keys(name) : scenes.ListKeys(name + ".entities");
     // Most often a scene name in the list that differs from its section's.
     if (listed.empty())
         std::cerr << "kelvane: scene \"" << name << "\" lists no entities (\"entities* = NAME\" lines in its section [" << name

@@ -14,6 +14,7 @@ class Configuration;
 }
 
 struct Camera;
+class EntityListIndex;
 class LayeredSpriteRenderer;
 class SpriteLibrary;
 
@@ -30,8 +31,11 @@ public:
     // timeline). A listed key whose value is not a string, and a sprite the
     // group lacks, are named on standard error; the entity of the latter has no
     // sprite. An entity listed twice replaces the first in the map; the first
-    // stays alive, since tracks stay bound to it.
-    Scene(const std::string &name, SpriteLibrary &library, const morv::Configuration &scenes, Camera *camera);
+    // stays alive, since tracks stay bound to it. Given an index of the
+    // scenes' entity lists, the scene takes its list from there instead of
+    // searching the whole configuration.
+    Scene(const std::string &name, SpriteLibrary &library, const morv::Configuration &scenes, Camera *camera,
+          const EntityListIndex *index = nullptr);
     // The entities' fields stay bound to the timeline: destroy the scene only
     // after the timeline.
     ~Scene();

@@ -1,5 +1,6 @@
 #include "scene/SpriteLibrary.h"
 
+#include "scene/DataText.h"
 #include "scene/TypedKeys.h"
 
 #include <iostream>
@@ -153,13 +154,15 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
                   << ".src\" in the assets file); sprite skipped\n";
         return;
     }
+    if (!StaysInData(source, definition + ".src", kWhere))
+        return;
     morv::Pixmap *pixmap = morv::Engine::gCache ? morv::Engine::gCache->Get<morv::Pixmap>(source) : nullptr;
     if (!pixmap)
     {
         // Told apart for the author: a wrong name, or a file that is no PNG the loader can read.
         const bool present = morv::Engine::gFilesystem && morv::Engine::gFilesystem->Exists(source);
         std::cerr << "kelvane: image \"" << source << "\" of sprite \"" << name << "\" in group \"" << groupName
-                  << (present ? "\" cannot be loaded (not a PNG, or damaged or cut short); sprite skipped\n"
+                  << (present ? "\" cannot be loaded (not a PNG, damaged, cut short or too large); sprite skipped\n"
                               : "\" is not in ./data; sprite skipped\n");
         return;
     }

@@ -31,10 +31,10 @@ SpriteDef *NamedSprite(SpriteLibrary &library, Scene &scene, const morv::TypedVa
 TriggerList::TriggerList(const std::string &fileName, SpriteLibrary &library) : library_(library)
 {
     std::string text = morv::Engine::gCache ? morv::Engine::gCache->LoadString(fileName) : std::string();
-    const std::string binary = FindNonTextByte(text);
+    const std::string binary = DataTextProblem(text);
     if (!binary.empty())
     {
-        std::cerr << "kelvane: \"" << fileName << "\" is not a text file (" << binary << "); no triggers\n";
+        std::cerr << "kelvane: \"" << fileName << "\" " << binary << "; no triggers\n";
         text.clear();
     }
     const morv::Configuration config(text);

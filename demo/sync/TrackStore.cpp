@@ -3,6 +3,8 @@
 #include "sync/TrackFile.h"
 #include "sync/TrackName.h"
 
+#include <morv/FileAccess.h>
+
 #include <algorithm>
 #include <iostream>
 
@@ -10,16 +12,24 @@ TrackStore::TrackStore() : base_(EncodeTrackName("./sync/"))
 {
 }
 
+std::FILE *TrackStore::OpenRegular(const char *name, const char *mode)
+{
+    std::string problem;
+    // Track files are only ever read; a mode that writes would defeat the check.
+    if (std::string(mode) != "rb")
+        return nullptr;
+    return morv::OpenRegularFile(name, problem);
+}
+
 SyncTrack *TrackStore::FindOrLoadTrack(const char *name)
 {
-    for (const std::unique_ptr<SyncTrack> &track : tracks_)
-    {
-        if (track->name == name)
-            return track.get();
-    }
+    auto found = byName_.find(name);
+    if (found != byName_.end())
+        return found->second;
     tracks_.push_back(std::make_unique<SyncTrack>());
     SyncTrack &track = *tracks_.back();
     track.name = name;
+    byName_.emplace(track.name, &track);
     LoadTrack(track);
     return &track;
 }
@@ -32,6 +42,13 @@ void TrackStore::LoadTrack(SyncTrack &track)
     {
         std::cerr << "kelvane: sync track \"" << track.name << "\" refused: its file name would be longer than "
                   << kMaxTrackPathLength << " characters\n";
+        return;
+    }
+    // A FIFO would block the open, a device such as /dev/zero never end the read.
+    const std::string kind = morv::NonRegularKind(path);
+    if (!kind.empty())
+    {
+        std::cerr << "kelvane: track file \"" << path << "\" skipped: it is " << kind << ", not a regular file\n";
         return;
     }
     std::FILE *file = open_(path.c_str(), "rb");

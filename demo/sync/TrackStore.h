@@ -6,14 +6,16 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 // The loaded tracks and the reader of their files.
 class TrackStore
 {
 public:
-    // The file operations the store reads through; the standard library's by
-    // default, so a test can watch or replace them.
+    // The file operations the store reads through, so a test can watch or
+    // replace them. By default the standard library's, except that open
+    // opens regular files only and never waits on a FIFO.
     using OpenFunction = std::FILE *(*)(const char *name, const char *mode);
     using ReadFunction = size_t (*)(void *buffer, size_t size, size_t count, std::FILE *stream);
     using CloseFunction = int (*)(std::FILE *stream);
@@ -25,17 +27,21 @@ public:
 
     // The track of that name (compared byte for byte), created and loaded from
     // its file in the working directory on first request. A missing file
-    // gives a track without keys, silently; a damaged file or a name too long
-    // for a file name gives one too, with one line on standard error. The
+    // gives a track without keys, silently; a damaged file, one that is no
+    // regular file (a FIFO, a device, a directory) or a name too long for a
+    // file name gives one too, with one line on standard error. The
     // store owns the track; it lives as long as the store.
     SyncTrack *FindOrLoadTrack(const char *name);
 
     const std::string &Base() const { return base_; }
     size_t TrackCount() const { return tracks_.size(); }
 
-    OpenFunction open_ = std::fopen;
+    OpenFunction open_ = OpenRegular;
     ReadFunction read_ = std::fread;
     CloseFunction close_ = std::fclose;
+
+    // fopen for regular files only: null for a FIFO, device or directory.
+    static std::FILE *OpenRegular(const char *name, const char *mode);
 
 private:
     void LoadTrack(SyncTrack &track);
@@ -43,4 +49,6 @@ private:
     std::string base_;
     // In order of first request; a track never moves once created.
     std::vector<std::unique_ptr<SyncTrack>> tracks_;
+    // The same tracks by name, so that finding one costs the same for any number.
+    std::unordered_map<std::string, SyncTrack *> byName_;
 };

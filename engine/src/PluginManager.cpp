@@ -1,6 +1,10 @@
 #include <morv/PluginManager.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <iostream>
+
+#include <morv/FileAccess.h>
 
 #include "SharedLibrary.h"
 
@@ -24,6 +28,14 @@ bool IsPluginName(const std::string &name)
     if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
     return name.find("_d" + suffix) == std::string::npos;
+}
+
+// MORV_VERBOSE set to anything but "" or "0" names each library before it is
+// loaded, so a plug-in that crashes while loading is known by its name.
+bool Verbose()
+{
+    const char *value = std::getenv("MORV_VERBOSE");
+    return value && *value && std::strcmp(value, "0") != 0;
 }
 
 void Release(PluginRecord *record)
@@ -62,6 +74,16 @@ void PluginManager::RegisterAll(const std::string &directory)
 
 void PluginManager::Register(const std::string &path)
 {
+    // Loading a FIFO would wait for a writer forever; a device or directory cannot be a library.
+    const std::string kind = NonRegularKind(path);
+    if (!kind.empty())
+    {
+        std::cerr << "morv: skipped plug-in " << path << ": it is " << kind << ", not a regular file\n";
+        return;
+    }
+    const bool verbose = Verbose();
+    if (verbose)
+        std::cerr << "morv: loading plug-in " << path << "\n";
     std::string error;
     void *module = os::OpenLibrary(path, error);
     if (!module)
@@ -76,13 +98,18 @@ void PluginManager::Register(const std::string &path)
         os::CloseLibrary(module);
         return;
     }
+    if (verbose)
+        std::cerr << "morv: calling Initialize of " << path << "\n";
     IPluginManifest *manifest = initialize();
     if (!manifest)
     {
+        std::cerr << "morv: " << path << ": Initialize returned no manifest; plug-in not registered\n";
         os::CloseLibrary(module);
         return;
     }
     const char *id = manifest->GetId();
+    if (verbose)
+        std::cerr << "morv: " << path << " registered as \"" << (id ? id : "") << "\"\n";
     auto *record = new PluginRecord{module, manifest};
     auto inserted = plugins_.emplace(id ? id : "", record);
     if (!inserted.second)

@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include <morv/Engine.h>
 #include <morv/Pixmap.h>
 
 namespace morv
@@ -41,6 +42,15 @@ void ITexture::CreateFromPixmap(Pixmap *pixmap, bool mipmaps)
     if (!pixmap)
         return;
     const ETextureFormat format = TextureFormatOf(pixmap->Format());
+    // OpenGL refuses such storage with nothing but an error flag, and the texture draws dark.
+    const unsigned maxSize = Engine::gGraphicsDevice ? Engine::gGraphicsDevice->MaxTextureSize() : 0;
+    if (maxSize != 0 && (pixmap->Width() > maxSize || pixmap->Height() > maxSize))
+    {
+        std::cerr << "morv: cannot make a texture of " << pixmap->Width() << " x " << pixmap->Height()
+                  << " pixels: the graphics device's limit is " << maxSize << " x " << maxSize
+                  << "; the texture stays empty\n";
+        return;
+    }
 
     TextureDesc desc;
     desc.type = ETextureType::Texture2D;

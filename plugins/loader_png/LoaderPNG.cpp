@@ -1,10 +1,13 @@
 #include "LoaderPNG.h"
 
 #include <climits>
+#include <iostream>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include <morv/Engine.h>
+#include <morv/Gpu.h>
 #include <morv/Platform.h>
 
 #include "PngDecode.h"
@@ -45,10 +48,37 @@ void *LoaderPNG::Load(const std::string &name)
     // ReadAll counts in unsigned bytes; no PNG worth loading comes near that.
     if (size <= 0 || static_cast<unsigned long>(size) > UINT_MAX)
         return nullptr;
-    std::vector<unsigned char> bytes(static_cast<size_t>(size));
-    const unsigned read = file->ReadAll(reinterpret_cast<char *>(bytes.data()), static_cast<unsigned>(size));
-    file.reset();
-    return DecodePng(bytes.data(), read, name.c_str());
+    const unsigned maxSide = Engine::gGraphicsDevice ? Engine::gGraphicsDevice->MaxTextureSize() : 0;
+
+    // The header alone tells the image's size: refuse a huge one before
+    // reading, let alone decoding, the rest.
+    unsigned char header[64];
+    const unsigned headerSize = file->ReadAll(reinterpret_cast<char *>(header), sizeof(header));
+    unsigned width = 0;
+    unsigned height = 0;
+    if (ReadPngSize(header, headerSize, width, height))
+    {
+        const std::string problem = PngSizeProblem(width, height, maxSide);
+        if (!problem.empty())
+        {
+            std::cerr << "morvloader_png: " << name << ": " << problem << "; image not loaded\n";
+            return nullptr;
+        }
+    }
+
+    try
+    {
+        std::vector<unsigned char> bytes(static_cast<size_t>(size));
+        const unsigned read = file->ReadAll(reinterpret_cast<char *>(bytes.data()), static_cast<unsigned>(size));
+        file.reset();
+        return DecodePng(bytes.data(), read, name.c_str(), maxSide);
+    }
+    catch (const std::bad_alloc &)
+    {
+        std::cerr << "morvloader_png: " << name << ": out of memory reading its " << size
+                  << " bytes; image not loaded\n";
+        return nullptr;
+    }
 }
 
 void LoaderPNG::Unload(const std::string &, void *) {}

@@ -1,7 +1,6 @@
 #include "File.h"
 
 #include <limits>
-#include <memory>
 
 namespace morv
 {
@@ -61,10 +60,12 @@ std::string File::ReadText()
     long size = Size();
     if (size < 0)
         return std::string();
-    std::unique_ptr<char[]> buffer(new char[size_t(size) + 1]);
-    unsigned read = ReadAll(buffer.get(), std::numeric_limits<unsigned>::max());
-    buffer[read] = '\0';
-    return std::string(buffer.get());
+    // Every byte, zero bytes included: cutting the text at the first one would
+    // silently drop the rest of the file, so its readers see and name them.
+    std::string text(static_cast<size_t>(size), '\0');
+    const unsigned read = text.empty() ? 0u : ReadAll(&text[0], std::numeric_limits<unsigned>::max());
+    text.resize(read);
+    return text;
 }
 
 } // namespace gl44

@@ -1,7 +1,9 @@
 #include "Filesystem.h"
 
-#include <cerrno>
 #include <cstdio>
+#include <iostream>
+
+#include <morv/FileAccess.h>
 
 #include "File.h"
 
@@ -14,7 +16,10 @@ Filesystem::Filesystem(std::string root) : root_(std::move(root)) {}
 
 bool Filesystem::Exists(const std::string &name)
 {
-    std::FILE *stream = std::fopen((root_ + "/" + name).c_str(), "r");
+    if (!PathOutsideRoot(root_, name).empty())
+        return false;
+    std::string problem;
+    std::FILE *stream = OpenRegularFile(root_ + "/" + name, problem);
     if (!stream)
         return false;
     std::fclose(stream);
@@ -23,16 +28,24 @@ bool Filesystem::Exists(const std::string &name)
 
 IFile *Filesystem::Open(const std::string &name)
 {
-    std::string path = root_ + "/" + name;
-    std::FILE *stream = std::fopen(path.c_str(), "r+b");
-    // Data unpacked read-only or on a read-only mount must still load.
-    if (!stream && (errno == EACCES || errno == EPERM || errno == EROFS))
-        stream = std::fopen(path.c_str(), "rb");
-    if (!stream)
+    const std::string outside = PathOutsideRoot(root_, name);
+    if (!outside.empty())
+    {
+        std::cerr << "gl44-glfw: \"" << name << "\" is outside " << root_ << " (" << outside << "); not read\n";
         return nullptr;
-    File *file = new File(stream);
-    file->Seek(0, ESeekOrigin::Begin);
-    return file;
+    }
+    std::string problem;
+    // Nothing writes data files: they are opened for reading only.
+    std::FILE *stream = OpenRegularFile(root_ + "/" + name, problem);
+    if (!stream)
+    {
+        // A missing file is the caller's to report: it knows what the file was for.
+        if (!problem.empty())
+            std::cerr << "gl44-glfw: " << root_ << "/" << name << (problem.compare(0, 3, "is ") == 0 ? " " : ": ")
+                      << problem << "; not read\n";
+        return nullptr;
+    }
+    return new File(stream);
 }
 
 } // namespace gl44

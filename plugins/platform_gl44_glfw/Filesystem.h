@@ -16,9 +16,12 @@ public:
     // Names are joined to the root as "root/name", without normalisation.
     explicit Filesystem(std::string root);
 
+    // True for a regular file inside the root that can be read.
     bool Exists(const std::string &name) override;
-    // Opens for reading and writing; a file that may not be written is opened for
-    // reading only (its Write then writes nothing). Null when it cannot be read.
+    // Opens a regular file for reading only (Write writes nothing). Null when
+    // it cannot be read; named on standard error when it is anything but
+    // missing: a name that leads outside the root (absolute, "..", a link out),
+    // a FIFO, device or directory, a file without read permission.
     IFile *Open(const std::string &name) override;
 
 private:

@@ -79,7 +79,12 @@ bool GraphicsDevice::Initialize()
     if (!loaded)
         std::cerr << "gl44-glfw: could not load OpenGL 4.4 with GL_ARB_direct_state_access for the current context\n";
     else
+    {
         glCreateVertexArrays(1, &emptyVertexArray_);
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        maxTextureSize_ = maxSize > 0 ? static_cast<unsigned>(maxSize) : 0u;
+    }
 
     // OpenGL's own initial state, so shadow and context agree without a call.
     blendEnabled = false;
@@ -89,6 +94,11 @@ bool GraphicsDevice::Initialize()
     depthWriteEnabled = true;
     depthFunction = gpu::ECompareFunction::Less;
     return loaded;
+}
+
+unsigned GraphicsDevice::MaxTextureSize()
+{
+    return maxTextureSize_;
 }
 
 gpu::IBuffer *GraphicsDevice::CreateBuffer()

@@ -39,6 +39,8 @@ public:
     void DrawIndexed(gpu::IVertexInput *input, int indexCount) override;
     void DrawInstanced(gpu::IVertexInput *input, int instanceCount, int vertexCount) override;
     void DrawIndexedInstanced(gpu::IVertexInput *input, int instanceCount, int indexCount) override;
+    // GL_MAX_TEXTURE_SIZE, read once by Initialize.
+    unsigned MaxTextureSize() override;
 
 private:
     bool blendEnabled = false;
@@ -50,6 +52,7 @@ private:
     // A core context draws only with some vertex array bound: draws without a
     // vertex input bind this empty one.
     unsigned emptyVertexArray_ = 0;
+    unsigned maxTextureSize_ = 0;
 };
 
 } // namespace gl44

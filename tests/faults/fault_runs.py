@@ -16,6 +16,8 @@ import stat
 import subprocess
 import sys
 import tempfile
+import threading
+import zlib
 
 stage, scratch = (os.path.abspath(a) for a in sys.argv[1:3])
 only = set(sys.argv[3:])
@@ -114,9 +116,21 @@ def track(keys):
     return struct.pack("<i", len(keys)) + b"".join(struct.pack("<ifB", *k) for k in keys)
 
 
-def run_player(run, user=None):
+class Result:
+    def __init__(self, returncode, stdout, stderr, peak_kib):
+        self.returncode = returncode
+        self.stdout = stdout
+        self.stderr = stderr
+        self.peak_kib = peak_kib
+
+
+def run_player(run, user=None, extra_env=None):
+    """Runs the player; None when it does not end within TIMEOUT. The result
+    carries the run's peak resident memory, from the kernel's account of
+    that one child."""
     command = [os.path.join(run, "Kelvane")] + CAPTURE
     env = dict(os.environ)
+    env.update(extra_env or {})
     if user is not None:
         command = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups"] + command
         # A home of its own: the driver's shader cache and the sound client
@@ -125,11 +139,19 @@ def run_player(run, user=None):
         env.pop("XDG_CACHE_HOME", None)
         env.pop("XDG_CONFIG_HOME", None)
         env.pop("XDG_RUNTIME_DIR", None)
-    try:
-        return subprocess.run(command, cwd=run, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                              timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        return None
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen(command, cwd=run, env=env, stdout=out, stderr=err)
+        timer = threading.Timer(TIMEOUT, process.kill)
+        timer.start()
+        _, status, usage = os.wait4(process.pid, 0)
+        expired = not timer.is_alive()
+        timer.cancel()
+        process.returncode = os.waitstatus_to_exitcode(status)
+        if expired:
+            return None
+        out.seek(0)
+        err.seek(0)
+        return Result(process.returncode, out.read(), err.read(), usage.ru_maxrss)
 
 
 # The cases: (name, how to break the run directory, exit status, texts that
@@ -274,6 +296,103 @@ def trigger_time_without_type(run):
     edit(run, "data/kelvane.triggers", "time = float(20)", "time = 20")
 
 
+def png_chunk(kind, data):
+    import struct
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+
+
+def png_file(width, height, bit_depth, colour_type, channels):
+    """A valid PNG of zero pixels, compressed row by row so that a huge image
+    costs little to make."""
+    import struct
+    row = b"\0" * (1 + (width * channels * bit_depth + 7) // 8)
+    packer = zlib.compressobj(9)
+    body = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+    header = struct.pack(">IIBBBBB", width, height, bit_depth, colour_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", body) +
+            png_chunk(b"IEND", b""))
+
+
+def image(width, height, bit_depth=1, colour_type=0, channels=1):
+    def breaker(run):
+        replace(run, "data/images/intro/moon.png", png_file(width, height, bit_depth, colour_type, channels))
+    return breaker
+
+
+def shader_stage(stage):
+    def breaker(run):
+        edit(run, "data/shaders/overlay_ps.glsl", "#pragma stage pixel", "#pragma stage " + stage)
+    return breaker
+
+
+def fifo(name):
+    def breaker(run):
+        remove(run, name)
+        os.mkfifo(os.path.join(run, name))
+    return breaker
+
+
+def link(name, target):
+    def breaker(run):
+        if os.path.lexists(os.path.join(run, name)):
+            remove(run, name)
+        os.symlink(target, os.path.join(run, name))
+    return breaker
+
+
+def plugin_fifo(run):
+    os.mkfifo(os.path.join(run, "plugins/x.so"))
+
+
+def plugin_null_manifest(run):
+    shutil.copy2(os.environ["MORV_NULL_MANIFEST_PLUGIN"], os.path.join(run, "plugins/nothing.so"))
+
+
+def sprite_source(source):
+    def breaker(run):
+        # A real image there, so that only the path can keep it out.
+        outside = os.path.join(os.path.dirname(run), "outside")
+        os.makedirs(outside, exist_ok=True)
+        shutil.copy2(os.path.join(run, "data/images/intro/moon.png"), os.path.join(outside, "secret.png"))
+        edit(run, "data/kelvane.assets", "src = images/intro/moon.png", "src = " + source(run))
+    return breaker
+
+
+def sprite_source_linked_out(run):
+    sprite_source(lambda run: "images/intro/moon.png")(run)
+    link("data/images/intro/moon.png", os.path.join(os.path.dirname(run), "outside", "secret.png"))(run)
+
+
+def soundtrack_outside(run):
+    shutil.move(os.path.join(run, "data/music/kelvane.ogg"), os.path.join(run, "kelvane.ogg"))
+    edit(run, "data/kelvane.demo", "soundtrack = music/kelvane.ogg", "soundtrack = ../kelvane.ogg")
+
+
+def nul_in_scenes(run):
+    text = read(run, "data/kelvane.scenes")
+    replace(run, "data/kelvane.scenes", text[:1000] + b"\0" + text[1000:])
+
+
+def demo_encoded(encoding, newline="\n"):
+    def breaker(run):
+        text = read(run, "data/kelvane.demo").decode().replace("\n", newline)
+        replace(run, "data/kelvane.demo", text.encode(encoding))
+    return breaker
+
+
+def soundtrack_3gb_wav(run):
+    import struct
+    size = 3 * 1024 ** 3
+    data = size - 44
+    header = (b"RIFF" + struct.pack("<I", size - 8) + b"WAVEfmt " +
+              struct.pack("<IHHIIHH", 16, 1, 2, 44100, 44100 * 4, 4, 16) + b"data" + struct.pack("<I", data))
+    path = os.path.join(run, "data/music/long.wav")
+    with open(path, "wb") as f:
+        f.write(header)
+        f.truncate(size)  # sparse: silence that takes no disk
+    edit(run, "data/kelvane.demo", "soundtrack = music/kelvane.ogg", "soundtrack = music/long.wav")
+
+
 CASES = [
     ("no plugins directory", no_plugins, 1, ["./plugins"]),
     ("plug-in that is no library", plugin_not_a_library, 0, ["plugins/x.so"]),
@@ -312,7 +431,60 @@ CASES = [
     ("random bytes: scenes file", random_file("kelvane.scenes", 2), 0, ['"kelvane.scenes"']),
     ("random bytes: assets file", random_file("kelvane.assets", 3), 0, ['"kelvane.assets"']),
     ("random bytes: kelvane.triggers", random_file("kelvane.triggers", 4), 0, ['"kelvane.triggers"']),
+    # Hostile and careless files: each refused with its name, nothing hangs or runs out of memory.
+    ("PNG declaring 32768 x 32767", image(32768, 32767), 0,
+     ["morvloader_png: images/intro/moon.png: 32768 x 32767 pixels is larger than the graphics device's texture limit"]),
+    ("PNG declaring 16384 x 16384", image(16384, 16384), 0,
+     ["morvloader_png: images/intro/moon.png: 16384 x 16384 pixels is more than the 64 Mi pixels"]),
+    ("PNG wider than the texture limit", image(16385, 1, 8, 6, 4), 0,
+     ["morvloader_png: images/intro/moon.png: 16385 x 1 pixels is larger than the graphics device's texture limit"]),
+    ("pixel shader tagged hull", shader_stage("hull"), 0,
+     ['shader "shaders/overlay_ps.glsl" is a hull shader ("#pragma stage hull"), but it is loaded for the pixel stage']),
+    ("pixel shader tagged vertex", shader_stage("vertex"), 0,
+     ['shader "shaders/overlay_ps.glsl" is a vertex shader ("#pragma stage vertex"), but it is loaded for the pixel stage']),
+    ("track file that is a FIFO", fifo(track_file("[CAMERA] x")), 0,
+     ['track file "%s" skipped: it is a FIFO, not a regular file' % track_file("[CAMERA] x")]),
+    ("track file linked to /dev/zero", link(track_file("[CAMERA] y"), "/dev/zero"), 0,
+     ['track file "%s" skipped: it is a character device' % track_file("[CAMERA] y")]),
+    ("track file linked to /dev/urandom", link(track_file("[SCENEID]"), "/dev/urandom"), 0,
+     ['track file "%s" skipped: it is a character device' % track_file("[SCENEID]")]),
+    ("FIFO named x.so in plugins", plugin_fifo, 0, ["morv: skipped plug-in ./plugins/x.so: it is a FIFO"]),
+    ("plug-in whose Initialize returns nothing", plugin_null_manifest, 0,
+     ["morv: ./plugins/nothing.so: Initialize returned no manifest; plug-in not registered"]),
+    ("scenes file that is a FIFO", fifo("data/kelvane.scenes"), 0,
+     ["gl44-glfw: ./data/kelvane.scenes is a FIFO, not a regular file; not read", '"kelvane.scenes"']),
+    ("assets file linked to /dev/zero", link("data/kelvane.assets", "/dev/zero"), 0,
+     ['"assets" in "kelvane.demo" names "kelvane.assets", outside ./data (a symbolic link leads out of it)']),
+    ("sprite source climbing out with ..", sprite_source(lambda run: "../../outside/secret.png"), 0,
+     ['"spritedef.intro.moon.src" in the assets file names "../../outside/secret.png", outside ./data '
+      '(".." climbs out of it)']),
+    ("sprite source as an absolute path", sprite_source(lambda run: os.path.join(os.path.dirname(run), "outside",
+                                                                                   "secret.png")), 0,
+     ['"spritedef.intro.moon.src" in the assets file names "/', 'outside ./data (an absolute path)']),
+    ("sprite image linked out of data", sprite_source_linked_out, 0,
+     ['"images/intro/moon.png", outside ./data (a symbolic link leads out of it)']),
+    ("soundtrack outside data", soundtrack_outside, 0,
+     ['"soundtrack" in "kelvane.demo" names "../kelvane.ogg", outside ./data']),
+    ("NUL byte in the scenes file", nul_in_scenes, 0,
+     ['scenes file "kelvane.scenes" is not a text file (byte 0x00 at offset 1000); read as empty']),
+    ("kelvane.demo in UTF-16 with a byte-order mark", demo_encoded("utf-16"), 1,
+     ['"kelvane.demo" is UTF-16 text (little-endian, with a byte-order mark); data files are UTF-8 or ASCII']),
+    ("kelvane.demo in UTF-16 without a byte-order mark", demo_encoded("utf-16-le"), 1,
+     ['"kelvane.demo" is UTF-16 text (little-endian, without a byte-order mark)']),
+    ("kelvane.demo with CR-only line ends", demo_encoded("ascii", "\r"), 1,
+     ['"kelvane.demo" ends its lines with carriage returns only']),
+    ("3 GB WAV soundtrack", soundtrack_3gb_wav, 0,
+     ['soundtrack "music/long.wav" is 3221225472 bytes, more than the 2147483647 (2 GiB) a soundtrack may have']),
 ]
+
+# Run with the engine's verbose loading: each plug-in named before it is loaded.
+VERBOSE_CASES = [
+    ("MORV_VERBOSE names each plug-in first", plugin_fifo, 0,
+     ["morv: loading plug-in ./plugins/morvloader_png.so", "morv: ./plugins/morvloader_png.so registered as"]),
+]
+# Cases whose peak memory is printed and bounded.
+IMAGE_CASES = {"PNG declaring 32768 x 32767", "PNG declaring 16384 x 16384", "PNG wider than the texture limit",
+               "PNG cut in half"}
 
 
 def judge(name, result, status, expected, quiet=False):
@@ -336,13 +508,16 @@ def judge(name, result, status, expected, quiet=False):
 
 
 os.makedirs(scratch, exist_ok=True)
-for index, (name, breaker, status, expected) in enumerate(CASES):
+peaks = {}
+for index, (name, breaker, status, expected) in enumerate(CASES + VERBOSE_CASES):
     if only and name not in only:
         continue
     run = fresh_run_dir(os.path.join(scratch, "case%02d" % index))
     breaker(run)
-    result = run_player(run)
+    result = run_player(run, extra_env={"MORV_VERBOSE": "1"} if index >= len(CASES) else None)
     judge(name, result, status, expected)
+    if result is not None:
+        peaks[name] = result.peak_kib
     if status == 0 and result is not None:
         frames = os.path.join(run, "frames")
         check(name + ": frames written", os.path.isdir(frames) and len(os.listdir(frames)) == 10)
@@ -376,6 +551,16 @@ if not only or name in only:
         for root, dirs, files in os.walk(os.path.join(run, "data")):
             os.chmod(root, 0o755)
         shutil.rmtree(run, ignore_errors=True)
+
+# A huge image is refused from its header: the run costs no more memory than
+# one with a small broken image (the undamaged runs' peak is set by the
+# sanitizers' shadow memory and the driver, a few hundred MiB).
+if "PNG cut in half" in peaks:
+    for name in sorted(IMAGE_CASES & set(peaks)):
+        print("peak memory %-40s %6d MiB" % (name, peaks[name] // 1024))
+        check(name + ": peak memory within 64 MiB of a small broken image's",
+              peaks[name] <= peaks["PNG cut in half"] + 64 * 1024,
+              "%d KiB against %d KiB" % (peaks[name], peaks["PNG cut in half"]))
 
 if failures:
     print("%d failure(s):\n  %s" % (len(failures), "\n  ".join(failures)))

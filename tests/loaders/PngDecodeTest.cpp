@@ -209,18 +209,47 @@ TEST(PngDecode, AnythingButAValidPngGivesNull)
         EXPECT_EQ(Decode(c.file), nullptr) << c.what;
 }
 
-TEST(PngDecode, ImagesLargerThanAPixmapCanHoldAreRefusedBeforeDecoding)
+TEST(PngDecode, ImagesOverTheTextureLimitOrThePixelBudgetAreRefusedFromTheirHeader)
 {
-    std::string file = EncodePng({1, 1, LCT_GREY, 8, {0}});
-    ASSERT_FALSE(file.empty());
-    // IHDR data starts at byte 16: width, then height, big-endian.
-    const unsigned char size[8] = {0, 1, 0, 0, 0, 0, 0x40, 0}; // 65536 x 16384: 4 GiB of RGBA
-    std::memcpy(&file[16], size, sizeof(size));
-    FixChunkCrc(file, 8);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Decode(file, "images/huge.png"), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "morvloader_png: images/huge.png: 65536 x 16384 pixels is too large (at most 4 GiB of RGBA pixels); image not loaded\n");
+    const struct
+    {
+        unsigned width, height, maxSide;
+        std::string problem;
+    } cases[] = {
+        {65536, 16384, 0, "65536 x 16384 pixels is more than the 64 Mi pixels (256 MiB decoded) an image may have"},
+        {16384, 16384, 16384, "16384 x 16384 pixels is more than the 64 Mi pixels (256 MiB decoded) an image may have"},
+        {32768, 32767, 16384,
+         "32768 x 32767 pixels is larger than the graphics device's texture limit of 16384 x 16384"},
+        {16385, 1, 16384, "16385 x 1 pixels is larger than the graphics device's texture limit of 16384 x 16384"},
+        {1, 16385, 16384, "1 x 16385 pixels is larger than the graphics device's texture limit of 16384 x 16384"},
+        {16384, 4096, 16384, ""},
+        {8192, 8192, 0, ""},
+        {100000, 1, 0, ""},
+    };
+    for (const auto &c : cases)
+    {
+        EXPECT_EQ(morv::PngSizeProblem(c.width, c.height, c.maxSide), c.problem) << c.width << " x " << c.height;
+        if (c.problem.empty())
+            continue;
+        // Only the header is real: decoding would fail on the one pixel the
+        // file holds, so the message proves the refusal came first.
+        std::string file = EncodePng({1, 1, LCT_GREY, 8, {0}});
+        ASSERT_FALSE(file.empty());
+        // IHDR data starts at byte 16: width, then height, big-endian.
+        const unsigned char size[8] = {
+            static_cast<unsigned char>(c.width >> 24),  static_cast<unsigned char>(c.width >> 16),
+            static_cast<unsigned char>(c.width >> 8),   static_cast<unsigned char>(c.width),
+            static_cast<unsigned char>(c.height >> 24), static_cast<unsigned char>(c.height >> 16),
+            static_cast<unsigned char>(c.height >> 8),  static_cast<unsigned char>(c.height)};
+        std::memcpy(&file[16], size, sizeof(size));
+        FixChunkCrc(file, 8);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(morv::DecodePng(reinterpret_cast<const unsigned char *>(file.data()), file.size(), "images/huge.png",
+                                  c.maxSide),
+                  nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "morvloader_png: images/huge.png: " + c.problem + "; image not loaded\n");
+    }
 }
 
 } // namespace

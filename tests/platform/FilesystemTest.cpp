@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -97,8 +98,9 @@ TEST_F(FilesystemTest, ReadSizeSeekAndReadAllKeepTheirPositions)
     EXPECT_EQ(file->Read(buffer, 1, 1), 0u);
 }
 
-TEST_F(FilesystemTest, ReadTextStopsAtZeroAndKeepsLineEnds)
+TEST_F(FilesystemTest, ReadTextKeepsZeroBytesAndLineEnds)
 {
+    // Cut at the zero byte, the rest of a data file would vanish without a word.
     WriteFile("zero.txt", std::string("ab\r\ncd\0ef", 9));
     WriteFile("empty.txt", "");
     gl44::Filesystem files(root_.string());
@@ -106,12 +108,12 @@ TEST_F(FilesystemTest, ReadTextStopsAtZeroAndKeepsLineEnds)
     std::unique_ptr<IFile> empty(files.Open("empty.txt"));
     ASSERT_NE(zero, nullptr);
     ASSERT_NE(empty, nullptr);
-    EXPECT_EQ(zero->ReadText(), "ab\r\ncd");
+    EXPECT_EQ(zero->ReadText(), std::string("ab\r\ncd\0ef", 9));
     EXPECT_EQ(empty->ReadText(), "");
     EXPECT_EQ(empty->Size(), 0);
 }
 
-TEST_F(FilesystemTest, WriteChangesTheFile)
+TEST_F(FilesystemTest, FilesAreOpenedForReadingOnly)
 {
     WriteFile("data.bin", "abcdef");
     gl44::Filesystem files(root_.string());
@@ -119,10 +121,44 @@ TEST_F(FilesystemTest, WriteChangesTheFile)
         std::unique_ptr<IFile> file(files.Open("data.bin"));
         ASSERT_NE(file, nullptr);
         file->Seek(2, ESeekOrigin::Begin);
-        EXPECT_EQ(file->Write("XY", 1, 2), 2u);
-        EXPECT_EQ(file->ReadText(), "abXYef");
+        EXPECT_EQ(file->Write("XY", 1, 2), 0u);
+        EXPECT_EQ(file->ReadText(), "abcdef");
     }
-    EXPECT_EQ(Content("data.bin"), "abXYef");
+    EXPECT_EQ(Content("data.bin"), "abcdef");
+}
+
+TEST_F(FilesystemTest, WhatIsNoRegularFileInsideTheRootIsRefusedWithItsName)
+{
+    WriteFile("data/images/a.png", "png");
+    WriteFile("secret.png", "secret");
+    ASSERT_EQ(mkfifo((root_ / "data/fifo.txt").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", root_ / "data/zero.txt");
+    fs::create_symlink("../../secret.png", root_ / "data/images/linked.png");
+    gl44::Filesystem files((root_ / "data").string());
+    const std::string data = (root_ / "data").string();
+    const struct
+    {
+        std::string name;
+        std::string message;
+    } cases[] = {
+        {"images/a.png", ""},
+        {"fifo.txt", "gl44-glfw: " + data + "/fifo.txt is a FIFO, not a regular file; not read\n"},
+        {"images", "gl44-glfw: " + data + "/images is a directory, not a regular file; not read\n"},
+        {"zero.txt", "gl44-glfw: \"zero.txt\" is outside " + data + " (a symbolic link leads out of it); not read\n"},
+        {"images/linked.png",
+         "gl44-glfw: \"images/linked.png\" is outside " + data + " (a symbolic link leads out of it); not read\n"},
+        {"../secret.png", "gl44-glfw: \"../secret.png\" is outside " + data + " (\"..\" climbs out of it); not read\n"},
+        {(root_ / "secret.png").string(),
+         "gl44-glfw: \"" + (root_ / "secret.png").string() + "\" is outside " + data + " (an absolute path); not read\n"},
+    };
+    for (const auto &c : cases)
+    {
+        testing::internal::CaptureStderr();
+        std::unique_ptr<IFile> file(files.Open(c.name));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.name;
+        EXPECT_EQ(file != nullptr, c.message.empty()) << c.name;
+        EXPECT_EQ(files.Exists(c.name), c.message.empty()) << c.name;
+    }
 }
 
 size_t OpenDescriptors()

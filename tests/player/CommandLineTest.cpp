@@ -75,6 +75,20 @@ TEST(CommandLine, ValuesAttachedOrSeparate)
     EXPECT_EQ(options.newShow, "other");
 }
 
+TEST(CommandLine, VerboseNamesPluginsAndLeavesTheDialog)
+{
+    PlayerOptions options;
+    std::string error;
+    for (const char *given : {"-v", "--verbose"})
+    {
+        ASSERT_TRUE(Parse({given}, options, error)) << error;
+        EXPECT_TRUE(options.verbose) << given;
+        EXPECT_TRUE(options.showDialog) << given;
+    }
+    ASSERT_TRUE(Parse({"--width", "640"}, options, error)) << error;
+    EXPECT_FALSE(options.verbose);
+}
+
 TEST(CommandLine, ErrorsNameTheOption)
 {
     const std::vector<std::pair<std::vector<const char *>, std::string>> cases = {

@@ -163,8 +163,8 @@ typo.numframes = 4
           "kelvane: assets key \"assetsonly\" declares no sprite (expected assets.GROUP.NAME); skipped\n",
           "kelvane: assets key \"assets.lonely\" names no sprite (expected assets.GROUP.NAME); skipped\n",
           "kelvane: image \"missing.png\" of sprite \"gone\" in group \"scene1\" is not in ./data; sprite skipped\n",
-          "kelvane: image \"bad.png\" of sprite \"bad\" in group \"scene1\" cannot be loaded (not a PNG, or damaged or "
-          "cut short); sprite skipped\n",
+          "kelvane: image \"bad.png\" of sprite \"bad\" in group \"scene1\" cannot be loaded (not a PNG, damaged, "
+          "cut short or too large); sprite skipped\n",
           "kelvane: sprite \"nosource\" in group \"scene1\" has no image (\"spritedef.scene1.nosource.src\" in the "
           "assets file); sprite skipped\n",
           "kelvane: \"spritedef.scene1.typo.numframes\" in the assets file is text \"4\", expected uint(...); "

@@ -1,11 +1,13 @@
 #include <morv/PluginManager.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "Fakes.h"
 #include "Sandbox.h"
@@ -37,7 +39,7 @@ TEST_F(PluginManagerTest, RegisterAllLoadsOnlyReleaseLibrariesOfTheSuffix)
 {
     for (const char *name : {"a.SO", ".so", "a.so.bak", "x_d.so", "b_d.so.so", "a.so", "a_debug.so"})
         CopyFile(PROBE_PLUGIN, std::string("lib/") + name);
-    // Directories are not told apart: this one reaches the loader and fails there.
+    // A directory is no library: it is skipped before the loader, with its name.
     MakeDirectory("lib/dir.so");
 
     testing::internal::CaptureStderr();
@@ -47,8 +49,7 @@ TEST_F(PluginManagerTest, RegisterAllLoadsOnlyReleaseLibrariesOfTheSuffix)
         EXPECT_EQ(Ids(manager.Find("")), (std::set<std::string>{"/probe/a.so", "/probe/a_debug.so"}));
     }
     std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(errors.rfind("morv: cannot load plug-in lib/dir.so: ", 0), 0u) << errors;
-    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
+    EXPECT_EQ(errors, "morv: skipped plug-in lib/dir.so: it is a directory, not a regular file\n");
 }
 
 TEST_F(PluginManagerTest, MissingDirectoryRegistersNothingQuietly)
@@ -65,6 +66,8 @@ TEST_F(PluginManagerTest, LibrariesThatGiveNoManifestAreNotRegisteredAndUnloaded
     WriteFile("plugins/text.so", "not a shared library\n");
     CopyFile(NO_ENTRY_PLUGIN, "plugins/no_entry.so");
     CopyFile(NULL_MANIFEST_PLUGIN, "plugins/null_manifest.so");
+    // Loading a FIFO would wait for a writer forever.
+    ASSERT_EQ(mkfifo("plugins/fifo.so", 0600), 0);
 
     struct Case
     {
@@ -74,7 +77,12 @@ TEST_F(PluginManagerTest, LibrariesThatGiveNoManifestAreNotRegisteredAndUnloaded
     };
     for (const Case &c : {Case{"plugins/text.so", "morv: cannot load plug-in plugins/text.so: ", false},
                           Case{"plugins/no_entry.so", "morv: plugins/no_entry.so exports no Initialize; not a plug-in\n", true},
-                          Case{"plugins/null_manifest.so", "", true}})
+                          Case{"plugins/null_manifest.so",
+                               "morv: plugins/null_manifest.so: Initialize returned no manifest; plug-in not registered\n",
+                               true},
+                          Case{"plugins/fifo.so", "morv: skipped plug-in plugins/fifo.so: it is a FIFO, not a regular file\n",
+                               false},
+})
     {
         fakes::Reset();
         PluginManager manager;
@@ -90,6 +98,35 @@ TEST_F(PluginManagerTest, LibrariesThatGiveNoManifestAreNotRegisteredAndUnloaded
         EXPECT_EQ(IndexOf("load " + file) < end, c.loads) << c.path;
         EXPECT_EQ(IndexOf("unload " + file) < end, c.loads) << c.path;
     }
+}
+
+TEST_F(PluginManagerTest, VerboseLoadingNamesEachLibraryBeforeLoadingIt)
+{
+    CopyFile(PROBE_PLUGIN, "plugins/probe.so");
+    CopyFile(NULL_MANIFEST_PLUGIN, "plugins/null_manifest.so");
+    for (const char *value : {"1", "0", ""})
+    {
+        setenv("MORV_VERBOSE", value, 1);
+        PluginManager manager;
+        testing::internal::CaptureStderr();
+        manager.Register("plugins/probe.so");
+        manager.Register("plugins/null_manifest.so");
+        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string refused =
+            "morv: plugins/null_manifest.so: Initialize returned no manifest; plug-in not registered\n";
+        if (std::string(value) == "1")
+            EXPECT_EQ(errors, "morv: loading plug-in plugins/probe.so\n"
+                              "morv: calling Initialize of plugins/probe.so\n"
+                              "morv: plugins/probe.so registered as \"" +
+                                  std::string(manager.Find("").at(0)->GetId()) +
+                                  "\"\n"
+                                  "morv: loading plug-in plugins/null_manifest.so\n"
+                                  "morv: calling Initialize of plugins/null_manifest.so\n" +
+                                  refused);
+        else
+            EXPECT_EQ(errors, refused) << "MORV_VERBOSE=" << value;
+    }
+    unsetenv("MORV_VERBOSE");
 }
 
 TEST_F(PluginManagerTest, GetMatchesWholeIdsAndFindMatchesPrefixes)

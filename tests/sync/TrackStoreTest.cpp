@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -18,6 +21,13 @@ std::FILE *RecordingOpen(const char *name, const char *mode)
 {
     gOpened.push_back(name);
     return std::fopen(name, mode);
+}
+
+std::string TrackFilePath(const std::string &name)
+{
+    std::string path;
+    TrackFileName(TrackStore().Base(), name, path);
+    return path;
 }
 
 bool SameKeys(const std::vector<Keyframe> &a, const std::vector<Keyframe> &b)
@@ -67,6 +77,41 @@ TEST(TrackStore, MissingFileIsSilent)
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
     EXPECT_TRUE(track->keys.empty());
     EXPECT_EQ(0.0, EvaluateTrack(*track, 5.0));
+}
+
+TEST(TrackStore, FilesThatAreNoRegularFilesAreSkippedWithTheirNames)
+{
+    TrackDirectory directory;
+    // A FIFO would block the open, /dev/zero never end the read.
+    ASSERT_EQ(mkfifo(TrackFilePath("[CAMERA] x").c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", TrackFilePath("[CAMERA] y").c_str()), 0);
+    ASSERT_EQ(mkdir(TrackFilePath("[SCENEID]").c_str(), 0700), 0);
+    TrackStore store;
+    testing::internal::CaptureStderr();
+    for (const char *name : {"[CAMERA] x", "[CAMERA] y", "[SCENEID]"})
+        EXPECT_TRUE(store.FindOrLoadTrack(name)->keys.empty()) << name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20x.track\" skipped: it is a FIFO, not a regular file\n"
+              "kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20y.track\" skipped: it is a character device, not a "
+              "regular file\n"
+              "kelvane: track file \".-2Fsync-2F_-5BSCENEID-5D.track\" skipped: it is a directory, not a regular file\n");
+    // The default opener refuses them too, should one take a file's place after the check.
+    EXPECT_EQ(TrackStore::OpenRegular(TrackFilePath("[CAMERA] x").c_str(), "rb"), nullptr);
+    EXPECT_EQ(TrackStore::OpenRegular(TrackFilePath("[CAMERA] y").c_str(), "rb"), nullptr);
+}
+
+TEST(TrackStore, FindsAnyOfManyTracksByName)
+{
+    TrackDirectory directory;
+    directory.WriteKeys("track 777", {{0, 7.0f, Hold}});
+    TrackStore store;
+    std::vector<SyncTrack *> tracks;
+    for (int i = 0; i < 1000; ++i)
+        tracks.push_back(store.FindOrLoadTrack(("track " + std::to_string(i)).c_str()));
+    for (int i = 999; i >= 0; --i)
+        EXPECT_EQ(tracks[static_cast<size_t>(i)], store.FindOrLoadTrack(("track " + std::to_string(i)).c_str()));
+    EXPECT_EQ(1000u, store.TrackCount());
+    EXPECT_EQ(7.0, EvaluateTrack(*tracks[777], 3.0));
 }
 
 TEST(TrackStore, ReadsFilesLargerThanOneReadChunk)

@@ -113,6 +113,21 @@ err=$("$synctrack" plot show.tracks -o x.png 2>&1); status=$?
 check plot-choose-status 1 "$status"
 check plot-choose "synctrack: show.tracks holds 3 tracks: choose one with --track NAME" "$err"
 
+# Absurd ranges are refused at once rather than drawn for ever; files that
+# are no regular files are refused rather than read without end.
+err=$(timeout 20 "$synctrack" plot out/.-2Fsync-2F_-5BCAMERA-5D-20x.track --rows 0:1e18 -o big.png 2>&1); status=$?
+check plot-rows-status 2 "$status"
+check plot-rows 'synctrack: --rows "0:1e18": expected FROM:TO with FROM below TO, like 0:128 or b0:b16 (rows run from -2147483648 to 2147483647)' "$(printf '%s\n' "$err" | head -n 1)"
+timeout 20 "$synctrack" plot out/.-2Fsync-2F_-5BCAMERA-5D-20x.track --rows -2147483648:2147483647 -o wide.png \
+  || { echo "FAIL plot of every row"; fail=1; }
+mkfifo fifo.tracks
+err=$(timeout 20 "$synctrack" compile fifo.tracks out2 2>&1); status=$?
+check fifo-status 1 "$status"
+check fifo 'synctrack: cannot open "fifo.tracks": is a FIFO, not a regular file' "$err"
+err=$(timeout 20 "$synctrack" eval /dev/zero 0 2>&1); status=$?
+check device-status 1 "$status"
+check device 'synctrack: cannot open "/dev/zero": is a character device, not a regular file' "$err"
+
 "$synctrack" eval >/dev/null 2>&1; check usage-status 2 $?
 
 # Track names to file names and back: ASCII, spaces, brackets, bytes of

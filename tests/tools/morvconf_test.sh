@@ -27,6 +27,22 @@ err=$("$morvconf" keys "$dir" 2>&1 >/dev/null); status=$?
 check directory-status 1 "$status"
 check directory-lines 1 "$(printf '%s\n' "$err" | wc -l)"
 
+# What the player refuses, morvconf refuses alike (it reads the same bytes),
+# and nothing that is no file is read without end or waited on.
+mkfifo "$dir/fifo.cfg"
+printf 'a = 1\nb = 2\000c = 3\n' >"$dir/nul.cfg"
+printf 'a = 1\rb = 2\r' >"$dir/cr.cfg"
+while IFS='|' read -r name file expected; do
+  err=$(timeout 10 "$morvconf" dump "$file" 2>&1 >/dev/null); status=$?
+  check "$name-status" 1 "$status"
+  check "$name-message" "$expected" "$err"
+done <<CASES
+fifo|$dir/fifo.cfg|morvconf: cannot open "$dir/fifo.cfg": is a FIFO, not a regular file
+device|/dev/zero|morvconf: cannot open "/dev/zero": is a character device, not a regular file
+zero-byte|$dir/nul.cfg|morvconf: "$dir/nul.cfg" is not a text file (byte 0x00 at offset 11); the player reads it as empty
+carriage-returns|$dir/cr.cfg|morvconf: "$dir/cr.cfg" ends its lines with carriage returns only (old Mac line ends), so it reads as one line; save it with line feeds (LF or CR LF) as line ends; the player reads it as empty
+CASES
+
 "$morvconf" frobnicate x >/dev/null 2>&1; check usage-status 2 $?
 
 [ $fail -eq 0 ] && echo "morvconf: all checks passed"

@@ -2,9 +2,11 @@
 // kHelp below (morvconf --help).
 #include <morv/Configuration.h>
 
-#include <cerrno>
+#include <morv/FileAccess.h>
+
+#include "scene/DataText.h"
+
 #include <cstring>
-#include <cstdio>
 #include <getopt.h>
 #include <iostream>
 
@@ -52,24 +54,24 @@ int UsageError(const std::string &reason)
     return 2;
 }
 
+// Data files are read whole; a file this large is no data file.
+const size_t kMaxFileBytes = size_t(1) << 30;
+
+// The bytes the player reads for a data file, or false with one line saying
+// why there are none: a FIFO or device is refused, not read without end.
 bool ReadFile(const std::string &path, std::string &text)
 {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    std::string problem;
+    if (!morv::ReadRegularFile(path, text, kMaxFileBytes, problem))
     {
-        std::cerr << "morvconf: cannot open \"" << path << "\": " << std::strerror(errno) << "\n";
+        std::cerr << "morvconf: cannot open \"" << path << "\": " << problem << "\n";
         return false;
     }
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        text.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed)
+    // The player refuses such a file whole; showing its keys would contradict it.
+    problem = DataTextProblem(text);
+    if (!problem.empty())
     {
-        std::cerr << "morvconf: cannot read \"" << path << "\": " << std::strerror(error) << "\n";
+        std::cerr << "morvconf: \"" << path << "\" " << problem << "; the player reads it as empty\n";
         return false;
     }
     return true;

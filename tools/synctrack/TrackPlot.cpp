@@ -28,6 +28,15 @@ Rgb KeyColor(int32_t interpolation)
 
 } // namespace
 
+std::string PlotRangeProblem(double from, double to)
+{
+    if (!(from >= -2147483648.0 && to <= 2147483647.0))
+        return "rows run from -2147483648 to 2147483647";
+    if (!(to > from))
+        return "FROM must be below TO";
+    return std::string();
+}
+
 bool PlotTrack(const SyncTrack &track, const PlotOptions &options, const std::string &path, std::string &error)
 {
     const int width = options.width;
@@ -84,8 +93,11 @@ bool PlotTrack(const SyncTrack &track, const PlotOptions &options, const std::st
     picture.Clip(left, top, plotWidth, plotHeight);
     // Beat and bar lines, each only when they stand apart.
     const double pixelsPerRow = plotWidth / (to - from);
-    for (int64_t row = static_cast<int64_t>(std::ceil(from / kRowsPerBeat)) * kRowsPerBeat; row <= to;
-         row += kRowsPerBeat)
+    // Lines closer than 6 pixels are not drawn, so neither are they visited:
+    // the loop stays within a few hundred steps for any range.
+    const int64_t step = pixelsPerRow * kRowsPerBeat >= 6 ? kRowsPerBeat : kRowsPerBar;
+    for (int64_t row = static_cast<int64_t>(std::ceil(from / static_cast<double>(step))) * step;
+         pixelsPerRow * kRowsPerBar >= 6 && row <= to; row += step)
     {
         const bool bar = row % kRowsPerBar == 0;
         if (bar ? pixelsPerRow * kRowsPerBar >= 6 : pixelsPerRow * kRowsPerBeat >= 6)

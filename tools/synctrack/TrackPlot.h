@@ -15,6 +15,10 @@ struct PlotOptions
     double tempo = 120.0;
 };
 
+// Why rows from..to cannot be plotted: an end outside the rows a track can
+// hold (32-bit), or from not below to. Empty when they can.
+std::string PlotRangeProblem(double from, double to);
+
 // The plot area inside the picture: the rows shown run from its left edge to
 // its right edge, the values from its bottom to its top.
 constexpr int kPlotLeft = 64;

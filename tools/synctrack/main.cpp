@@ -10,6 +10,8 @@
 #include "sync/TrackName.h"
 #include "sync/TrackStore.h"
 
+#include <morv/FileAccess.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -62,24 +64,16 @@ int UsageError(const std::string &reason)
     return 2;
 }
 
+// Track files and sources are read whole; a file this large is neither.
+const size_t kMaxFileBytes = size_t(1) << 30;
+
+// A FIFO or device is refused, not read without end.
 bool ReadFile(const std::string &path, std::string &bytes)
 {
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    std::string problem;
+    if (!morv::ReadRegularFile(path, bytes, kMaxFileBytes, problem))
     {
-        std::cerr << "synctrack: cannot open \"" << path << "\": " << std::strerror(errno) << "\n";
-        return false;
-    }
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    const int error = errno;
-    std::fclose(file);
-    if (failed)
-    {
-        std::cerr << "synctrack: cannot read \"" << path << "\": " << std::strerror(error) << "\n";
+        std::cerr << "synctrack: cannot open \"" << path << "\": " << problem << "\n";
         return false;
     }
     return true;
@@ -403,8 +397,12 @@ int ReadOptions(int argc, char **argv, bool inOrder, CommandLine &line)
             std::string error;
             if (colon == std::string::npos || !ReadFractionalRow(range.substr(0, colon), line.plot.fromRow, error) ||
                 !ReadFractionalRow(range.substr(colon + 1), line.plot.toRow, error) ||
-                !(line.plot.toRow > line.plot.fromRow))
-                return UsageError("--rows \"" + range + "\": expected FROM:TO with FROM below TO, like 0:128 or b0:b16");
+                !PlotRangeProblem(line.plot.fromRow, line.plot.toRow).empty())
+            {
+                const std::string problem = PlotRangeProblem(line.plot.fromRow, line.plot.toRow);
+                return UsageError("--rows \"" + range + "\": expected FROM:TO with FROM below TO, like 0:128 or b0:b16" +
+                                  (error.empty() && !problem.empty() ? " (" + problem + ")" : std::string()));
+            }
             line.haveRows = true;
             break;
         }

@@ -308,6 +308,10 @@ public:
 
     // Declared last so that the operations above keep their slots.
     virtual ~IGraphicsDevice() = default;
+
+    // The largest width and height a texture may have; 0 when unknown.
+    // Appended after the fixed slots; devices that do not know keep 0.
+    virtual unsigned MaxTextureSize() { return 0; }
 };
 
 class IBuffer

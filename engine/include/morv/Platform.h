@@ -242,7 +242,7 @@ public:
     virtual long Size() = 0;
     // Reads from the file's start at most capacity bytes; returns the bytes read.
     virtual unsigned ReadAll(char *buffer, unsigned capacity) = 0;
-    // The whole file as text, up to its first zero byte.
+    // The whole file as bytes in a string, zero bytes included.
     virtual std::string ReadText() = 0;
 
     // Declared last so that the operations above keep their slots.
