@@ -16,7 +16,7 @@ namespace
 // Deep enough for data/images/GROUP/; a link loop cannot run away.
 constexpr int kMaxDepth = 6;
 constexpr uint32_t kFileEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                 IN_DELETE_SELF | IN_MOVE_SELF | IN_ATTRIB;
+                                 IN_DELETE_SELF | IN_MOVE_SELF;
 
 class InotifyWatcher : public FileWatcher
 {

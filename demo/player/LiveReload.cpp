@@ -100,7 +100,25 @@ Presentation *LiveReload::Update(Presentation *current, morv::audio::IAudioStrea
 {
     if (!watcher_)
         return current;
-    batch_.Add(watcher_->Poll(), now);
+    // Only what the show reads counts: the player's own output in the run
+    // directory (a log being written, captured frames) would hold every
+    // batch open.
+    std::vector<FileWatcher::Change> changes = watcher_->Poll();
+    const std::string source = trackSource_ ? WithoutDotSlash(trackSource_->path) : std::string();
+    const std::string base = TrackStore().Base();
+    changes.erase(std::remove_if(changes.begin(), changes.end(),
+                                 [&](const FileWatcher::Change &change) {
+                                     std::string name;
+                                     const std::string &path = change.path;
+                                     const bool relevant =
+                                         path == "." || path == "data" || path == source ||
+                                         path.compare(0, kData.size(), kData) == 0 ||
+                                         (path.find('/') == std::string::npos &&
+                                          DecodeTrackFileName(base, path, name));
+                                     return !relevant || IsEditorScratch(path);
+                                 }),
+                  changes.end());
+    batch_.Add(changes, now);
     const std::vector<std::string> due = batch_.TakeDue(now);
     if (due.empty())
         return current;
@@ -124,7 +142,18 @@ Presentation *LiveReload::Update(Presentation *current, morv::audio::IAudioStrea
 void LiveReload::Fail(const std::string &line)
 {
     errors_.push_back(line);
-    std::cerr << "Kelvane: " << line << "\n";
+}
+
+void LiveReload::Refuse(const std::string &kept)
+{
+    ++refused_;
+    // A fault that stays through several batches (a file still being replaced) is named once.
+    if (errors_ == told_)
+        return;
+    told_ = errors_;
+    for (const std::string &error : errors_)
+        std::cerr << "Kelvane: " << error << "\n";
+    std::cerr << "Kelvane: " << kept << "\n";
 }
 
 void LiveReload::Forget(const std::string &name)
@@ -203,15 +232,13 @@ std::unique_ptr<Presentation> LiveReload::Reload(const std::vector<std::string> 
             broken_.insert(source);
         }
     }
-    if (!showChanged)
+    if (!errors_.empty())
     {
-        if (!errors_.empty())
-        {
-            ++refused_;
-            std::cerr << "Kelvane: the last good tracks stay in use\n";
-        }
-        return nullptr;
+        Refuse("the last good tracks stay in use");
+        errors_.clear();
     }
+    if (!showChanged)
+        return nullptr;
 
     for (const std::string &name : changed)
         Forget(name);
@@ -219,6 +246,14 @@ std::unique_ptr<Presentation> LiveReload::Reload(const std::vector<std::string> 
     {
         if (name != source)
             Forget(name);
+    }
+
+    std::error_code missing;
+    if (!std::filesystem::is_directory("data", missing))
+    {
+        Fail("data/ is gone (moved away or deleted)");
+        Refuse("the last good version of the show stays in use");
+        return nullptr;
     }
 
     // Each changed or still broken file that the show reads must load.
@@ -270,10 +305,10 @@ std::unique_ptr<Presentation> LiveReload::Reload(const std::vector<std::string> 
     }
     if (!errors_.empty())
     {
-        ++refused_;
-        std::cerr << "Kelvane: the last good version of the show stays in use\n";
+        Refuse("the last good version of the show stays in use");
         return nullptr;
     }
+    told_.clear();
 
     auto next = std::make_unique<Presentation>();
     if (configure_)

@@ -65,6 +65,8 @@ private:
     // Every data file name the show reads, for a change of a whole directory.
     std::set<std::string> ShowFiles();
     void Fail(const std::string &line);
+    // Names the faults gathered by Fail and what stays in use.
+    void Refuse(const std::string &kept);
 
     TrackSource *trackSource_;
     std::function<void(Presentation &)> configure_;
@@ -79,6 +81,8 @@ private:
     // until they load.
     std::set<std::string> broken_;
     std::vector<std::string> errors_;
+    // The faults last named on standard error.
+    std::vector<std::string> told_;
     double lastSeconds_ = 0.0;
     int reloads_ = 0;
     int refused_ = 0;

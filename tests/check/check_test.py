@@ -139,6 +139,10 @@ if not only or "no display" in only:
 for name, breaks, extra, expected in CASES:
     if only and name not in only:
         continue
+    # Without a display shaders are not compiled (the case above checks the note).
+    if name == "shader that does not compile" and not os.environ.get("DISPLAY"):
+        print("skipped %s: no display" % name)
+        continue
     run = fresh_run_dir(os.path.join(scratch, re.sub(r"\W+", "-", name)))
     breaks(run)
     result = run_check(run, *extra)
