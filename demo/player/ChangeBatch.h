@@ -19,6 +19,7 @@ public:
     // The changed paths, each once and sorted, once the burst is over; empty
     // before that or when nothing changed.
     std::vector<std::string> TakeDue(double now);
+    double QuietSeconds() const { return quiet_; }
     // The time of the last change added.
     double LastChange() const { return last_; }
 

@@ -100,6 +100,15 @@ Presentation *LiveReload::Update(Presentation *current, morv::audio::IAudioStrea
 {
     if (!watcher_)
         return current;
+    // Called once a frame: the new show's first frame has been presented since the last call.
+    if (reported_)
+    {
+        reported_ = false;
+        lastPictureSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - reloadStart_).count();
+        std::fprintf(stderr, "Kelvane: reloaded in %.1f ms; the new picture was presented %.1f ms after the change "
+                             "was taken (%.0f ms after the last write)\n",
+                     lastSeconds_ * 1000.0, lastPictureSeconds_ * 1000.0, batch_.QuietSeconds() * 1000.0);
+    }
     // Only what the show reads counts: the player's own output in the run
     // directory (a log being written, captured frames) would hold every
     // batch open.
@@ -123,9 +132,9 @@ Presentation *LiveReload::Update(Presentation *current, morv::audio::IAudioStrea
     if (due.empty())
         return current;
 
-    const auto started = std::chrono::steady_clock::now();
+    reloadStart_ = std::chrono::steady_clock::now();
     std::unique_ptr<Presentation> next = Reload(due, clock);
-    lastSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    lastSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - reloadStart_).count();
     if (!next)
         return current;
 
@@ -135,7 +144,7 @@ Presentation *LiveReload::Update(Presentation *current, morv::audio::IAudioStrea
     for (const auto &retired : retired_)
         DeleteRetired(retired.first, retired.second);
     retired_.clear();
-    std::fprintf(stderr, "Kelvane: reloaded in %.0f ms\n", lastSeconds_ * 1000.0);
+    reported_ = true;
     return owned_.get();
 }
 

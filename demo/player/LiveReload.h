@@ -3,6 +3,7 @@
 #include "ChangeBatch.h"
 #include "FileWatcher.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <set>
@@ -53,6 +54,8 @@ public:
     // Seconds of work of the last reload, from the batch being due to the
     // new show built (the debounce not included).
     double LastReloadSeconds() const { return lastSeconds_; }
+    // From the batch being due to the first frame of the new show presented.
+    double LastPictureSeconds() const { return lastPictureSeconds_; }
     // Reloads done and refused since the start.
     int Reloads() const { return reloads_; }
     int Refused() const { return refused_; }
@@ -84,6 +87,10 @@ private:
     // The faults last named on standard error.
     std::vector<std::string> told_;
     double lastSeconds_ = 0.0;
+    double lastPictureSeconds_ = 0.0;
+    std::chrono::steady_clock::time_point reloadStart_;
+    // A new show is in use whose first frame has not been timed yet.
+    bool reported_ = false;
     int reloads_ = 0;
     int refused_ = 0;
 };

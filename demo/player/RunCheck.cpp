@@ -150,8 +150,9 @@ int RunCheck(const PlayerOptions &options)
     if (!options.tracksPath.empty())
         std::cout << " with the tracks of " << options.tracksPath;
     std::cout << "\n";
-    // What the platform says of the machine (no sound card, ...) concerns no file of the show.
-    if (windowed)
+    // What the platform says of the machine (no sound card, ...) concerns no
+    // file of the show; it matters only when there is no device to compile on.
+    if (windowed && Engine::gGraphicsDevice == nullptr)
     {
         std::istringstream lines(startup.str());
         for (std::string line; std::getline(lines, line);)
