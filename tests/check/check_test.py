@@ -31,7 +31,8 @@ def track_file(name):
 
 
 def fresh_run_dir(path):
-    """The staged run directory with its data and tracks copied and the rest linked."""
+    """The staged run directory with its data, tracks and programs copied and
+its other directories linked."""
     if os.path.exists(path):
         shutil.rmtree(path)
     os.makedirs(path)
@@ -39,7 +40,8 @@ def fresh_run_dir(path):
         source = os.path.join(stage, entry)
         if entry == "data":
             shutil.copytree(source, os.path.join(path, entry))
-        elif entry == "plugins":
+        elif os.path.isdir(source) and not entry.startswith("frames"):
+            # plugins/ and lib/ as they are staged.
             os.symlink(source, os.path.join(path, entry))
         elif os.path.isfile(source) and not entry.startswith("frames"):
             shutil.copy2(source, os.path.join(path, entry))
