@@ -202,7 +202,6 @@ std::unique_ptr<Presentation> LiveReload::Reload(const std::vector<std::string> 
         else if (path.compare(0, kData.size(), kData) == 0)
         {
             changed.insert(path.substr(kData.size()));
-            showChanged = true;
         }
         else if (path.find('/') == std::string::npos && DecodeTrackFileName(base, path, trackName))
             showChanged = showChanged || trackSource_ == nullptr;
@@ -217,6 +216,10 @@ std::unique_ptr<Presentation> LiveReload::Reload(const std::vector<std::string> 
                 changed.insert(file);
         }
     }
+    // Files the show does not read (an editor's or sed's scratch file, notes)
+    // need no new show.
+    for (const std::string &name : changed)
+        showChanged = showChanged || known.count(name) != 0;
     if (everything)
     {
         const std::set<std::string> &all = known;
