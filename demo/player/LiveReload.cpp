@@ -38,11 +38,10 @@ bool IsEditorScratch(const std::string &path)
            EndsWith(name, ".swx") || name == "4913";
 }
 
-std::string WithoutDotSlash(std::string path)
+// As the watcher names it: relative to the run directory, without "./" or "..".
+std::string WithoutDotSlash(const std::string &path)
 {
-    while (path.compare(0, 2, "./") == 0)
-        path.erase(0, 2);
-    return path;
+    return std::filesystem::path(path).lexically_normal().string();
 }
 
 bool IsShader(const std::string &name)
