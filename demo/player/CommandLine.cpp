@@ -28,6 +28,9 @@ enum OptionCode
     kNew,
     kAuthor,
     kHud,
+    kCheck,
+    kTracks,
+    kWatch,
 };
 
 const option kOptions[] = {
@@ -39,6 +42,9 @@ const option kOptions[] = {
     {"from", required_argument, nullptr, kFrom},
     {"to", required_argument, nullptr, kTo},
     {"dir", required_argument, nullptr, 'C'},
+    {"check", no_argument, nullptr, kCheck},
+    {"tracks", required_argument, nullptr, kTracks},
+    {"watch", no_argument, nullptr, kWatch},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {"new", required_argument, nullptr, kNew},
@@ -115,6 +121,15 @@ bool Apply(int code, const char *value, PlayerOptions &options)
     case kHud:
         options.hud = true;
         return true;
+    case kCheck:
+        options.check = true;
+        return true;
+    case kTracks:
+        options.tracksPath = value;
+        return !options.tracksPath.empty();
+    case kWatch:
+        options.watch = true;
+        return true;
     }
     return false;
 }
@@ -189,6 +204,16 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
         error = "--to must be later than --from";
         return false;
     }
+    if (options.check && (!options.capturePath.empty() || options.watch || options.fullscreen))
+    {
+        error = "--check takes only -C and --tracks";
+        return false;
+    }
+    if (options.watch && !options.capturePath.empty())
+    {
+        error = "--watch is for a windowed run, not a capture";
+        return false;
+    }
     return true;
 }
 
@@ -215,6 +240,12 @@ std::string UsageText(const std::string &program)
            "                         also in captures\n"
            "      --new=DIR          lay out a new show in DIR (new or empty) that plays as it\n"
            "                         is, and exit\n"
+           "      --tracks=FILE      compile the sync tracks from their text form FILE (relative\n"
+           "                         to the run directory) instead of reading the track files\n"
+           "      --watch            reload what changes in the run directory while playing,\n"
+           "                         at the current music position (always in author mode)\n"
+           "      --check            check the run directory with the player's own loading code,\n"
+           "                         print every finding and exit (0: none, 1: some found)\n"
            "  -h, --help             print this text and exit\n"
            "      --version          print the version and exit\n"
            "  -v, --verbose          name each plug-in library before loading it (as does\n"
@@ -229,8 +260,8 @@ std::string UsageText(const std::string &program)
            "  H                      overlay on / off\n"
            "\n"
            "Exit status: 0 after a run, 1 when the run failed (no plug-ins, window, data or\n"
-           "capture), 2 for a bad command line or a --from beyond the music's end, 255 when\n"
-           "the setup dialog is cancelled.\n";
+           "capture) or --check found something, 2 for a bad command line or a --from\n"
+           "beyond the music's end, 255 when the setup dialog is cancelled.\n";
 }
 
 std::string VersionText(const std::string &program)

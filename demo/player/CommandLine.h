@@ -19,6 +19,14 @@ struct PlayerOptions
     // --new: the directory to lay a new show out in, instead of playing.
     std::string newShow;
 
+    // Check the run directory and exit instead of playing.
+    bool check = false;
+    // The sync tracks' text form, compiled in the process instead of the
+    // track files; relative to the run directory.
+    std::string tracksPath;
+    // Reload what changes in the run directory while playing.
+    bool watch = false;
+
     // Offline rendering to a video file, or to numbered PNG frames when the
     // path ends in "/".
     std::string capturePath;

@@ -33,6 +33,8 @@ soundtrack = music/soundtrack.wav
 assets = kelvane.assets
 scenes = kelvane.scenes
 tempo = float(120)
+; With --watch the player compiles the tracks from their text itself.
+tracks = kelvane.tracks
 )";
 
 const char kAssets[] = R"(; Sprites, grouped by scene: "SCENE.NAME = yes" declares one, and its
@@ -351,6 +353,7 @@ int CreateNewShow(const std::string &directory)
               << "  play it:            " << directory << "/Kelvane -C " << directory << "\n"
               << "  edit its tracks:    " << directory << "/data/kelvane.tracks, then\n"
               << "                      synctrack compile " << directory << "/data/kelvane.tracks " << directory << "\n"
-              << "  see them all:       synctrack timeline " << directory << " timeline.png\n";
+              << "  see them all:       synctrack timeline " << directory << " timeline.png\n"
+              << "  work on it live:    " << directory << "/Kelvane -C " << directory << " --watch\n";
     return 0;
 }

@@ -2,6 +2,8 @@
 
 #include "FrameTimes.h"
 #include "LoadingScreen.h"
+#include "ShowWarnings.h"
+#include "TrackSource.h"
 #include "scene/DataText.h"
 #include "scene/EntityListIndex.h"
 #include "scene/LayeredSpriteRenderer.h"
@@ -9,6 +11,7 @@
 #include "scene/Scene.h"
 #include "scene/SpriteLibrary.h"
 #include "scene/TriggerList.h"
+#include "scene/TypedKeys.h"
 #include "sync/Timeline.h"
 
 #include <cmath>
@@ -31,6 +34,7 @@ namespace
 
 const float kOverlayCorners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
 const uint32_t kOverlayIndices[6] = {0, 1, 2, 0, 2, 3};
+const char *const kTriggersFile = "kelvane.triggers";
 
 // The text of the data file that the demo description names under key; empty,
 // with one line saying why, when there is none to read.
@@ -117,13 +121,21 @@ void Presentation::BeginLoading()
 
 void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
 {
-    assets_.Parse(LoadText(demo, "assets", "assets file"), true);
+    const std::string assetsText = LoadText(demo, "assets", "assets file");
+    assets_.Parse(assetsText, true);
     const std::string scenesName = demo.Get("scenes").AsString();
     const std::string scenesText = LoadText(demo, "scenes", "scenes file");
     scenes_.Parse(scenesText, true);
+    const std::string triggersText = Engine::gCache ? Engine::gCache->LoadString(kTriggersFile) : std::string();
+    // Values of the wrong type are then named by file and line.
+    NameTypedKeySource("the assets file", demo.Get("assets").AsString(), assetsText);
+    NameTypedKeySource("the scenes file", scenesName, scenesText);
+    NameTypedKeySource(std::string("\"") + kTriggersFile + "\"", kTriggersFile, triggersText);
 
     tempo_ = ReadTempo(demo);
     timeline_ = std::make_unique<Timeline>(tempo_, stream);
+    if (trackSource_ != nullptr)
+        timeline_->Store().UseKeys(trackSource_->keys);
 
     renderer_ = std::make_unique<LayeredSpriteRenderer>();
     if (fixedSeed_)
@@ -131,7 +143,7 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
     timeline_->BindValue("[PARALLAX] scale", &renderer_->Parallax());
 
     spriteLibrary_ = std::make_unique<SpriteLibrary>(assets_);
-    triggers_ = std::make_unique<TriggerList>("kelvane.triggers", *spriteLibrary_);
+    triggers_ = std::make_unique<TriggerList>(kTriggersFile, *spriteLibrary_);
 
     camera_ = Camera{0.0f, 0.0f, 1.0f};
     timeline_->BindValue("[CAMERA] x", &camera_.x);
@@ -182,6 +194,16 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
         overlayInput_->SetIndexBuffer(overlayIndices_, 6);
         overlayInput_->SetPrimitiveType(EPrimitiveType::Triangles);
     }
+
+    ShowReferences references;
+    references.timeline = timeline_.get();
+    references.triggers = triggers_.get();
+    references.triggersFile = kTriggersFile;
+    references.triggersText = triggersText;
+    references.triggerScene = sceneTable_.count("scene2") ? sceneTable_["scene2"] : nullptr;
+    references.library = spriteLibrary_.get();
+    references.trackSource = trackSource_;
+    WarnAboutReferences(references);
 
     loadingScreen_.reset();
     currentScene_ = nullptr;

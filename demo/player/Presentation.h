@@ -32,6 +32,7 @@ class Scene;
 class SpriteLibrary;
 class Timeline;
 class TriggerList;
+struct TrackSource;
 
 // Everything the player shows: the loading picture, then the scenes chosen
 // by the "[SCENEID]" track, camera, parallax, particles, triggers and the
@@ -50,6 +51,10 @@ public:
     // A fixed particle seed for a live run, so that what it shows after a
     // pre-roll is what a capture shows. Call before Build.
     void UseParticleSeed(uint32_t particleSeed);
+
+    // Tracks from their compiled text form instead of the track files; not
+    // owned, read by Build. Null: the files.
+    void UseTrackSource(const TrackSource *source) { trackSource_ = source; }
 
     // Shows the loading picture once.
     void BeginLoading();
@@ -130,4 +135,5 @@ private:
     // A frame has been simulated since the last pre-roll.
     bool frameShown_ = false;
     IFrameOverlay *overlay_ = nullptr;
+    const TrackSource *trackSource_ = nullptr;
 };

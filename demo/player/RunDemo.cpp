@@ -2,9 +2,10 @@
 
 #include "ClockStreams.h"
 #include "Hud.h"
+#include "LiveReload.h"
 #include "Presentation.h"
 #include "StopSignals.h"
-#include "TrackCheck.h"
+#include "TrackSource.h"
 #include "Transport.h"
 #include "VideoEncoder.h"
 #include "scene/DataText.h"
@@ -95,19 +96,21 @@ void Shutdown(Presentation &presentation, std::unique_ptr<audio::IAudioStream> &
     presentation.Release();
 }
 
-void PlayLoop(Presentation &presentation, audio::IAudioStream *clock, const PlayerOptions &options)
+void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptions &options,
+              TrackSource *trackSource)
 {
+    Presentation *presentation = &first;
     IWindow *window = Engine::gWindow;
     IInputManager *input = Engine::gInputManager;
     TransportSettings settings;
-    settings.tempo = presentation.Tempo();
+    settings.tempo = presentation->Tempo();
     settings.author = options.author;
     settings.from = options.from;
     settings.to = options.to;
     settings.hud = options.hud;
     Transport transport(*clock, settings);
     Hud hud(Engine::gGraphicsDevice, options.width, options.height);
-    presentation.SetOverlay(&hud);
+    presentation->SetOverlay(&hud);
 
     // A key held down through the loading counts as held, not as pressed now.
     if (input != nullptr)
@@ -115,10 +118,20 @@ void PlayLoop(Presentation &presentation, audio::IAudioStream *clock, const Play
         input->Update();
         input->Update();
     }
-    presentation.PreRoll(options.from, options.fps);
+    presentation->PreRoll(options.from, options.fps);
     transport.Start();
     auto last = std::chrono::steady_clock::now();
     double frameTime = 0.0;
+    // In author mode and with --watch, edits of the run directory replace the
+    // show while it plays, at the music's position.
+    std::unique_ptr<LiveReload> reload;
+    if (options.watch || options.author)
+    {
+        reload = std::make_unique<LiveReload>(trackSource, nullptr);
+        if (!reload->Start())
+            reload.reset();
+    }
+    const auto started = last;
     do
     {
         if (input != nullptr && input->IsKeyPressed(EKey::Escape))
@@ -126,8 +139,20 @@ void PlayLoop(Presentation &presentation, audio::IAudioStream *clock, const Play
         const Transport::Frame frame = transport.Update(input);
         if (frame.end || StopSignal() != 0)
             window->RequestClose();
+        if (reload)
+        {
+            Presentation *next = reload->Update(
+                presentation, clock, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            if (next != presentation)
+            {
+                presentation = next;
+                presentation->SetOverlay(&hud);
+                // The new show in the state a run from 0 has at this time.
+                presentation->PreRoll(transport.Position(), options.fps);
+            }
+        }
         if (frame.seeked)
-            presentation.PreRoll(transport.Position(), options.fps);
+            presentation->PreRoll(transport.Position(), options.fps);
 
         const auto now = std::chrono::steady_clock::now();
         const double step = std::chrono::duration<double>(now - last).count();
@@ -136,14 +161,14 @@ void PlayLoop(Presentation &presentation, audio::IAudioStream *clock, const Play
         hud.SetVisible(transport.HudVisible());
         hud.SetState(HudState{frameTime, transport.Paused(), transport.LoopBegin(), transport.LoopEnd()});
         if (transport.Paused())
-            presentation.RedrawFrame(clock);
+            presentation->RedrawFrame(clock);
         else
-            presentation.RenderFrame(clock);
+            presentation->RenderFrame(clock);
         window->Present();
         if (input != nullptr)
             input->Update();
     } while (!window->ShouldClose());
-    presentation.SetOverlay(nullptr);
+    presentation->SetOverlay(nullptr);
 }
 
 bool CaptureLoop(Presentation &presentation, const PlayerOptions &options, const std::string &soundtrack,
@@ -294,9 +319,26 @@ int RunDemo(const PlayerOptions &options)
 
     SilentClockStream silentClock;
     audio::IAudioStream *clock = stream ? stream.get() : &silentClock;
+    // Live work takes the tracks' text form that the demo description names.
+    std::string tracksPath = options.tracksPath;
+    TypedValue tracksValue = demo.Get("tracks");
+    if (tracksPath.empty() && (options.watch || options.author) && tracksValue.GetType() == TypedValue::String &&
+        !tracksValue.AsString().empty())
+        tracksPath = "data/" + tracksValue.AsString();
+    TrackSource trackSource;
+    if (!tracksPath.empty())
+    {
+        trackSource.path = tracksPath;
+        // A watched source may be mended while the show runs.
+        if (!CompileTrackSourceLoudly(tracksPath, trackSource) && !options.watch && !options.author)
+        {
+            Shutdown(presentation, stream);
+            return 1;
+        }
+        presentation.UseTrackSource(&trackSource);
+    }
+    // Build names bound tracks without keys among its other warnings.
     presentation.Build(demo, clock);
-    if (Timeline *timeline = presentation.GetTimeline())
-        ReportTracksWithoutFiles(*timeline);
 
     int status = 0;
     if (capture)
@@ -314,7 +356,7 @@ int RunDemo(const PlayerOptions &options)
         presentation.SetOverlay(nullptr);
     }
     else
-        PlayLoop(presentation, clock, options);
+        PlayLoop(presentation, clock, options, tracksPath.empty() ? nullptr : &trackSource);
 
     Shutdown(presentation, stream);
     return StopSignal() != 0 ? StopSignalExitStatus() : status;

@@ -1,6 +1,7 @@
 // Kelvane: plays the presentation in ./data, locked to its soundtrack.
 #include "CommandLine.h"
 #include "NewShow.h"
+#include "RunCheck.h"
 #include "RunDemo.h"
 #include "SetupDialog.h"
 
@@ -97,6 +98,8 @@ int main(int argc, char **argv)
         return CreateNewShow(options.newShow);
     if (!EnterRunDirectory(options))
         return 1;
+    if (options.check)
+        return RunCheck(options);
 
     if (options.showDialog)
     {

@@ -1,6 +1,27 @@
 #include "scene/TypedKeys.h"
 
+#include "scene/KeyLines.h"
+
 #include <iostream>
+#include <map>
+#include <utility>
+
+namespace
+{
+
+// Data files by the words that name them in messages: the file's name and text.
+std::map<std::string, std::pair<std::string, std::string>> &Sources()
+{
+    static std::map<std::string, std::pair<std::string, std::string>> sources;
+    return sources;
+}
+
+} // namespace
+
+void NameTypedKeySource(const std::string &where, const std::string &fileName, const std::string &text)
+{
+    Sources()[where] = {fileName, text};
+}
 
 std::string TypedKeyForm(morv::TypedValue::Type type)
 {
@@ -31,7 +52,13 @@ bool HasTypedKey(const morv::Configuration &config, const std::string &key, morv
         return true;
     const std::string written =
         found == morv::TypedValue::String ? "text \"" + value.AsString() + "\"" : value.ToString();
-    std::cerr << "kelvane: \"" << key << "\" in " << where << " is " << written << ", expected " << TypedKeyForm(type)
-              << "; ignored\n";
+    auto source = Sources().find(where);
+    const int line = source != Sources().end() ? FindKeyLine(source->second.second, key) : 0;
+    if (line > 0)
+        std::cerr << "kelvane: " << source->second.first << ":" << line << ": \"" << key << "\" is " << written
+                  << ", expected " << TypedKeyForm(type) << "; ignored\n";
+    else
+        std::cerr << "kelvane: \"" << key << "\" in " << where << " is " << written << ", expected "
+                  << TypedKeyForm(type) << "; ignored\n";
     return false;
 }

@@ -16,3 +16,8 @@ bool HasTypedKey(const morv::Configuration &config, const std::string &key, morv
 
 // How a value of the type is written: "float(...)", "true or false", ...
 std::string TypedKeyForm(morv::TypedValue::Type type);
+
+// Says that values found "in where" come from the data file fileName with
+// this text, so that a value of the wrong type is named by file and line
+// ("kelvane.scenes:41: ..."). Holds until named again.
+void NameTypedKeySource(const std::string &where, const std::string &fileName, const std::string &text);

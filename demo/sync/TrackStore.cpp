@@ -34,8 +34,21 @@ SyncTrack *TrackStore::FindOrLoadTrack(const char *name)
     return &track;
 }
 
+void TrackStore::UseKeys(std::map<std::string, std::vector<Keyframe>> keys)
+{
+    given_ = std::move(keys);
+    usesKeys_ = true;
+}
+
 void TrackStore::LoadTrack(SyncTrack &track)
 {
+    if (usesKeys_)
+    {
+        auto found = given_.find(track.name);
+        if (found != given_.end())
+            track.keys = found->second;
+        return;
+    }
     std::string path;
     // A cut name could be the file of another track, so a name too long is refused.
     if (!TrackFileName(base_, track.name, path))

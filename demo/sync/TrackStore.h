@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -33,6 +34,13 @@ public:
     // store owns the track; it lives as long as the store.
     SyncTrack *FindOrLoadTrack(const char *name);
 
+    // From now on tracks come from these keys by name instead of from files
+    // (a name not given gets a track without keys); tracks already made keep
+    // theirs. For tracks compiled from their text form in the process.
+    void UseKeys(std::map<std::string, std::vector<Keyframe>> keys);
+    bool UsesKeys() const { return usesKeys_; }
+    const std::map<std::string, std::vector<Keyframe>> &GivenKeys() const { return given_; }
+
     const std::string &Base() const { return base_; }
     size_t TrackCount() const { return tracks_.size(); }
 
@@ -47,6 +55,8 @@ private:
     void LoadTrack(SyncTrack &track);
 
     std::string base_;
+    bool usesKeys_ = false;
+    std::map<std::string, std::vector<Keyframe>> given_;
     // In order of first request; a track never moves once created.
     std::vector<std::unique_ptr<SyncTrack>> tracks_;
     // The same tracks by name, so that finding one costs the same for any number.

@@ -99,6 +99,23 @@ void Cache::NotifyDeletion(ICacheEntry *entry)
     }
 }
 
+void *Cache::Remove(const std::string &name)
+{
+    auto found = entries_.find(name);
+    if (found == entries_.end())
+        return nullptr;
+    const Slot slot = found->second;
+    entries_.erase(found);
+    if (slot.entry != nullptr && slot.entry->Owner() == this && dynamic_cast<StringCacheEntry *>(slot.entry))
+    {
+        // Already forgotten: its destructor must not look for its name again.
+        slot.entry->SetOwner(nullptr);
+        delete slot.entry;
+        return nullptr;
+    }
+    return slot.object;
+}
+
 void *Cache::Lookup(const std::string &name) const
 {
     auto found = entries_.find(name);

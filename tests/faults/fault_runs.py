@@ -426,7 +426,7 @@ CASES = [
     ("frame count without its type", frames_without_type, 0, ['"spritedef.intro.campfire.numframes"']),
     ("particle rate of uint(-1)", particle_rate_negative, 0, ['"intro.wisp.particlerate"']),
     ("scene list names no section", scene_name_typo, 0, ['"scene_2"']),
-    ("trigger time without its type", trigger_time_without_type, 0, ['"dance1.time"', '"kelvane.triggers"']),
+    ("trigger time without its type", trigger_time_without_type, 0, ['"dance1.time"', 'kelvane.triggers:13:']),
     ("random bytes: kelvane.demo", random_file("kelvane.demo", 1), 1, ['"kelvane.demo"']),
     ("random bytes: scenes file", random_file("kelvane.scenes", 2), 0, ['"kelvane.scenes"']),
     ("random bytes: assets file", random_file("kelvane.assets", 3), 0, ['"kelvane.assets"']),

@@ -102,6 +102,10 @@ TEST(CommandLine, ErrorsNameTheOption)
         {{"-x"}, "unknown option \"-x\""},
         {{"stray"}, "unexpected argument \"stray\""},
         {{"--width", "640", "stray", "--height", "480"}, "unexpected argument \"stray\""},
+        {{"--check", "--capture", "x.mp4"}, "--check takes only -C and --tracks"},
+        {{"--check", "--watch"}, "--check takes only -C and --tracks"},
+        {{"--watch", "--capture", "x.mp4"}, "--watch is for a windowed run, not a capture"},
+        {{"--tracks="}, "bad value \"\" for --tracks"},
     };
     for (const auto &[args, expected] : cases)
     {
@@ -163,4 +167,18 @@ TEST(CommandLine, BadValuesAreRefused)
         EXPECT_FALSE(Parse(args, options, error)) << args[0];
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(CommandLine, CheckTracksAndWatch)
+{
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"-C", "show", "--check", "--tracks=data/show.tracks"}, options, error)) << error;
+    EXPECT_TRUE(options.check);
+    EXPECT_FALSE(options.showDialog);
+    EXPECT_EQ("data/show.tracks", options.tracksPath);
+    ASSERT_TRUE(Parse({"--watch", "--width", "640"}, options, error)) << error;
+    EXPECT_TRUE(options.watch);
+    EXPECT_FALSE(options.check);
+    EXPECT_TRUE(options.tracksPath.empty());
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""The staged sample presentation: consistency of its data files, and a
-capture of its first seconds with no warnings (needs an X display)."""
+"""The staged sample presentation: Kelvane --check finds nothing in it, and a
+capture of its first seconds has no warnings (needs an X display)."""
 import os
 import re
 import subprocess
@@ -21,67 +21,18 @@ def check(name, condition, detail=""):
         print("FAIL %s %s" % (name, detail))
 
 
-def keys(name):
-    """The file's keys in store order: {key: (type, value)} and the key list."""
-    out = subprocess.run([morvconf, "keys", os.path.join(data, name)], stdout=subprocess.PIPE,
-                         check=True, text=True).stdout
-    entries = [line.split("\t") for line in out.splitlines()]
-    return {e[1]: (e[2], e[3]) for e in entries}, [e[1] for e in entries]
-
-
-def track_file(name):
-    # The file name the player reads, from the track tool's own encoder.
-    out = subprocess.run([os.environ["SYNCTRACK"], "name", "--", name], stdout=subprocess.PIPE, check=True).stdout
-    return out.decode("utf-8", "surrogateescape")[:-1]
-
-
-demo, _ = keys("kelvane.demo")
-check("demo keys", demo.get("tempo", ("",))[0] == "float" and all(
-    demo.get(k, ("",))[0] == "string" for k in ("soundtrack", "assets", "scenes")), str(demo))
-for k in ("soundtrack", "assets", "scenes"):
-    check("demo file " + k, os.path.isfile(os.path.join(data, demo[k][1])), demo[k][1])
-
-assets, _ = keys(demo["assets"][1])
-sprites = {k[len("assets."):] for k in assets if k.startswith("assets.")}
-for sprite in sprites:
-    source = assets.get("spritedef.%s.src" % sprite, ("", ""))[1]
-    check("sprite image " + sprite, os.path.isfile(os.path.join(data, source)), source)
-
-scenes, order = keys(demo["scenes"][1])
-scene_names = [scenes[k][1] for k in order if k.startswith("scenes")]
+# The player's own check of the run directory: every file loads, every name
+# refers to something and every track file is bound.
+check_run = subprocess.run([os.path.join(stage, "Kelvane"), "--check"], cwd=stage, stdout=subprocess.PIPE,
+                           stderr=subprocess.PIPE, text=True, timeout=300)
+check("check status", check_run.returncode == 0, check_run.stdout[-3000:] + check_run.stderr[-2000:])
+check("check finds nothing", check_run.stdout.splitlines()[-1:] == ["Kelvane --check: no findings"],
+      check_run.stdout[-3000:])
+# The scene list numbers the scenes that the tracks choose by number.
+listed = subprocess.run([morvconf, "keys", os.path.join(data, "kelvane.scenes"), "scenes"], stdout=subprocess.PIPE,
+                        text=True, check=True).stdout
+scene_names = [line.split("\t")[3] for line in listed.splitlines()]
 check("scene order", scene_names == ["intro", "scene2", "finale"], str(scene_names))
-
-# Every track the player binds, from the scenes file and the fixed names.
-bound = {"[CAMERA] scale", "[CAMERA] x", "[CAMERA] y", "[PARALLAX] scale", "[SCENEID]",
-         "[OVL:Black]", "[OVL:White]"}
-for scene in scene_names:
-    for key in order:
-        if not key.startswith(scene + ".entities"):
-            continue
-        entity = scenes[key][1]
-        prefix = "%s.%s." % (scene, entity)
-        check("entity sprite %s.%s" % (scene, entity),
-              "%s.%s" % (scene, scenes.get(prefix + "sprite", ("", ""))[1]) in sprites)
-        if scenes.get(prefix + "animated", ("", ""))[1] == "true":
-            bound |= {"[%s] %s.%s" % (scene, entity, axis) for axis in ("x", "y", "scale")}
-        if scenes.get(prefix + "animatedalpha", ("", ""))[1] == "true":
-            bound.add("[%s] %s.alpha" % (scene, entity))
-tracks = {f for f in os.listdir(stage) if f.startswith(".-2Fsync-2F_")}
-for name in sorted(bound):
-    check("track present " + name, track_file(name) in tracks)
-unbound = tracks - {track_file(name) for name in bound}
-check("every track bound", not unbound, str(sorted(unbound)))
-
-# Triggers act on scene2: their targets and sprites must be there.
-triggers, order = keys("kelvane.triggers")
-entities = {scenes[k][1] for k in scenes if k.startswith("scene2.entities")}
-for key in order:
-    if not key.startswith("triggers"):
-        continue
-    t = triggers[key][1]
-    check("trigger target " + t, triggers.get(t + ".target", ("", ""))[1] in entities)
-    for field in ("value", "valueBefore"):
-        check("trigger %s %s" % (t, field), "scene2." + triggers.get(t + "." + field, ("", ""))[1] in sprites)
 
 # The player loads it all and captures the first 4 seconds without a word on
 # standard error besides its progress.

@@ -114,6 +114,17 @@ shown = yes
     }
 }
 
+TEST(DataKeys, AValueOfTheWrongTypeIsNamedByFileAndLineOnceTheFileIsKnown)
+{
+    const std::string text = "; scenes\n[s]\nentities* = moon\nmoon.scale = 1.4\n";
+    const morv::Configuration config(text);
+    NameTypedKeySource("a scenes file of this test", "test.scenes", text);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(HasTypedKey(config, "s.moon.scale", TypedValue::Float, "a scenes file of this test"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "kelvane: test.scenes:4: \"s.moon.scale\" is text \"1.4\", expected float(...); ignored\n");
+}
+
 } // namespace
 
 namespace

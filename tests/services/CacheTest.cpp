@@ -52,6 +52,23 @@ TEST(Cache, DestroyingAStoredEntryForgetsItsNameButACopyDoesNot)
     EXPECT_FALSE(cache.Has(""));
 }
 
+TEST(Cache, RemoveForgetsANameAndHandsBackWhatItHeld)
+{
+    Cache cache;
+    cache.CreateString("text", "old");
+    EXPECT_EQ(cache.Remove("text"), nullptr);
+    EXPECT_FALSE(cache.Has("text"));
+    cache.CreateString("text", "new");
+    EXPECT_EQ(cache.LoadString("text"), "new");
+    cache.Remove("text");
+
+    StringCacheEntry held("held");
+    cache.Create("held", &held);
+    EXPECT_EQ(cache.Remove("held"), static_cast<void *>(static_cast<ICacheEntry *>(&held)));
+    EXPECT_FALSE(cache.Has("held"));
+    EXPECT_EQ(cache.Remove("absent"), nullptr);
+}
+
 TEST(Cache, StoredNullIsPresent)
 {
     Cache cache;

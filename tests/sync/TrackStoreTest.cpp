@@ -228,3 +228,24 @@ TEST(TrackStore, RefusesANameTooLongForItsFileWithoutOpeningAnything)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST(TrackStore, KeysGivenInMemoryReplaceTheFiles)
+{
+    TrackDirectory directory;
+    directory.WriteBytes("[CAMERA] x", RawFile(1, {{0, 5.0f, 0}}));
+    TrackStore store;
+    store.open_ = RecordingOpen;
+    gOpened.clear();
+    store.UseKeys({{"[CAMERA] y", {{0, 2.0f, 1}, {8, 4.0f, 0}}}});
+
+    const std::vector<Keyframe> given = {{0, 2.0f, 1}, {8, 4.0f, 0}};
+    EXPECT_TRUE(SameKeys(given, store.FindOrLoadTrack("[CAMERA] y")->keys));
+    // A name the keys lack has none, even with a file of its own.
+    EXPECT_TRUE(store.FindOrLoadTrack("[CAMERA] x")->keys.empty());
+    EXPECT_TRUE(gOpened.empty());
+}
+
+} // namespace

@@ -127,6 +127,17 @@ check fifo 'synctrack: cannot open "fifo.tracks": is a FIFO, not a regular file'
 err=$(timeout 20 "$synctrack" eval /dev/zero 0 2>&1); status=$?
 check device-status 1 "$status"
 check device 'synctrack: cannot open "/dev/zero": is a character device, not a regular file' "$err"
+# --prune: the directory's other track files go, the rest stays.
+mkdir -p pruned
+cp out/.-2F* pruned/
+echo keep >pruned/notes.txt
+printf 'track "[CAMERA] x"\n    0 1 hold\n' >one.tracks
+out=$("$synctrack" compile --prune one.tracks pruned); status=$?
+check prune-status 0 "$status"
+check prune-files "$(printf '%s\n' .-2Fsync-2F_-5BCAMERA-5D-20x.track notes.txt)" "$(ls -A pruned | LC_ALL=C sort)"
+check prune-says "$(printf '%s\n' 'removed pruned/.-2Fsync-2F_-5BSCENEID-5D.track (not a track of one.tracks)' \
+  'removed pruned/.-2Fsync-2F_quote-22-20back-5Cslash-20-01.track (not a track of one.tracks)')" "$out"
+"$synctrack" compile one.tracks out >/dev/null; check no-prune-keeps 3 "$(ls -A out | wc -l)"
 
 "$synctrack" eval >/dev/null 2>&1; check usage-status 2 $?
 

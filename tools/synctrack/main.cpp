@@ -29,7 +29,8 @@ const char kHelp[] =
     "Writes, reads and shows the player's sync track files.\n"
     "\n"
     "Commands:\n"
-    "  compile SOURCE OUTDIR      write one track file per track of a text source\n"
+    "  compile [--prune] SOURCE OUTDIR\n"
+    "                             write one track file per track of a text source\n"
     "  dump FILE|DIR...           print track files (every one in DIR) as text\n"
     "  eval FILE ROW...           print the value the player computes at each row\n"
     "  plot FILE|SOURCE -o OUT.png [--track=NAME] [--rows=FROM:TO] [--size=WxH]\n"
@@ -47,6 +48,8 @@ const char kHelp[] =
     "      --size=WxH             the picture's size in pixels, 64 to 8192 each\n"
     "      --tempo=BPM            the tempo for plot's seconds (default 120)\n"
     "  -d, --decode               name: from file names to track names\n"
+    "      --prune                compile: remove OUTDIR's other track files, so that\n"
+    "                             the compiled files match the source exactly\n"
     "  -h, --help                 print this help and exit\n"
     "  -V, --version              print the version and exit\n"
     "\n"
@@ -120,7 +123,43 @@ bool LoadSource(const std::string &path, std::vector<TextTrack> &tracks)
     return errors.empty();
 }
 
-int Compile(const std::string &source, const std::string &outDir)
+// Removes the track files of the directory that are none of the tracks: the
+// compiled files then match the source exactly.
+bool Prune(const std::string &outDir, const std::vector<TextTrack> &tracks, const std::string &source)
+{
+    const std::string base = TrackStore().Base();
+    std::vector<std::string> names;
+    for (const TextTrack &track : tracks)
+        names.push_back(track.name);
+    std::sort(names.begin(), names.end());
+    std::error_code error;
+    std::vector<std::filesystem::path> stale;
+    for (const auto &entry : std::filesystem::directory_iterator(outDir, error))
+    {
+        std::string name;
+        if (entry.is_regular_file(error) && DecodeTrackFileName(base, entry.path().filename().string(), name) &&
+            !std::binary_search(names.begin(), names.end(), name))
+            stale.push_back(entry.path());
+    }
+    if (error)
+    {
+        std::cerr << "synctrack: cannot list \"" << outDir << "\": " << error.message() << "\n";
+        return false;
+    }
+    std::sort(stale.begin(), stale.end());
+    for (const std::filesystem::path &path : stale)
+    {
+        if (!std::filesystem::remove(path, error))
+        {
+            std::cerr << "synctrack: cannot remove \"" << path.string() << "\": " << error.message() << "\n";
+            return false;
+        }
+        std::cout << "removed " << path.string() << " (not a track of " << source << ")\n";
+    }
+    return true;
+}
+
+int Compile(const std::string &source, const std::string &outDir, bool prune)
 {
     std::vector<TextTrack> tracks;
     if (!LoadSource(source, tracks))
@@ -153,7 +192,7 @@ int Compile(const std::string &source, const std::string &outDir)
         if (!WriteFile(paths[i], WriteTrackFile(tracks[i].keys)))
             return 1;
     }
-    return 0;
+    return prune && !Prune(outDir, tracks, source) ? 1 : 0;
 }
 
 // The arguments, with a directory standing for every track file in it
@@ -334,6 +373,7 @@ enum LongOnly
     kRows,
     kSize,
     kTempo,
+    kPrune,
 };
 
 const option kOptions[] = {
@@ -343,6 +383,7 @@ const option kOptions[] = {
     {"size", required_argument, nullptr, kSize},
     {"tempo", required_argument, nullptr, kTempo},
     {"decode", no_argument, nullptr, 'd'},
+    {"prune", no_argument, nullptr, kPrune},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -357,6 +398,7 @@ struct CommandLine
     bool haveSize = false;
     bool haveTempo = false;
     bool decode = false;
+    bool prune = false;
     PlotOptions plot;
 };
 
@@ -429,6 +471,9 @@ int ReadOptions(int argc, char **argv, bool inOrder, CommandLine &line)
         case 'd':
             line.decode = true;
             break;
+        case kPrune:
+            line.prune = true;
+            break;
         case 'h':
             std::cout << kHelp;
             return 0;
@@ -482,12 +527,14 @@ int main(int argc, char **argv)
         return UsageError("--size is an option of plot and timeline");
     if (line.decode && command != "name")
         return UsageError("--decode is an option of name");
+    if (line.prune && command != "compile")
+        return UsageError("--prune is an option of compile");
 
     if (command == "compile")
     {
         if (operands.size() != 2)
             return UsageError("compile takes SOURCE OUTDIR");
-        return Compile(operands[0], operands[1]);
+        return Compile(operands[0], operands[1], line.prune);
     }
     if (command == "dump")
     {

@@ -87,6 +87,10 @@ public:
     void CreateFromFile(const std::string &name);
     // Forgets the name that holds the entry; the entry is not touched.
     void NotifyDeletion(ICacheEntry *entry);
+    // Forgets the name, so that the next request reads its file again (a
+    // file changed on disk). Returns the object it held, which the caller
+    // now owns, or null; a text that this cache stored is deleted instead.
+    void *Remove(const std::string &name);
 
     // The object under the name, loaded through CreateFromFile when absent;
     // null when absent or stored as null. T must be the type the name's loader

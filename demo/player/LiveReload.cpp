@@ -1,0 +1,333 @@
+#include "LiveReload.h"
+
+#include "Presentation.h"
+#include "ShowFiles.h"
+#include "TrackSource.h"
+#include "scene/DataText.h"
+#include "sync/TrackName.h"
+#include "sync/TrackStore.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+#include <morv/Cache.h>
+#include <morv/Configuration.h>
+#include <morv/Engine.h>
+#include <morv/Gpu.h>
+#include <morv/Pixmap.h>
+
+namespace
+{
+
+const std::string kData = "data/";
+
+bool EndsWith(const std::string &text, const std::string &end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// Files that editors write beside the one being saved.
+bool IsEditorScratch(const std::string &path)
+{
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.compare(0, 2, ".#") == 0 || EndsWith(name, "~") || EndsWith(name, ".swp") ||
+           EndsWith(name, ".swx") || name == "4913";
+}
+
+// As the watcher names it: relative to the run directory, without "./" or "..".
+std::string WithoutDotSlash(const std::string &path)
+{
+    return std::filesystem::path(path).lexically_normal().string();
+}
+
+bool IsShader(const std::string &name)
+{
+    return name.find(".glsl") != std::string::npos;
+}
+
+bool IsImage(const std::string &name)
+{
+    return name.find(".png") != std::string::npos;
+}
+
+void DeleteRetired(const std::string &name, void *object)
+{
+    if (IsShader(name))
+        delete static_cast<morv::gpu::IShader *>(object);
+    else if (IsImage(name))
+        delete static_cast<morv::Pixmap *>(object);
+}
+
+} // namespace
+
+LiveReload::LiveReload(TrackSource *trackSource, std::function<void(Presentation &)> configure)
+    : trackSource_(trackSource), configure_(std::move(configure))
+{
+}
+
+LiveReload::~LiveReload()
+{
+    if (owned_)
+    {
+        owned_->ReleaseRenderer();
+        owned_->Release();
+    }
+    // What the cache still names stays; the retired objects belonged to shows now gone.
+    for (const auto &retired : retired_)
+        DeleteRetired(retired.first, retired.second);
+}
+
+bool LiveReload::Start()
+{
+    watcher_ = FileWatcher::Create();
+    std::string error;
+    if (!watcher_ || !watcher_->Watch(".", error))
+    {
+        std::cerr << "Kelvane: cannot watch the run directory for changes"
+                  << (error.empty() ? std::string() : " (" + error + ")") << "; nothing is reloaded\n";
+        watcher_.reset();
+        return false;
+    }
+    return true;
+}
+
+Presentation *LiveReload::Update(Presentation *current, morv::audio::IAudioStream *clock, double now)
+{
+    if (!watcher_)
+        return current;
+    // Called once a frame: the new show's first frame has been presented since the last call.
+    if (reported_)
+    {
+        reported_ = false;
+        lastPictureSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - reloadStart_).count();
+        std::fprintf(stderr, "Kelvane: reloaded in %.1f ms; the new picture was presented %.1f ms after the change "
+                             "was taken (%.0f ms after the last write)\n",
+                     lastSeconds_ * 1000.0, lastPictureSeconds_ * 1000.0, batch_.QuietSeconds() * 1000.0);
+    }
+    // Only what the show reads counts: the player's own output in the run
+    // directory (a log being written, captured frames) would hold every
+    // batch open.
+    std::vector<FileWatcher::Change> changes = watcher_->Poll();
+    const std::string source = trackSource_ ? WithoutDotSlash(trackSource_->path) : std::string();
+    const std::string base = TrackStore().Base();
+    changes.erase(std::remove_if(changes.begin(), changes.end(),
+                                 [&](const FileWatcher::Change &change) {
+                                     std::string name;
+                                     const std::string &path = change.path;
+                                     const bool relevant =
+                                         path == "." || path == "data" || path == source ||
+                                         path.compare(0, kData.size(), kData) == 0 ||
+                                         (path.find('/') == std::string::npos &&
+                                          DecodeTrackFileName(base, path, name));
+                                     return !relevant || IsEditorScratch(path);
+                                 }),
+                  changes.end());
+    batch_.Add(changes, now);
+    const std::vector<std::string> due = batch_.TakeDue(now);
+    if (due.empty())
+        return current;
+
+    reloadStart_ = std::chrono::steady_clock::now();
+    std::unique_ptr<Presentation> next = Reload(due, clock);
+    lastSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - reloadStart_).count();
+    if (!next)
+        return current;
+
+    current->ReleaseRenderer();
+    current->Release();
+    owned_ = std::move(next);
+    for (const auto &retired : retired_)
+        DeleteRetired(retired.first, retired.second);
+    retired_.clear();
+    reported_ = true;
+    return owned_.get();
+}
+
+void LiveReload::Fail(const std::string &line)
+{
+    errors_.push_back(line);
+}
+
+void LiveReload::Refuse(const std::string &kept)
+{
+    ++refused_;
+    // A fault that stays through several batches (a file still being replaced) is named once.
+    if (errors_ == told_)
+        return;
+    told_ = errors_;
+    for (const std::string &error : errors_)
+        std::cerr << "Kelvane: " << error << "\n";
+    std::cerr << "Kelvane: " << kept << "\n";
+}
+
+void LiveReload::Forget(const std::string &name)
+{
+    if (morv::Engine::gCache == nullptr)
+        return;
+    if (void *object = morv::Engine::gCache->Remove(name))
+        retired_.emplace_back(name, object);
+}
+
+std::set<std::string> LiveReload::ShowFiles()
+{
+    const morv::Configuration demo(morv::Engine::gCache ? morv::Engine::gCache->LoadString("kelvane.demo")
+                                                        : std::string());
+    return ShowFileNames(demo);
+}
+
+std::unique_ptr<Presentation> LiveReload::Reload(const std::vector<std::string> &paths,
+                                                 morv::audio::IAudioStream *clock)
+{
+    errors_.clear();
+    const std::string source = trackSource_ ? WithoutDotSlash(trackSource_->path) : std::string();
+    const std::string base = TrackStore().Base();
+    bool showChanged = false;
+    bool tracksChanged = false;
+    bool everything = false;
+    std::set<std::string> changed;
+    for (const std::string &path : paths)
+    {
+        if (IsEditorScratch(path))
+            continue;
+        std::string trackName;
+        if (path == "." || path == "data")
+            everything = true;
+        else if (!source.empty() && path == source)
+            tracksChanged = true;
+        else if (path.compare(0, kData.size(), kData) == 0)
+        {
+            changed.insert(path.substr(kData.size()));
+        }
+        else if (path.find('/') == std::string::npos && DecodeTrackFileName(base, path, trackName))
+            showChanged = showChanged || trackSource_ == nullptr;
+    }
+    // A directory below data/ that came or went stands for every file in it.
+    const std::set<std::string> known = ShowFiles();
+    for (const std::string &name : std::set<std::string>(changed))
+    {
+        for (const std::string &file : known)
+        {
+            if (file.compare(0, name.size() + 1, name + "/") == 0)
+                changed.insert(file);
+        }
+    }
+    // Files the show does not read (an editor's or sed's scratch file, notes)
+    // need no new show.
+    for (const std::string &name : changed)
+        showChanged = showChanged || known.count(name) != 0;
+    if (everything)
+    {
+        const std::set<std::string> &all = known;
+        changed.insert(all.begin(), all.end());
+        showChanged = true;
+        tracksChanged = trackSource_ != nullptr;
+    }
+
+    // The tracks' text keeps its last good version by itself.
+    if (trackSource_ != nullptr && (tracksChanged || broken_.count(source) != 0))
+    {
+        std::vector<std::string> errors;
+        if (CompileTrackSource(source, *trackSource_, errors))
+        {
+            broken_.erase(source);
+            showChanged = true;
+        }
+        else
+        {
+            for (const std::string &error : errors)
+                Fail(error);
+            broken_.insert(source);
+        }
+    }
+    if (!errors_.empty())
+    {
+        Refuse("the last good tracks stay in use");
+        errors_.clear();
+    }
+    if (!showChanged)
+        return nullptr;
+
+    for (const std::string &name : changed)
+        Forget(name);
+    for (const std::string &name : broken_)
+    {
+        if (name != source)
+            Forget(name);
+    }
+
+    std::error_code missing;
+    if (!std::filesystem::is_directory("data", missing))
+    {
+        Fail("data/ is gone (moved away or deleted)");
+        Refuse("the last good version of the show stays in use");
+        return nullptr;
+    }
+
+    // Each changed or still broken file that the show reads must load.
+    const std::set<std::string> used = ShowFiles();
+    std::set<std::string> check = changed;
+    check.insert(broken_.begin(), broken_.end());
+    check.erase(source);
+    check.insert("kelvane.demo");
+    for (const std::string &name : check)
+    {
+        if (used.count(name) == 0)
+            continue;
+        const std::string path = kData + name;
+        std::error_code error;
+        const bool present = std::filesystem::exists(path, error);
+        std::string fault;
+        if (!present)
+            fault = path + " is gone (deleted or moved away)";
+        else if (!std::filesystem::is_regular_file(path, error))
+            fault = path + " is not a file";
+        else if (IsShader(name))
+        {
+            auto *shader = morv::Engine::gCache->Get<morv::gpu::IShader>(name);
+            if (shader == nullptr || !shader->IsCompiled())
+                fault = path + " does not compile (see above)";
+        }
+        else if (IsImage(name))
+        {
+            if (morv::Engine::gCache->Get<morv::Pixmap>(name) == nullptr)
+                fault = path + " cannot be loaded (not a PNG, or damaged or cut short)";
+        }
+        else
+        {
+            const std::string &text = morv::Engine::gCache->LoadString(name);
+            const std::string binary = FindNonTextByte(text);
+            // Only the triggers may be empty: a show without them is a show.
+            if (text.empty() && name != "kelvane.triggers")
+                fault = path + " is empty";
+            else if (!binary.empty())
+                fault = path + " is not a text file (" + binary + ")";
+        }
+        if (fault.empty())
+            broken_.erase(name);
+        else
+        {
+            Fail(fault);
+            broken_.insert(name);
+        }
+    }
+    if (!errors_.empty())
+    {
+        Refuse("the last good version of the show stays in use");
+        return nullptr;
+    }
+    told_.clear();
+
+    auto next = std::make_unique<Presentation>();
+    if (configure_)
+        configure_(*next);
+    if (trackSource_ != nullptr)
+        next->UseTrackSource(trackSource_);
+    const morv::Configuration demo(morv::Engine::gCache->LoadString("kelvane.demo"));
+    next->Build(demo, clock);
+    ++reloads_;
+    return next;
+}

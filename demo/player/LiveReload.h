@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ChangeBatch.h"
+#include "FileWatcher.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace morv
+{
+namespace audio
+{
+class IAudioStream;
+}
+} // namespace morv
+
+class Presentation;
+struct TrackSource;
+
+// Live reload: watches the run directory (the working directory) and, once
+// a burst of changes is over, builds the show anew from its files: the demo
+// description (tempo), the assets, scenes and triggers files, shaders, sprite
+// images, the track files or the tracks' text form. When something changed
+// fails to load or compile, the show in use stays and each fault is named in
+// one line on standard error.
+class LiveReload
+{
+public:
+    // The text form of the tracks when the show uses it (kept, not owned;
+    // it keeps its last good tracks when an edit fails to compile).
+    // configure is applied to each new presentation before it is built.
+    LiveReload(TrackSource *trackSource, std::function<void(Presentation &)> configure);
+    // Releases a presentation of its own that is still in use: call it while
+    // the engine still runs.
+    ~LiveReload();
+    LiveReload(const LiveReload &) = delete;
+    LiveReload &operator=(const LiveReload &) = delete;
+
+    // Starts watching; false, with one line on standard error, when it cannot.
+    bool Start();
+
+    // Once a frame, with the show in use. Returns the show to use from now
+    // on: the same one, or a new one built from the changed files (the
+    // previous one then released). now is any steady clock in seconds.
+    Presentation *Update(Presentation *current, morv::audio::IAudioStream *clock, double now);
+
+    // The lines of the last reload that failed, or empty after a good one:
+    // for the author's overlay.
+    const std::vector<std::string> &Errors() const { return errors_; }
+    // Seconds of work of the last reload, from the batch being due to the
+    // new show built (the debounce not included).
+    double LastReloadSeconds() const { return lastSeconds_; }
+    // From the batch being due to the first frame of the new show presented.
+    double LastPictureSeconds() const { return lastPictureSeconds_; }
+    // Reloads done and refused since the start.
+    int Reloads() const { return reloads_; }
+    int Refused() const { return refused_; }
+
+private:
+    // Builds the show anew for the changed paths; the new show, or null when it is refused.
+    std::unique_ptr<Presentation> Reload(const std::vector<std::string> &paths, morv::audio::IAudioStream *clock);
+    // Forgets the cached copy of a data file, keeping what the old show may still use.
+    void Forget(const std::string &name);
+    // Every data file name the show reads, for a change of a whole directory.
+    std::set<std::string> ShowFiles();
+    void Fail(const std::string &line);
+    // Names the faults gathered by Fail and what stays in use.
+    void Refuse(const std::string &kept);
+
+    TrackSource *trackSource_;
+    std::function<void(Presentation &)> configure_;
+    std::unique_ptr<FileWatcher> watcher_;
+    ChangeBatch batch_;
+    // A show built here, in use; the first one belongs to the caller.
+    std::unique_ptr<Presentation> owned_;
+    // Objects the cache no longer names that an old show may still use:
+    // deleted once that show is released.
+    std::vector<std::pair<std::string, void *>> retired_;
+    // Data files whose new version failed: checked again on every reload
+    // until they load.
+    std::set<std::string> broken_;
+    std::vector<std::string> errors_;
+    // The faults last named on standard error.
+    std::vector<std::string> told_;
+    double lastSeconds_ = 0.0;
+    double lastPictureSeconds_ = 0.0;
+    std::chrono::steady_clock::time_point reloadStart_;
+    // A new show is in use whose first frame has not been timed yet.
+    bool reported_ = false;
+    int reloads_ = 0;
+    int refused_ = 0;
+};

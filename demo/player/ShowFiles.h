@@ -1,0 +1,18 @@
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace morv
+{
+class Configuration;
+}
+
+// The shader files the player draws with, named below ./data.
+const std::vector<std::string> &PlayerShaderNames();
+
+// Every data file the show described by demo reads, below ./data: the demo
+// description, the assets, scenes and triggers files, the shaders and the
+// sprite images that the assets file names (read through the engine's cache).
+std::set<std::string> ShowFileNames(const morv::Configuration &demo);

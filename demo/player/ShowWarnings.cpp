@@ -1,0 +1,176 @@
+#include "ShowWarnings.h"
+
+#include "TrackSource.h"
+#include "scene/KeyLines.h"
+#include "scene/Scene.h"
+#include "scene/SpriteLibrary.h"
+#include "scene/TriggerList.h"
+#include "sync/Timeline.h"
+#include "sync/TrackName.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <iostream>
+#include <set>
+#include <system_error>
+
+namespace
+{
+
+const char *const kTriggerScene = "scene2";
+
+// "kelvane.triggers:14: " when the key has a line, else "\"kelvane.triggers\": ".
+std::string Where(const ShowReferences &show, const std::string &key)
+{
+    const int line = FindKeyLine(show.triggersText, key);
+    if (line > 0)
+        return show.triggersFile + ":" + std::to_string(line) + ": ";
+    return "\"" + show.triggersFile + "\": ";
+}
+
+// The track files in the working directory, sorted, with the names they encode.
+std::vector<std::pair<std::string, std::string>> TrackFiles(const std::string &base)
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(".", error), end; !error && entry != end; entry.increment(error))
+    {
+        const std::string file = entry->path().filename().string();
+        std::string name;
+        if (DecodeTrackFileName(base, file, name))
+            files.emplace_back(file, name);
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+int WarnAboutTracks(const ShowReferences &show)
+{
+    int count = 0;
+    const std::vector<std::string> bound = show.timeline->BoundNames();
+    const std::set<std::string> boundSet(bound.begin(), bound.end());
+    if (const TrackSource *source = show.trackSource)
+    {
+        // Its errors have been named instead.
+        if (!source->usable)
+            return 0;
+        for (const std::string &name : bound)
+        {
+            if (source->keys.count(name) == 0)
+            {
+                std::cerr << "Kelvane: " << source->path << " has no track \"" << name << "\"; it reads 0\n";
+                ++count;
+            }
+        }
+        for (const auto &entry : source->lines)
+        {
+            if (boundSet.count(entry.first) == 0)
+            {
+                std::cerr << "Kelvane: " << source->path << ":" << entry.second << ": track \"" << entry.first
+                          << "\" is bound by nothing in the show; it is not used\n";
+                ++count;
+            }
+        }
+        return count;
+    }
+    const std::string &base = show.timeline->Store().Base();
+    const std::vector<std::pair<std::string, std::string>> files = TrackFiles(base);
+    std::set<std::string> present;
+    for (const auto &file : files)
+        present.insert(file.second);
+    for (const std::string &name : bound)
+    {
+        std::string path;
+        // A name too long for a file name is named when its track is loaded.
+        if (present.count(name) == 0 && TrackFileName(base, name, path))
+        {
+            std::cerr << "Kelvane: no track file for \"" << name << "\" (" << path << "); it reads 0\n";
+            ++count;
+        }
+    }
+    for (const auto &file : files)
+    {
+        if (boundSet.count(file.second) == 0)
+        {
+            std::cerr << "Kelvane: track file \"" << file.first << "\" (track \"" << file.second
+                      << "\") is bound by nothing in the show; it is not used (left from another show? "
+                         "\"synctrack compile --prune\" removes such files)\n";
+            ++count;
+        }
+    }
+    return count;
+}
+
+// A sprite name of the trigger scene's group, or an empty text when it is one.
+std::string MissingSprite(const ShowReferences &show, const morv::TypedValue &value)
+{
+    morv::TypedValue named = value;
+    if (named.GetType() != morv::TypedValue::String)
+        return named.GetType() == morv::TypedValue::Undefined ? "nothing" : named.ToString();
+    if (show.library->GetGroup(kTriggerScene)->Find(named.AsString()) != nullptr)
+        return std::string();
+    return "\"" + named.AsString() + "\"";
+}
+
+int WarnAboutTriggers(const ShowReferences &show)
+{
+    const std::vector<Trigger> &triggers = show.triggers->Triggers();
+    if (triggers.empty())
+        return 0;
+    if (show.triggerScene == nullptr)
+    {
+        std::cerr << "Kelvane: \"" << show.triggersFile << "\" has " << triggers.size()
+                  << (triggers.size() == 1 ? " trigger" : " triggers") << ", but the scene list has no \""
+                  << kTriggerScene << "\", the scene triggers act on; they do nothing\n";
+        return 1;
+    }
+    int count = 0;
+    for (const Trigger &trigger : triggers)
+    {
+        const std::string &name = trigger.name;
+        if (trigger.action != "animchange")
+        {
+            std::cerr << "Kelvane: " << Where(show, name + ".action") << "trigger \"" << name << "\" has action \""
+                      << trigger.action << "\"; only \"animchange\" does something, it only logs\n";
+            ++count;
+            continue;
+        }
+        if (show.triggerScene->FindEntity(trigger.target) == nullptr)
+        {
+            std::cerr << "Kelvane: " << Where(show, name + ".target") << "trigger \"" << name << "\" targets \""
+                      << trigger.target << "\", but scene \"" << kTriggerScene
+                      << "\" has no such entity; it does nothing\n";
+            ++count;
+        }
+        const std::string value = MissingSprite(show, trigger.value);
+        if (!value.empty())
+        {
+            std::cerr << "Kelvane: " << Where(show, name + ".value") << "trigger \"" << name
+                      << "\" switches to sprite " << value << ", which group \"" << kTriggerScene
+                      << "\" does not have; it does nothing\n";
+            ++count;
+        }
+        // Without a sprite to go back to, going back does nothing; only a wrong one is named.
+        const std::string before = MissingSprite(show, trigger.valueBefore);
+        if (!before.empty() && before != "nothing")
+        {
+            std::cerr << "Kelvane: " << Where(show, name + ".valueBefore") << "trigger \"" << name
+                      << "\" switches back to sprite " << before << ", which group \"" << kTriggerScene
+                      << "\" does not have; going back does nothing\n";
+            ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace
+
+int WarnAboutReferences(const ShowReferences &show)
+{
+    int count = 0;
+    if (show.timeline != nullptr)
+        count += WarnAboutTracks(show);
+    if (show.triggers != nullptr && show.library != nullptr)
+        count += WarnAboutTriggers(show);
+    return count;
+}

@@ -1,0 +1,77 @@
+#include "TrackSource.h"
+
+#include "TrackText.h"
+#include "scene/DataText.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sys/stat.h>
+
+bool CompileTrackSource(const std::string &path, TrackSource &source, std::vector<std::string> &errors)
+{
+    // A directory opens as a file on Linux and fails only on reading.
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0)
+    {
+        errors.push_back(path + ": cannot read the tracks: " + std::strerror(errno));
+        return false;
+    }
+    if (!S_ISREG(info.st_mode))
+    {
+        errors.push_back(path + ": cannot read the tracks: not a regular file");
+        return false;
+    }
+    std::FILE *file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+    {
+        errors.push_back(path + ": cannot read the tracks: " + std::strerror(errno));
+        return false;
+    }
+    std::string text;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed)
+    {
+        errors.push_back(path + ": cannot read the tracks");
+        return false;
+    }
+    const std::string binary = FindNonTextByte(text);
+    if (!binary.empty())
+    {
+        errors.push_back(path + ": not a text file (" + binary + ")");
+        return false;
+    }
+
+    std::vector<std::string> problems;
+    const std::vector<TextTrack> tracks = ParseTrackText(text, problems);
+    for (const std::string &problem : problems)
+        errors.push_back(path + ":" + problem);
+    if (!problems.empty())
+        return false;
+
+    TrackSource compiled;
+    compiled.path = path;
+    compiled.usable = true;
+    for (const TextTrack &track : tracks)
+    {
+        compiled.keys[track.name] = track.keys;
+        compiled.lines[track.name] = track.line;
+    }
+    source = std::move(compiled);
+    return true;
+}
+
+bool CompileTrackSourceLoudly(const std::string &path, TrackSource &source)
+{
+    std::vector<std::string> errors;
+    const bool compiled = CompileTrackSource(path, source, errors);
+    for (const std::string &error : errors)
+        std::cerr << "Kelvane: " << error << "\n";
+    return compiled;
+}
