@@ -193,7 +193,7 @@ void BM_CaptureVideo720p(benchmark::State &state)
     const int frames = static_cast<int>(kFps * kSeconds);
     const std::filesystem::path log = s_runDir / "capture.log";
     const std::string command = "cd " + Quoted(s_runDir.string()) + " && " + Quoted(KELVANE) +
-                                " --capture bench.mp4 --fps " + std::to_string(kFps) + " --to " +
+                                " --capture bench.mp4 --overwrite --fps " + std::to_string(kFps) + " --to " +
                                 std::to_string(kSeconds) + " --width 1280 --height 720 >/dev/null 2>" +
                                 Quoted(log.string());
     double loopFps = 0.0;

@@ -26,6 +26,11 @@ enum OptionCode
     kTo,
     kVersion,
     kNew,
+    kCodec,
+    kQuality,
+    kStills,
+    kChunk,
+    kJoin,
     kAuthor,
     kHud,
     kCheck,
@@ -48,6 +53,12 @@ const option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {"new", required_argument, nullptr, kNew},
+    {"codec", required_argument, nullptr, kCodec},
+    {"quality", required_argument, nullptr, kQuality},
+    {"stills", required_argument, nullptr, kStills},
+    {"overwrite", no_argument, nullptr, 'y'},
+    {"chunk", required_argument, nullptr, kChunk},
+    {"join", required_argument, nullptr, kJoin},
     {"author", no_argument, nullptr, kAuthor},
     {"hud", no_argument, nullptr, kHud},
     {"verbose", no_argument, nullptr, 'v'},
@@ -56,7 +67,7 @@ const option kOptions[] = {
 
 // "+" stops at the first non-option instead of reordering; ":" reports a
 // missing value as ':' so that the message can say which option lacks it.
-const char kShortOptions[] = "+:hvC:";
+const char kShortOptions[] = "+:hvC:y";
 
 std::string OptionName(int code)
 {
@@ -77,15 +88,48 @@ bool ReadInt(const char *text, int low, int high, int &value)
     return true;
 }
 
+// A music position: a day at most, so that frame numbers and the player's
+// single-precision positions stay meaningful.
+constexpr double kMaxSeconds = 86400.0;
+
 bool ReadSeconds(const char *text, double &value)
 {
     errno = 0;
     char *end = nullptr;
     const double number = std::strtod(text, &end);
-    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(number) || number < 0.0)
+    if (errno != 0 || end == text || *end != '\0' || !std::isfinite(number) || number < 0.0 || number > kMaxSeconds)
         return false;
     value = number;
     return true;
+}
+
+// "T1,T2,...": each a position in seconds.
+bool ReadStills(const char *text, std::vector<double> &stills)
+{
+    stills.clear();
+    std::string list = text;
+    size_t start = 0;
+    while (start <= list.size())
+    {
+        size_t comma = list.find(',', start);
+        if (comma == std::string::npos)
+            comma = list.size();
+        double seconds = 0.0;
+        if (!ReadSeconds(list.substr(start, comma - start).c_str(), seconds))
+            return false;
+        stills.push_back(seconds);
+        start = comma + 1;
+    }
+    return !stills.empty();
+}
+
+// "K/N" with 1 <= K <= N <= 1000.
+bool ReadChunk(const char *text, int &chunk, int &chunks)
+{
+    const std::string value = text;
+    const size_t slash = value.find('/');
+    return slash != std::string::npos && ReadInt(value.substr(0, slash).c_str(), 1, 1000, chunk) &&
+           ReadInt(value.substr(slash + 1).c_str(), 1, 1000, chunks) && chunk <= chunks;
 }
 
 // Stores one option's value; false when the value is unusable.
@@ -106,6 +150,21 @@ bool Apply(int code, const char *value, PlayerOptions &options)
     case kCapture:
         options.capturePath = value;
         return !options.capturePath.empty();
+    case kCodec:
+        options.codec = value;
+        return options.codec == "h264" || options.codec == "ffv1" || options.codec == "png";
+    case kQuality:
+        return ReadInt(value, 0, 51, options.quality);
+    case kStills:
+        return ReadStills(value, options.stills);
+    case kChunk:
+        return ReadChunk(value, options.chunk, options.chunks);
+    case kJoin:
+        options.join = value;
+        return !options.join.empty();
+    case 'y':
+        options.overwrite = true;
+        return true;
     case 'C':
         options.directory = value;
         return !options.directory.empty();
@@ -132,6 +191,26 @@ bool Apply(int code, const char *value, PlayerOptions &options)
         return true;
     }
     return false;
+}
+
+// What a value of the option must look like, for the message.
+std::string ValueHint(int code)
+{
+    switch (code)
+    {
+    case kFrom:
+    case kTo:
+        return " (seconds from 0 to 86400)";
+    case kStills:
+        return " (seconds from 0 to 86400, separated by commas)";
+    case kCodec:
+        return " (h264, ffv1 or png)";
+    case kQuality:
+        return " (0 best to 51 worst)";
+    case kChunk:
+        return " (K/N, such as 2/3)";
+    }
+    return std::string();
 }
 
 } // namespace
@@ -187,7 +266,7 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
         }
         if (!Apply(code, optarg, options))
         {
-            error = "bad value \"" + std::string(optarg) + "\" for " + OptionName(code);
+            error = "bad value \"" + std::string(optarg) + "\" for " + OptionName(code) + ValueHint(code);
             return false;
         }
         // Changing the run directory alone still lets the dialog ask.
@@ -212,6 +291,12 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
     if (options.watch && !options.capturePath.empty())
     {
         error = "--watch is for a windowed run, not a capture";
+        return false;
+    }
+    if (options.capturePath.empty() &&
+        (!options.codec.empty() || options.quality >= 0 || options.chunks > 0 || !options.join.empty()))
+    {
+        error = "--codec, --quality, --chunk and --join need --capture";
         return false;
     }
     return true;
@@ -246,6 +331,17 @@ std::string UsageText(const std::string &program)
            "                         at the current music position (always in author mode)\n"
            "      --check            check the run directory with the player's own loading code,\n"
            "                         print every finding and exit (0: none, 1: some found)\n"
+           "      --codec=C          h264 (default; OUT.mp4, .mkv or .mov), ffv1 (lossless,\n"
+           "                         OUT.mkv) or png (numbered frames, OUT/)\n"
+           "      --quality=Q        H.264 constant-quality factor, 0 best to 51 worst (default 18)\n"
+           "      --stills=T1,T2,... PNG stills at these music positions, beside OUT\n"
+           "                         (OUT_T1s.png, or DIR/still_T1s.png); alone, without\n"
+           "                         --capture, into the run directory (still_T1s.png)\n"
+           "  -y, --overwrite        a capture may replace existing files\n"
+           "      --chunk=K/N        capture only the K-th of N equal parts of the range,\n"
+           "                         without sound (see tools/render-chunks)\n"
+           "      --join=LIST        join the videos of an ffmpeg concat LIST into OUT and\n"
+           "                         mux the soundtrack, without encoding them again\n"
            "  -h, --help             print this text and exit\n"
            "      --version          print the version and exit\n"
            "  -v, --verbose          name each plug-in library before loading it (as does\n"

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 // What the viewer or a script asked for on the command line.
 struct PlayerOptions
@@ -37,6 +38,19 @@ struct PlayerOptions
     double from = 0.0;
     // Negative: until the music ends. Live in author mode: the loop's end.
     double to = -1.0;
+    // "h264", "ffv1", "png"; empty: from the capture path.
+    std::string codec;
+    // H.264's constant-quality factor (0 to 51); -1: the default.
+    int quality = -1;
+    // Music positions in seconds written as PNG stills.
+    std::vector<double> stills;
+    // A capture may replace existing files.
+    bool overwrite = false;
+    // --chunk K/N: the K-th of N parts of the range, without sound; 0/0: all.
+    int chunk = 0;
+    int chunks = 0;
+    // --join LIST: join the chunk videos of a concat list into the capture path.
+    std::string join;
     // Author mode from the start: transport keys, overlay, no end at the
     // music's end.
     bool author = false;

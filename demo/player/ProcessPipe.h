@@ -14,15 +14,24 @@ public:
     ProcessPipe(const ProcessPipe &) = delete;
     ProcessPipe &operator=(const ProcessPipe &) = delete;
 
+    // How the child ended: its exit code, or the signal that killed it.
+    struct Status
+    {
+        int code = -1;
+        int signal = 0;
+    };
+
+    // Whether the program can be found in PATH (as Start would look it up).
+    static bool InPath(const std::string &program);
+
     // Starts the program (looked up in PATH) with the arguments; false with a
     // reason in error when it cannot be started.
     bool Start(const std::vector<std::string> &arguments, std::string &error);
     // Writes all bytes to the child's standard input; false once the child
     // has stopped reading.
     bool Write(const void *data, size_t size);
-    // Closes the child's input and waits for it; returns its exit status, or
-    // -1 when it did not exit normally or was never started.
-    int Finish();
+    // Closes the child's input and waits for it; code -1 when it was never started.
+    Status Finish();
 
 private:
     int input_;

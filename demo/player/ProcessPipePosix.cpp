@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +19,28 @@ ProcessPipe::~ProcessPipe()
     Finish();
 }
 
+bool ProcessPipe::InPath(const std::string &program)
+{
+    if (program.find('/') != std::string::npos)
+        return access(program.c_str(), X_OK) == 0;
+    const char *path = std::getenv("PATH");
+    std::string directories = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    size_t start = 0;
+    while (start <= directories.size())
+    {
+        size_t end = directories.find(':', start);
+        if (end == std::string::npos)
+            end = directories.size();
+        const std::string directory = end > start ? directories.substr(start, end - start) : ".";
+        const std::string candidate = directory + "/" + program;
+        struct stat info;
+        if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
 bool ProcessPipe::Start(const std::vector<std::string> &arguments, std::string &error)
 {
     if (arguments.empty())
@@ -26,8 +51,10 @@ bool ProcessPipe::Start(const std::vector<std::string> &arguments, std::string &
     // A child that stops reading must give a write error, not kill us.
     std::signal(SIGPIPE, SIG_IGN);
 
+    // Close-on-exec: our end must not leak into children started later, or
+    // this child would never see the end of its input.
     int fds[2];
-    if (pipe(fds) != 0)
+    if (pipe2(fds, O_CLOEXEC) != 0)
     {
         error = std::strerror(errno);
         return false;
@@ -37,6 +64,12 @@ bool ProcessPipe::Start(const std::vector<std::string> &arguments, std::string &
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
+    // A group of its own: Ctrl+C in a terminal stops us, and we then end the
+    // child's input so that it finishes its file, instead of it dying mid-write.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<char *> argv;
     for (const std::string &argument : arguments)
@@ -44,8 +77,9 @@ bool ProcessPipe::Start(const std::vector<std::string> &arguments, std::string &
     argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int result = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int result = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(fds[0]);
     if (result != 0)
     {
@@ -55,6 +89,8 @@ bool ProcessPipe::Start(const std::vector<std::string> &arguments, std::string &
     }
     input_ = fds[1];
     pid_ = pid;
+    // A larger pipe takes a block of rows per write instead of 64 KiB.
+    fcntl(input_, F_SETPIPE_SZ, 1 << 20);
     return true;
 }
 
@@ -76,19 +112,24 @@ bool ProcessPipe::Write(const void *data, size_t size)
     return input_ >= 0;
 }
 
-int ProcessPipe::Finish()
+ProcessPipe::Status ProcessPipe::Finish()
 {
+    Status result;
     if (input_ >= 0)
     {
         close(input_);
         input_ = -1;
     }
     if (pid_ < 0)
-        return -1;
+        return result;
     int status = 0;
     while (waitpid(pid_, &status, 0) < 0 && errno == EINTR)
     {
     }
     pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (WIFEXITED(status))
+        result.code = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
 }

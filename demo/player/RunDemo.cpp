@@ -1,5 +1,7 @@
 #include "RunDemo.h"
 
+#include "CaptureLoop.h"
+#include "CaptureSetup.h"
 #include "ClockStreams.h"
 #include "Hud.h"
 #include "LiveReload.h"
@@ -7,11 +9,11 @@
 #include "StopSignals.h"
 #include "TrackSource.h"
 #include "Transport.h"
-#include "VideoEncoder.h"
 #include "scene/DataText.h"
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -171,83 +173,31 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
     presentation->SetOverlay(nullptr);
 }
 
-bool CaptureLoop(Presentation &presentation, const PlayerOptions &options, const std::string &soundtrack,
-                 float end)
+// The capture asked for on the command line.
+CaptureRequest CaptureRequestFrom(const PlayerOptions &options)
 {
-    gpu::IGraphicsDevice *device = Engine::gGraphicsDevice;
-    IWindow *window = Engine::gWindow;
-    IInputManager *input = Engine::gInputManager;
-    const unsigned width = static_cast<unsigned>(options.width);
-    const unsigned height = static_cast<unsigned>(options.height);
+    CaptureRequest request;
+    request.output = options.capturePath;
+    request.width = options.width;
+    request.height = options.height;
+    request.fps = options.fps;
+    request.from = options.from;
+    request.to = options.to;
+    request.codec = options.codec;
+    request.quality = options.quality;
+    request.stills = options.stills;
+    request.overwrite = options.overwrite;
+    request.chunk = options.chunk;
+    request.chunks = options.chunks;
+    request.join = options.join;
+    return request;
+}
 
-    // Frames are drawn into a texture of the video's size and read back from it.
-    gpu::ITexture *texture = device->CreateTexture();
-    gpu::TextureDesc desc;
-    desc.type = gpu::ETextureType::Texture2D;
-    desc.width = width;
-    desc.height = height;
-    desc.levels = 1;
-    desc.format = gpu::ETextureFormat::RGBA8;
-    texture->Allocate(desc);
-    gpu::ITextureImage *image = texture->GetImage(0, 0);
-    gpu::IRenderTarget *target = device->CreateRenderTarget();
-    target->Attach(gpu::kColorAttachment0, image);
-
-    VideoEncoder::Settings settings;
-    settings.output = options.capturePath;
-    settings.width = options.width;
-    settings.height = options.height;
-    settings.fps = options.fps;
-    settings.soundtrack = soundtrack;
-    settings.soundtrackStart = options.from;
-    VideoEncoder encoder;
-    bool ok = encoder.Open(settings);
-
-    CaptureStream clock(end);
-    clock.Play();
-    const long total = static_cast<long>(std::ceil((end - options.from) * options.fps - 1e-6));
-    std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4);
-    gpu::ImageRegion region;
-    region.format = gpu::ETextureFormat::RGBA8;
-    region.width = width;
-    region.height = height;
-    region.depth = 1;
-
-    const auto started = std::chrono::steady_clock::now();
-    long frame = 0;
-    for (; ok && frame < total; ++frame)
-    {
-        clock.SetPosition(static_cast<float>(options.from + static_cast<double>(frame) / options.fps));
-        if ((input != nullptr && input->IsKeyPressed(EKey::Escape)) || window->ShouldClose() || StopSignal() != 0)
-        {
-            std::cerr << "\nKelvane: capture stopped after " << frame << " frames\n";
-            break;
-        }
-        device->SetRenderTarget(target);
-        presentation.RenderFrame(&clock);
-        device->SetRenderTarget(nullptr);
-        image->Download(region, static_cast<int>(pixels.size()), pixels.data());
-        ok = encoder.WriteFrame(pixels.data());
-        window->Present();
-        if (input != nullptr)
-            input->Update();
-
-        if ((frame + 1) % 10 == 0 || frame + 1 == total)
-        {
-            const double seconds =
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            std::fprintf(stderr, "\rKelvane: capture frame %ld/%ld (%3.0f%%), %.1f fps ", frame + 1, total,
-                         100.0 * static_cast<double>(frame + 1) / static_cast<double>(total),
-                         seconds > 0.0 ? static_cast<double>(frame + 1) / seconds : 0.0);
-        }
-    }
-    std::fprintf(stderr, "\n");
-    ok = encoder.Close() && ok;
-    delete target;
-    delete texture;
-    if (ok)
-        std::cerr << "Kelvane: captured " << frame << " frames to \"" << options.capturePath << "\"\n";
-    return ok;
+// The soundtrack's name from the demo description; empty when it names none.
+std::string SoundtrackName(const Configuration &demo)
+{
+    TypedValue value = demo.Get("soundtrack");
+    return value.GetType() == TypedValue::String ? value.AsString() : std::string();
 }
 
 } // namespace
@@ -255,14 +205,31 @@ bool CaptureLoop(Presentation &presentation, const PlayerOptions &options, const
 int RunDemo(const PlayerOptions &options)
 {
     CatchStopSignals();
+    const CaptureRequest request = CaptureRequestFrom(options);
+    const bool capture = !request.output.empty() || !request.stills.empty();
+    CaptureFormat format;
+    if (capture && !CheckCaptureRequest(request, format))
+        return 1;
+
+    if (!request.join.empty())
+    {
+        // Joining chunks needs the soundtrack's name only: no engine, no display.
+        std::ifstream file("data/kelvane.demo", std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        const Configuration demo(FindNonTextByte(text).empty() ? text : std::string());
+        const std::string soundtrack = SoundtrackName(demo);
+        return JoinCapture(request, format, soundtrack.empty() ? std::string() : "data/" + soundtrack);
+    }
+
     Engine::Initialize("gl44-glfw");
     if (Engine::gPlatform == nullptr)
     {
         Engine::Terminate();
         return 1;
     }
+    // A capture plays nothing: its soundtrack gives the length and is muxed by ffmpeg.
     Engine::CreateContext(static_cast<unsigned>(options.width), static_cast<unsigned>(options.height),
-                          options.fullscreen);
+                          options.fullscreen, !capture);
     if (Engine::gWindow == nullptr || Engine::gGraphicsDevice == nullptr)
     {
         std::cerr << "Kelvane: no window with an OpenGL 4.4 device could be opened\n";
@@ -270,7 +237,6 @@ int RunDemo(const PlayerOptions &options)
         return 1;
     }
 
-    const bool capture = !options.capturePath.empty();
     Presentation presentation;
     if (capture)
         presentation.UseFixedStep(1.0f / static_cast<float>(options.fps), 1);
@@ -289,14 +255,12 @@ int RunDemo(const PlayerOptions &options)
         Shutdown(presentation, stream);
         return 1;
     }
-    TypedValue soundtrackValue = demo.Get("soundtrack");
-    const std::string soundtrack =
-        soundtrackValue.GetType() == TypedValue::String ? soundtrackValue.AsString() : std::string();
+    const std::string soundtrack = SoundtrackName(demo);
     stream.reset(LoadSoundtrack(soundtrack));
 
     // Only now is the music's length known.
     const float length = stream ? stream->GetLength() : 0.0f;
-    if (length > 0.0f && options.from > length)
+    if (!capture && length > 0.0f && options.from > length)
     {
         std::cerr << "Kelvane: --from " << options.from << " lies beyond the end of the music (" << length
                   << " s)\nTry 'Kelvane --help' for more information.\n";
@@ -304,17 +268,11 @@ int RunDemo(const PlayerOptions &options)
         return 2;
     }
 
-    float end = 0.0f;
-    if (capture)
+    CapturePlan plan;
+    if (capture && !PlanCapture(request, format, length, stream ? "data/" + soundtrack : std::string(), plan))
     {
-        end = options.to >= 0.0 ? static_cast<float>(options.to) : (stream ? stream->GetLength() : 0.0f);
-        if (end <= options.from)
-        {
-            std::cerr << "Kelvane: nothing to capture: the music is " << (stream ? stream->GetLength() : 0.0f)
-                      << " s long (give --to for a presentation without music)\n";
-            Shutdown(presentation, stream);
-            return 1;
-        }
+        Shutdown(presentation, stream);
+        return 1;
     }
 
     SilentClockStream silentClock;
@@ -351,8 +309,8 @@ int RunDemo(const PlayerOptions &options)
             presentation.SetOverlay(hud.get());
         }
         // Frames from a later start are those of a capture from 0.
-        presentation.PreRoll(options.from, options.fps);
-        status = CaptureLoop(presentation, options, stream ? "data/" + soundtrack : std::string(), end) ? 0 : 1;
+        presentation.PreRoll(static_cast<double>(plan.firstFrame) / plan.fps, plan.fps);
+        status = RunCapture(presentation, plan);
         presentation.SetOverlay(nullptr);
     }
     else

@@ -4,10 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "CaptureFormat.h"
 #include "ProcessPipe.h"
 
-// Turns captured frames into a video file with the soundtrack muxed in, or
-// into numbered PNG files, through ffmpeg.
+// Turns captured frames into a video file with the soundtrack muxed in, into
+// numbered PNG files, or into one PNG still, through ffmpeg.
 class VideoEncoder
 {
 public:
@@ -15,6 +16,9 @@ public:
     {
         // A file (its extension picks the container) or a directory ending in "/".
         std::string output;
+        CaptureFormat format;
+        // One PNG picture at output instead of a sequence or a video.
+        bool still = false;
         int width = 0;
         int height = 0;
         int fps = 60;
@@ -26,16 +30,25 @@ public:
     // The ffmpeg command line for the settings; paths are passed so that
     // ffmpeg reads them as plain file names.
     static std::vector<std::string> Arguments(const Settings &settings);
+    // The ffmpeg command line that joins video segments (a concat list file)
+    // into output without encoding them again, muxing the soundtrack as a
+    // single capture of the same format does.
+    static std::vector<std::string> JoinArguments(const std::string &list, const Settings &settings);
 
     // Starts ffmpeg; false with one line on standard error when it cannot.
     bool Open(const Settings &settings);
-    // One frame of width x height RGBA pixels, bottom row first.
+    // One frame of width x height pixels, 4 bytes each (the fourth ignored),
+    // bottom row first.
     bool WriteFrame(const uint8_t *pixels);
-    // Finishes the file; false when ffmpeg reported a failure.
+    // Finishes the file; false, said on standard error, when ffmpeg failed.
     bool Close();
+
+    // What ended ffmpeg for a message: "exit status N" or "signal SIGNAME (...)".
+    static std::string DescribeEnd(const ProcessPipe::Status &status);
 
 private:
     Settings settings_;
     ProcessPipe process_;
     bool open_ = false;
+    bool writeFailed_ = false;
 };

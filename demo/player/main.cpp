@@ -16,24 +16,6 @@
 namespace
 {
 
-// Capturing into a directory of frames creates the directory first.
-bool PrepareCaptureDirectory(const std::string &path)
-{
-    if (path.empty() || path.back() != '/')
-        return true;
-    std::string partial;
-    for (size_t i = 0; i < path.size(); ++i)
-    {
-        partial += path[i];
-        if (path[i] == '/' && partial.size() > 1 && mkdir(partial.c_str(), 0777) != 0 && errno != EEXIST)
-        {
-            std::cerr << "Kelvane: cannot create \"" << partial << "\": " << std::strerror(errno) << "\n";
-            return false;
-        }
-    }
-    return true;
-}
-
 // -C: the run directory becomes the working directory, so that "./plugins"
 // and "./data" are its own. A relative capture path keeps meaning what it
 // meant where the player was started.
@@ -55,15 +37,17 @@ bool EnterRunDirectory(PlayerOptions &options)
         std::cerr << "Kelvane: \"" << options.directory << "\" is not a run directory (it has no plugins/)\n";
         return false;
     }
-    if (!options.capturePath.empty() && options.capturePath.front() != '/')
+    for (std::string *path : {&options.capturePath, &options.join})
     {
+        if (path->empty() || path->front() == '/')
+            continue;
         char here[4096];
         if (getcwd(here, sizeof(here)) == nullptr)
         {
-            std::cerr << "Kelvane: cannot resolve \"" << options.capturePath << "\": " << std::strerror(errno) << "\n";
+            std::cerr << "Kelvane: cannot resolve \"" << *path << "\": " << std::strerror(errno) << "\n";
             return false;
         }
-        options.capturePath = std::string(here) + "/" + options.capturePath;
+        *path = std::string(here) + "/" + *path;
     }
     if (chdir(options.directory.c_str()) != 0)
     {
@@ -117,8 +101,6 @@ int main(int argc, char **argv)
         options.height = settings.height;
         options.fullscreen = settings.windowed == 0;
     }
-    if (!PrepareCaptureDirectory(options.capturePath))
-        return 1;
     // The engine reads it when it loads the plug-ins.
     if (options.verbose)
         setenv("MORV_VERBOSE", "1", 1);

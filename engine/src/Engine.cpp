@@ -72,7 +72,7 @@ void Engine::Initialize(const std::string &platformName)
     gCache = new Cache;
 }
 
-void Engine::CreateContext(unsigned width, unsigned height, bool fullscreen)
+void Engine::CreateContext(unsigned width, unsigned height, bool fullscreen, bool soundOutput)
 {
     if (!gPlatform)
         return;
@@ -86,7 +86,7 @@ void Engine::CreateContext(unsigned width, unsigned height, bool fullscreen)
     gGraphicsDevice = gPlatform->CreateGraphicsDevice();
     if (gGraphicsDevice)
         gGraphicsDevice->Initialize();
-    gAudioDevice = gPlatform->CreateAudioDevice();
+    gAudioDevice = soundOutput ? gPlatform->CreateAudioDevice() : gPlatform->CreateSilentAudioDevice();
     gInputManager = gPlatform->CreateInputManager();
 }
 

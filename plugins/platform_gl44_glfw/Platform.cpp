@@ -83,6 +83,11 @@ audio::IAudioDevice *Platform::CreateAudioDevice()
     return new AudioDevice;
 }
 
+audio::IAudioDevice *Platform::CreateSilentAudioDevice()
+{
+    return new AudioDevice(AudioMixer::EOutput::Silent);
+}
+
 bool Platform::StartFailed()
 {
     return s_startFailed_;

@@ -27,6 +27,7 @@ public:
     IInputManager *CreateInputManager() override;
     gpu::IGraphicsDevice *CreateGraphicsDevice() override;
     audio::IAudioDevice *CreateAudioDevice() override;
+    audio::IAudioDevice *CreateSilentAudioDevice() override;
 
     // Whether Initialize failed to start GLFW (and said so already).
     static bool StartFailed();

@@ -258,6 +258,7 @@ public:
     IInputManager *CreateInputManager() override { return new FakeInputManager; }
     gpu::IGraphicsDevice *CreateGraphicsDevice() override { return new FakeGraphicsDevice; }
     audio::IAudioDevice *CreateAudioDevice() override { return new FakeAudioDevice; }
+    audio::IAudioDevice *CreateSilentAudioDevice() override { return new FakeAudioDevice; }
 
 private:
     // Owned by the engine once handed out.

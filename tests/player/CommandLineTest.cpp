@@ -182,3 +182,37 @@ TEST(CommandLine, CheckTracksAndWatch)
     EXPECT_FALSE(options.check);
     EXPECT_TRUE(options.tracksPath.empty());
 }
+
+TEST(CommandLine, CaptureChoices)
+{
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--capture=o.mkv", "--codec=ffv1", "--stills", "1,2.5,60", "-y", "--chunk=2/3"}, options, error))
+        << error;
+    EXPECT_EQ(options.codec, "ffv1");
+    EXPECT_EQ(options.stills, (std::vector<double>{1.0, 2.5, 60.0}));
+    EXPECT_TRUE(options.overwrite);
+    EXPECT_EQ(options.chunk, 2);
+    EXPECT_EQ(options.chunks, 3);
+    ASSERT_TRUE(Parse({"--capture", "o.mp4", "--quality", "0", "--overwrite", "--join", "list.txt"}, options, error));
+    EXPECT_EQ(options.quality, 0);
+    EXPECT_EQ(options.join, "list.txt");
+    // Stills alone need no video, and may start later.
+    ASSERT_TRUE(Parse({"--stills=12", "--from=10"}, options, error)) << error;
+
+    const std::vector<std::pair<std::vector<const char *>, std::string>> refused = {
+        {{"--capture=o.mp4", "--to=1e19"}, "bad value \"1e19\" for --to (seconds from 0 to 86400)"},
+        {{"--capture=o.mp4", "--from=86401"}, "bad value \"86401\" for --from (seconds from 0 to 86400)"},
+        {{"--capture=o.mp4", "--quality=52"}, "bad value \"52\" for --quality (0 best to 51 worst)"},
+        {{"--capture=o.mp4", "--codec=vp9"}, "bad value \"vp9\" for --codec (h264, ffv1 or png)"},
+        {{"--capture=o.mp4", "--chunk=4/3"}, "bad value \"4/3\" for --chunk (K/N, such as 2/3)"},
+        {{"--capture=o.mp4", "--chunk=0/3"}, "bad value \"0/3\" for --chunk (K/N, such as 2/3)"},
+        {{"--stills=1,,2"}, "bad value \"1,,2\" for --stills (seconds from 0 to 86400, separated by commas)"},
+        {{"--codec=h264"}, "--codec, --quality, --chunk and --join need --capture"},
+    };
+    for (const auto &[args, expected] : refused)
+    {
+        EXPECT_FALSE(Parse(args, options, error)) << args.back();
+        EXPECT_EQ(error, expected);
+    }
+}

@@ -36,13 +36,13 @@ check("scene order", scene_names == ["intro", "scene2", "finale"], str(scene_nam
 
 # The player loads it all and captures the first 4 seconds without a word on
 # standard error besides its progress.
-run = subprocess.run([os.path.join(stage, "Kelvane"), "--capture", frames + "/", "--fps", "8", "--to", "4",
+run = subprocess.run([os.path.join(stage, "Kelvane"), "--capture", frames + "/", "--overwrite", "--fps", "8", "--to", "4",
                       "--width", "320", "--height", "180"],
                      cwd=stage, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
 check("capture exit status", run.returncode == 0, run.stderr[-2000:])
 # A machine without a sound card says so once; captures do not use it.
 environment = re.compile(r'^gl44-glfw: no sound output \(.*\); playing silently in real time$')
-progress = re.compile(r'^Kelvane: (capture frame \d+/\d+ \(\s*\d+%\), [\d.]+ fps\s*)+$|^Kelvane: captured \d+ frames')
+progress = re.compile(r'^Kelvane: capture frame \d+/\d+ \(\s*\d+%\), [\d.]+ fps, [\d:]+ left$|^Kelvane: captured \d+ frames')
 noise = [line for line in run.stderr.replace("\r", "\n").splitlines() if line.strip() and not progress.match(line)
          and not environment.match(line)]
 check("no warnings", not noise, "\n".join(noise[:20]))

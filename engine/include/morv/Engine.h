@@ -33,8 +33,9 @@ public:
     // gFilesystem null.
     static void Initialize(const std::string &platformName);
     // Opens the window, then creates the graphics device, the audio device and
-    // the input manager. Does nothing without a platform.
-    static void CreateContext(unsigned width, unsigned height, bool fullscreen);
+    // the input manager. Does nothing without a platform. Without soundOutput
+    // the audio device opens no sound output (for offline rendering).
+    static void CreateContext(unsigned width, unsigned height, bool fullscreen, bool soundOutput = true);
     // Releases every service in reverse dependency order and unloads the
     // plug-ins last; skips what was never created.
     static void Terminate();

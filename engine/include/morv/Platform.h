@@ -160,6 +160,11 @@ public:
 
     // Declared last so that the operations above keep their slots.
     virtual ~IPlatform() = default;
+
+    // A new audio device whose streams decode and report their length but
+    // play on no sound output (a silent one, in real time); owned by the
+    // caller. After the destructor, so that the slots above stay where they were.
+    virtual audio::IAudioDevice *CreateSilentAudioDevice() = 0;
 };
 
 class IWindow

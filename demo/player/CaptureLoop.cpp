@@ -1,0 +1,160 @@
+#include "CaptureLoop.h"
+#include "StopSignals.h"
+
+#include "CaptureProgress.h"
+#include "ClockStreams.h"
+#include "FrameWriter.h"
+#include "Presentation.h"
+#include "VideoEncoder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+#include <morv/Engine.h>
+#include <morv/Gpu.h>
+#include <morv/Platform.h>
+
+using namespace morv;
+
+namespace
+{
+
+// Frames in flight between drawing and ffmpeg: enough to keep both busy,
+// few enough that a huge frame size stays within a few hundred megabytes.
+size_t BufferCount(size_t frameBytes)
+{
+    const size_t budget = size_t(256) << 20;
+    return std::clamp<size_t>(budget / std::max<size_t>(frameBytes, 1), 2, 4);
+}
+
+// The picture is drawn into a texture of the capture's size and read back from it.
+class CaptureTarget
+{
+public:
+    CaptureTarget(gpu::IGraphicsDevice *device, unsigned width, unsigned height)
+    {
+        texture_ = device->CreateTexture();
+        gpu::TextureDesc desc;
+        desc.type = gpu::ETextureType::Texture2D;
+        desc.width = width;
+        desc.height = height;
+        desc.levels = 1;
+        desc.format = gpu::ETextureFormat::RGBA8;
+        texture_->Allocate(desc);
+        image_ = texture_->GetImage(0, 0);
+        target_ = device->CreateRenderTarget();
+        target_->Attach(gpu::kColorAttachment0, image_);
+        region_.format = gpu::ETextureFormat::RGBA8;
+        region_.width = width;
+        region_.height = height;
+        region_.depth = 1;
+    }
+    ~CaptureTarget()
+    {
+        delete target_;
+        delete texture_;
+    }
+    gpu::IRenderTarget *Target() const { return target_; }
+    void Read(uint8_t *pixels, size_t size) { image_->Download(region_, static_cast<int>(size), pixels); }
+
+private:
+    gpu::ITexture *texture_ = nullptr;
+    gpu::ITextureImage *image_ = nullptr;
+    gpu::IRenderTarget *target_ = nullptr;
+    gpu::ImageRegion region_;
+};
+
+} // namespace
+
+int RunCapture(Presentation &presentation, const CapturePlan &plan)
+{
+    gpu::IGraphicsDevice *device = Engine::gGraphicsDevice;
+    IWindow *window = Engine::gWindow;
+    IInputManager *input = Engine::gInputManager;
+    const size_t frameBytes = static_cast<size_t>(plan.width) * static_cast<size_t>(plan.height) * 4;
+
+    VideoEncoder::Settings settings;
+    settings.output = plan.output;
+    settings.format = plan.format;
+    settings.width = plan.width;
+    settings.height = plan.height;
+    settings.fps = plan.fps;
+    settings.soundtrack = plan.soundtrack;
+    settings.soundtrackStart = static_cast<double>(plan.firstFrame) / plan.fps;
+    std::map<long, VideoEncoder::Settings> stills;
+    for (const auto &still : plan.stills)
+    {
+        VideoEncoder::Settings stillSettings = settings;
+        stillSettings.output = still.second;
+        stillSettings.still = true;
+        stillSettings.soundtrack.clear();
+        stills[still.first] = stillSettings;
+    }
+
+    VideoEncoder video;
+    if (!plan.output.empty() && !video.Open(settings))
+        return 1;
+
+    CaptureTarget target(device, static_cast<unsigned>(plan.width), static_cast<unsigned>(plan.height));
+    FrameWriter writer(frameBytes, BufferCount(frameBytes));
+    writer.Start(plan.output.empty() ? nullptr : &video, std::move(stills));
+
+    CaptureStream clock(static_cast<float>(static_cast<double>(plan.endFrame) / plan.fps));
+    clock.Play();
+    const long total = plan.endFrame - plan.firstFrame;
+    CaptureProgress progress(total, isatty(STDERR_FILENO) == 1);
+    long done = 0;
+    bool stopped = false;
+    for (long frame = plan.firstFrame; frame < plan.endFrame; ++frame)
+    {
+        if ((input != nullptr && input->IsKeyPressed(EKey::Escape)) || window->ShouldClose() || StopSignal() != 0)
+        {
+            stopped = true;
+            break;
+        }
+        clock.SetPosition(static_cast<float>(static_cast<double>(frame) / plan.fps));
+        device->SetRenderTarget(target.Target());
+        presentation.RenderFrame(&clock);
+        device->SetRenderTarget(nullptr);
+        uint8_t *pixels = writer.Acquire();
+        if (pixels == nullptr)
+            break;
+        target.Read(pixels, frameBytes);
+        writer.Submit(pixels, frame);
+        ++done;
+        // Keeps the window answering (closing it, Escape).
+        window->Present();
+        if (input != nullptr)
+            input->Update();
+        progress.Update(done);
+    }
+    bool ok = writer.Finish();
+    progress.Finish(done);
+    if (!plan.output.empty())
+        ok = video.Close() && ok;
+
+    const std::string what = plan.output.empty() ? std::string("stills") : "\"" + plan.output + "\"";
+    if (stopped)
+    {
+        std::cerr << "Kelvane: capture stopped after " << done << " of " << total << " frames; " << what
+                  << " holds those\n";
+        return 1;
+    }
+    if (!ok)
+    {
+        std::cerr << "Kelvane: capture failed after " << done << " of " << total << " frames\n";
+        return 1;
+    }
+    if (plan.output.empty())
+        std::cerr << "Kelvane: wrote " << plan.stills.size() << " still" << (plan.stills.size() == 1 ? "" : "s")
+                  << "\n";
+    else
+        std::fprintf(stderr, "Kelvane: captured %ld frames to \"%s\" (%.1f fps)\n", done, plan.output.c_str(),
+                     progress.Rate(done));
+    return 0;
+}
