@@ -5,6 +5,7 @@
 #include <morv/FileAccess.h>
 
 #include "scene/DataText.h"
+#include "../common/OptionErrors.h"
 
 #include <cstring>
 #include <getopt.h>
@@ -99,14 +100,7 @@ int main(int argc, char **argv)
             std::cout << "morvconf (morv) " MORV_VERSION "\n";
             return 0;
         default:
-            if (optopt != 0 && std::strncmp(argv[optind - 1], "--", 2) == 0)
-            {
-                const std::string given = argv[optind - 1];
-                return UsageError("option '" + given.substr(0, given.find('=')) + "' takes no value");
-            }
-            if (optopt != 0)
-                return UsageError(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-            return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+            return UsageError(UnusableOptionReason(argv[optind - 1], optopt));
         }
     }
     const int operands = argc - optind;

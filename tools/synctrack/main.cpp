@@ -5,6 +5,7 @@
 #include "TimelinePicture.h"
 #include "TrackPlot.h"
 #include "TrackText.h"
+#include "../common/OptionErrors.h"
 
 #include "sync/TrackFile.h"
 #include "sync/TrackName.h"
@@ -485,14 +486,7 @@ int ReadOptions(int argc, char **argv, bool inOrder, CommandLine &line)
                 return UsageError(std::string("option '--") + OptionName(optopt) + "' requires a value");
             return UsageError(std::string("option '-") + static_cast<char>(optopt) + "' requires a value");
         default:
-            if (optopt != 0 && std::strncmp(argv[optind - 1], "--", 2) == 0)
-            {
-                const std::string given = argv[optind - 1];
-                return UsageError("option '" + given.substr(0, given.find('=')) + "' takes no value");
-            }
-            if (optopt != 0)
-                return UsageError(std::string("unknown option '-") + static_cast<char>(optopt) + "'");
-            return UsageError(std::string("unknown option '") + argv[optind - 1] + "'");
+            return UsageError(UnusableOptionReason(argv[optind - 1], optopt));
         }
     }
     return -1;
