@@ -16,6 +16,8 @@ import subprocess
 import sys
 import time
 
+from xwindows import window_id
+
 kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
 failures = []
 os.environ["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
@@ -91,17 +93,6 @@ for value in ["10", "-1", "abc"]:
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=120)
     check("--from %s: status 2" % value, run.returncode == 2, "%d %s" % (run.returncode, run.stderr[-500:]))
     check("--from %s: says why" % value, "--from" in run.stderr and "--help" in run.stderr, run.stderr[-500:])
-
-
-def window_id(pid, timeout=60):
-    end = time.time() + timeout
-    while time.time() < end:
-        found = subprocess.run(["xdotool", "search", "--pid", str(pid), "--onlyvisible", "--name", "^Morv Engine$"],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
-        if found:
-            return found[0]
-        time.sleep(0.2)
-    return None
 
 
 def press(window, *keys):

@@ -18,6 +18,8 @@ import sys
 import time
 import zlib
 
+from xwindows import window_id
+
 kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
 failures = []
 os.environ["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
@@ -32,17 +34,6 @@ def check(name, condition, detail=""):
         print("FAIL %s %s" % (name, detail))
     else:
         print("ok   %s" % name)
-
-
-def window_id(pid, timeout=60):
-    end = time.time() + timeout
-    while time.time() < end:
-        found = subprocess.run(["xdotool", "search", "--pid", str(pid), "--onlyvisible", "--name", "^Morv Engine$"],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
-        if found:
-            return found[0]
-        time.sleep(0.2)
-    return None
 
 
 # The window is read back through Xlib itself: an ffmpeg grab per probe is too
