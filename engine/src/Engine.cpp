@@ -1,10 +1,9 @@
 #include <morv/Engine.h>
 
-#include <iostream>
-
 #include <morv/Audio.h>
 #include <morv/Cache.h>
 #include <morv/Gpu.h>
+#include <morv/Log.h>
 #include <morv/Platform.h>
 #include <morv/PluginManager.h>
 
@@ -29,7 +28,7 @@ void ReportMissingPlatform(const std::string &id, bool registered)
 {
     if (registered)
     {
-        std::cerr << "morv: plug-in \"" << id << "\" in " << kPluginDirectory << " gave no platform instance\n";
+        LogLine(Severity::Error, "morv") << "plug-in \"" << id << "\" in " << kPluginDirectory << " gave no platform instance";
         return;
     }
     std::string found;
@@ -38,8 +37,8 @@ void ReportMissingPlatform(const std::string &id, bool registered)
         const char *other = manifest->GetId();
         found += (found.empty() ? "" : ", ") + std::string(other ? other : "");
     }
-    std::cerr << "morv: no plug-in \"" << id << "\" in " << kPluginDirectory
-              << " (found: " << (found.empty() ? "none" : found) << ")\n";
+    LogLine(Severity::Error, "morv") << "no plug-in \"" << id << "\" in " << kPluginDirectory
+              << " (found: " << (found.empty() ? "none" : found) << ")";
 }
 
 template <typename T>

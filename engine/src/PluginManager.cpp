@@ -1,10 +1,7 @@
 #include <morv/PluginManager.h>
 
-#include <cstdlib>
-#include <cstring>
-#include <iostream>
-
 #include <morv/FileAccess.h>
+#include <morv/Log.h>
 
 #include "SharedLibrary.h"
 
@@ -28,14 +25,6 @@ bool IsPluginName(const std::string &name)
     if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
         return false;
     return name.find("_d" + suffix) == std::string::npos;
-}
-
-// MORV_VERBOSE set to anything but "" or "0" names each library before it is
-// loaded, so a plug-in that crashes while loading is known by its name.
-bool Verbose()
-{
-    const char *value = std::getenv("MORV_VERBOSE");
-    return value && *value && std::strcmp(value, "0") != 0;
 }
 
 void Release(PluginRecord *record)
@@ -78,38 +67,36 @@ void PluginManager::Register(const std::string &path)
     const std::string kind = NonRegularKind(path);
     if (!kind.empty())
     {
-        std::cerr << "morv: skipped plug-in " << path << ": it is " << kind << ", not a regular file\n";
+        LogLine(Severity::Warning, "morv") << "skipped plug-in " << path << ": it is " << kind << ", not a regular file";
         return;
     }
-    const bool verbose = Verbose();
-    if (verbose)
-        std::cerr << "morv: loading plug-in " << path << "\n";
+    // Debug lines (MORV_VERBOSE) name each library before it is loaded, so a
+    // plug-in that crashes while loading is known by its name.
+    LogLine(Severity::Debug, "morv") << "loading plug-in " << path;
     std::string error;
     void *module = os::OpenLibrary(path, error);
     if (!module)
     {
-        std::cerr << "morv: cannot load plug-in " << path << ": " << error << "\n";
+        LogLine(Severity::Error, "morv") << "cannot load plug-in " << path << ": " << error;
         return;
     }
     auto initialize = reinterpret_cast<PluginEntryPoint>(os::FindSymbol(module, "Initialize"));
     if (!initialize)
     {
-        std::cerr << "morv: " << path << " exports no Initialize; not a plug-in\n";
+        LogLine(Severity::Error, "morv") << path << " exports no Initialize; not a plug-in";
         os::CloseLibrary(module);
         return;
     }
-    if (verbose)
-        std::cerr << "morv: calling Initialize of " << path << "\n";
+    LogLine(Severity::Debug, "morv") << "calling Initialize of " << path;
     IPluginManifest *manifest = initialize();
     if (!manifest)
     {
-        std::cerr << "morv: " << path << ": Initialize returned no manifest; plug-in not registered\n";
+        LogLine(Severity::Error, "morv") << path << ": Initialize returned no manifest; plug-in not registered";
         os::CloseLibrary(module);
         return;
     }
     const char *id = manifest->GetId();
-    if (verbose)
-        std::cerr << "morv: " << path << " registered as \"" << (id ? id : "") << "\"\n";
+    LogLine(Severity::Debug, "morv") << path << " registered as \"" << (id ? id : "") << "\"";
     auto *record = new PluginRecord{module, manifest};
     auto inserted = plugins_.emplace(id ? id : "", record);
     if (!inserted.second)

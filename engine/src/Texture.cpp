@@ -1,8 +1,7 @@
 #include <morv/Gpu.h>
 
-#include <iostream>
-
 #include <morv/Engine.h>
+#include <morv/Log.h>
 #include <morv/Pixmap.h>
 
 namespace morv
@@ -46,9 +45,9 @@ void ITexture::CreateFromPixmap(Pixmap *pixmap, bool mipmaps)
     const unsigned maxSize = Engine::gGraphicsDevice ? Engine::gGraphicsDevice->MaxTextureSize() : 0;
     if (maxSize != 0 && (pixmap->Width() > maxSize || pixmap->Height() > maxSize))
     {
-        std::cerr << "morv: cannot make a texture of " << pixmap->Width() << " x " << pixmap->Height()
+        LogLine(Severity::Error, "morv") << "cannot make a texture of " << pixmap->Width() << " x " << pixmap->Height()
                   << " pixels: the graphics device's limit is " << maxSize << " x " << maxSize
-                  << "; the texture stays empty\n";
+                  << "; the texture stays empty";
         return;
     }
 
@@ -64,7 +63,7 @@ void ITexture::CreateFromPixmap(Pixmap *pixmap, bool mipmaps)
 
     // The upload reads four channels per pixel: anything else would read past the buffer.
     if (pixmap->Pixels() && pixmap->NumChannels() != 4)
-        std::cerr << "morv: cannot upload a pixmap of " << pixmap->NumChannels() << " channels; 4 expected\n";
+        LogLine(Severity::Error, "morv") << "cannot upload a pixmap of " << pixmap->NumChannels() << " channels; 4 expected";
     ITextureImage *image = GetImage(0, 0);
     if (image && pixmap->Pixels() && pixmap->NumChannels() == 4)
     {

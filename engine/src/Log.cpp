@@ -1,0 +1,69 @@
+#include <morv/Log.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace morv
+{
+
+namespace
+{
+
+class StandardErrorSink : public ILogSink
+{
+public:
+    void Write(Severity, const char *component, const std::string &text) override
+    {
+        const std::string line = log::Format(component, text) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+    }
+};
+
+StandardErrorSink gStandardError;
+ILogSink *gSink = &gStandardError;
+// Guards gSink and serialises writes, so lines from several threads stay whole.
+std::mutex gMutex;
+
+} // namespace
+
+namespace log
+{
+
+void Write(Severity severity, const char *component, const std::string &text)
+{
+    if (severity == Severity::Debug && !Verbose())
+        return;
+    std::string trimmed = text;
+    while (!trimmed.empty() && trimmed.back() == '\n')
+        trimmed.pop_back();
+    std::lock_guard<std::mutex> lock(gMutex);
+    gSink->Write(severity, component ? component : "", trimmed);
+}
+
+ILogSink *SetSink(ILogSink *sink)
+{
+    std::lock_guard<std::mutex> lock(gMutex);
+    ILogSink *previous = gSink == &gStandardError ? nullptr : gSink;
+    gSink = sink ? sink : &gStandardError;
+    return previous;
+}
+
+bool Verbose()
+{
+    const char *value = std::getenv("MORV_VERBOSE");
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+std::string Format(const char *component, const std::string &text)
+{
+    if (!component || !*component)
+        return text;
+    return std::string(component) + ": " + text;
+}
+
+} // namespace log
+
+} // namespace morv
