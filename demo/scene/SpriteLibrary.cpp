@@ -51,13 +51,13 @@ bool SpriteGroup::Insert(const std::string &name, std::unique_ptr<SpriteDef> spr
     return true;
 }
 
-void SpriteGroup::ReleaseTextures()
+void SpriteGroup::ReleaseTextures(TextureShelf &shelf)
 {
     for (auto &entry : sprites_)
     {
         if (entry.value)
         {
-            delete entry.value->texture;
+            shelf.Give(entry.value->texture);
             entry.value->texture = nullptr;
         }
     }
@@ -72,7 +72,8 @@ void SpriteGroup::Rewind()
     }
 }
 
-SpriteLibrary::SpriteLibrary(const morv::Configuration &assets)
+SpriteLibrary::SpriteLibrary(const morv::Configuration &assets, TextureShelf *shelf)
+    : ownShelf_(shelf ? nullptr : std::make_unique<TextureShelf>()), shelf_(shelf ? shelf : ownShelf_.get())
 {
     for (const std::string &key : assets.ListKeys(kDeclarationPrefix))
         Declare(assets, key);
@@ -89,7 +90,7 @@ SpriteGroup *SpriteLibrary::GetGroup(const std::string &name)
 void SpriteLibrary::ReleaseTextures()
 {
     for (auto &entry : groups_)
-        entry.value->ReleaseTextures();
+        entry.value->ReleaseTextures(*shelf_);
 }
 
 void SpriteLibrary::Rewind()
@@ -170,13 +171,7 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
     auto sprite = std::make_unique<SpriteDef>();
     sprite->width = static_cast<float>(pixmap->Width());
     sprite->height = static_cast<float>(pixmap->Height());
-    if (morv::gpu::IGraphicsDevice *device = morv::Engine::gGraphicsDevice)
-    {
-        sprite->texture = device->CreateTexture();
-        sprite->texture->CreateFromPixmap(pixmap, false);
-        sprite->texture->SetFilter(morv::gpu::ETextureFilter::Nearest, morv::gpu::ETextureFilter::Nearest, 0);
-        sprite->texture->SetWrap(morv::gpu::ETextureWrap::ClampToEdge, morv::gpu::ETextureWrap::ClampToEdge);
-    }
+    sprite->texture = shelf_->Take(source, pixmap);
     sprite->frameCount = frameCount;
     sprite->startFrame = startFrame;
     sprite->endFrame = endFrame;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scene/SpriteDef.h"
+#include "scene/TextureShelf.h"
 
 #include <memory>
 #include <string>
@@ -26,8 +27,8 @@ public:
     // present the first sprite stays, the given one is deleted and false returned.
     bool Insert(const std::string &name, std::unique_ptr<SpriteDef> sprite);
 
-    // Deletes every sprite's texture and clears the pointers.
-    void ReleaseTextures();
+    // Gives every sprite's texture back to the shelf and clears the pointers.
+    void ReleaseTextures(TextureShelf &shelf);
     // Every sprite's loop back to the state it was loaded in.
     void Rewind();
 
@@ -49,8 +50,10 @@ public:
     // through Engine::gGraphicsDevice. A key that names no group and sprite,
     // or whose image cannot be loaded, is skipped with one line on standard
     // error; so is a repeated declaration (the first one stays). A frame count
-    // of 0 reads as 1, also with one line on standard error.
-    explicit SpriteLibrary(const morv::Configuration &assets);
+    // of 0 reads as 1, also with one line on standard error. Textures come
+    // from the shelf (not owned, outlives the library's textures), or from
+    // one of the library's own when null.
+    explicit SpriteLibrary(const morv::Configuration &assets, TextureShelf *shelf = nullptr);
     // Frees the groups and sprites but not the textures: they may outlive the
     // graphics device's users (see ReleaseTextures).
     ~SpriteLibrary() = default;
@@ -60,7 +63,7 @@ public:
     // The group of that name, created empty on first request; owned by the library.
     SpriteGroup *GetGroup(const std::string &name);
 
-    // Deletes every sprite's texture; call it while the graphics device exists.
+    // Gives back every sprite's texture; call it while the graphics device exists.
     void ReleaseTextures();
     // Every sprite's loop back to the state it was loaded in.
     void Rewind();
@@ -70,4 +73,6 @@ private:
     void Declare(const morv::Configuration &assets, const std::string &key);
 
     morv::OrderedHashTable<std::unique_ptr<SpriteGroup>> groups_;
+    std::unique_ptr<TextureShelf> ownShelf_;
+    TextureShelf *shelf_;
 };

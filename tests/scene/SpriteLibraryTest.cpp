@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <morv/Cache.h>
 #include <morv/Configuration.h>
+#include <morv/Engine.h>
+#include <morv/Pixmap.h>
 
 #include "SceneFixture.h"
 
@@ -84,6 +87,50 @@ endid = uint(2)
         EXPECT_EQ(texels[at + 1], 1);
     }
     library.ReleaseTextures();
+}
+
+TEST_F(SpriteLibraryTest, ImagesAreUploadedOnceWhileTheCacheHoldsThem)
+{
+    WriteData("strip.png", "512 64");
+    WriteData("still.png", "30 20");
+    const Configuration assets(R"(
+[assets]
+scene1.a = x
+scene1.b = x
+scene1.still = x
+[spritedef.scene1.a]
+src = strip.png
+[spritedef.scene1.b]
+src = strip.png
+[spritedef.scene1.still]
+src = still.png
+)");
+    TextureShelf shelf;
+    SpriteLibrary first(assets, &shelf);
+    SpriteGroup *group = first.GetGroup("scene1");
+    ASSERT_NE(group->Find("a")->texture, nullptr);
+    EXPECT_EQ(group->Find("a")->texture, group->Find("b")->texture) << "one image, one texture";
+    EXPECT_EQ(shelf.Uploads(), 2);
+
+    // A show built anew while the first still draws: the unchanged image is
+    // taken over, the changed one (forgotten by the cache, so read again into
+    // a new pixmap) uploaded again.
+    auto *oldStill = static_cast<morv::Pixmap *>(morv::Engine::gCache->Remove("still.png"));
+    ASSERT_NE(oldStill, nullptr);
+    SpriteLibrary second(assets, &shelf);
+    EXPECT_EQ(second.GetGroup("scene1")->Find("a")->texture, group->Find("a")->texture);
+    ASSERT_NE(second.GetGroup("scene1")->Find("still")->texture, nullptr);
+    EXPECT_NE(second.GetGroup("scene1")->Find("still")->texture, group->Find("still")->texture);
+    EXPECT_EQ(shelf.Uploads(), 3);
+    EXPECT_EQ(shelf.Size(), 3u);
+
+    // The old show goes: only its own texture goes with it.
+    first.ReleaseTextures();
+    delete oldStill;
+    EXPECT_EQ(shelf.Size(), 2u);
+    EXPECT_EQ(group->Find("a")->texture, nullptr);
+    second.ReleaseTextures();
+    EXPECT_EQ(shelf.Size(), 0u);
 }
 
 TEST_F(SpriteLibraryTest, KeepsGroupsApartAndTheFirstOfTwoDeclarations)
