@@ -307,7 +307,7 @@ void BM_HudOwnCode(benchmark::State &state)
     morv::gpu::IGraphicsDevice *device = CreateNullDevice();
     {
         Hud hud(device, 1920, 1080);
-        hud.SetState(HudState{1.0 / 60.0, true, 32.0, 48.0});
+        hud.SetState(HudState{1.0 / 60.0, true, 32.0, 48.0, {}});
         FrameStatus status;
         status.tempo = 120.0f;
         status.sceneIndex = 1;

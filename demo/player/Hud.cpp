@@ -23,7 +23,9 @@ constexpr int kCells = HudFont::kSolid - kFirstCharacter + 1;
 constexpr int kFontWidth = kCells * HudFont::kWidth;
 // Characters a line shows; longer scene names are cut.
 constexpr size_t kLineLength = 56;
-constexpr size_t kMaxInstances = 1 + 8 * kLineLength;
+// Error lines use the frame's width, up to this many characters.
+constexpr size_t kMaxColumns = 200;
+constexpr size_t kMaxInstances = 1 + 8 * kLineLength + Hud::kMaxErrorLines * kMaxColumns;
 
 const char *const kVertexSource = R"(#version 440 core
 // One character cell (or the panel) per instance, placed in pixels from the
@@ -204,7 +206,48 @@ std::vector<std::string> Hud::Lines(const FrameStatus &status, const HudState &s
     return lines;
 }
 
-void Hud::AddText(const std::string &text, int column, int row)
+size_t Hud::Columns(int width, int scale)
+{
+    const int columns = (width / std::max(scale, 1) - 2 * kMargin) / kCellWidth;
+    return static_cast<size_t>(std::clamp(columns, 16, static_cast<int>(kMaxColumns)));
+}
+
+std::vector<std::string> Hud::ErrorLines(const std::vector<std::string> &errors, size_t columns)
+{
+    const std::string indent = "  ";
+    columns = std::max(columns, indent.size() + 8);
+    std::vector<std::string> lines;
+    for (const std::string &error : errors)
+    {
+        std::string rest = error;
+        bool first = true;
+        while (!rest.empty())
+        {
+            const std::string lead = first ? std::string() : indent;
+            const size_t room = columns - lead.size();
+            size_t cut = rest.size();
+            if (cut > room)
+            {
+                // At a space when one lies in the line's second half, else mid-word.
+                const size_t space = rest.rfind(' ', room);
+                cut = space != std::string::npos && space > room / 2 ? space : room;
+            }
+            lines.push_back(lead + rest.substr(0, cut));
+            rest.erase(0, cut);
+            rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
+            first = false;
+        }
+    }
+    if (lines.size() > kMaxErrorLines)
+    {
+        const size_t hidden = lines.size() - (kMaxErrorLines - 1);
+        lines.resize(kMaxErrorLines - 1);
+        lines.push_back("... " + std::to_string(hidden) + " more lines on standard error");
+    }
+    return lines;
+}
+
+void Hud::AddText(const std::string &text, int column, int row, Colour colour)
 {
     const float origin = static_cast<float>(kMargin * scale_);
     for (size_t i = 0; i < text.size() && instances_.size() < kMaxInstances; ++i)
@@ -220,11 +263,9 @@ void Hud::AddText(const std::string &text, int column, int row)
         cell.width = static_cast<float>(HudFont::kWidth * scale_);
         cell.height = static_cast<float>(HudFont::kHeight * scale_);
         cell.glyph = static_cast<float>(character - kFirstCharacter);
-        // The transport line stands out.
-        const bool highlight = row >= 3;
-        cell.red = 1.0f;
-        cell.green = highlight ? 0.8f : 1.0f;
-        cell.blue = highlight ? 0.2f : 1.0f;
+        cell.red = colour.red;
+        cell.green = colour.green;
+        cell.blue = colour.blue;
         cell.alpha = 1.0f;
         instances_.push_back(cell);
     }
@@ -232,25 +273,35 @@ void Hud::AddText(const std::string &text, int column, int row)
 
 void Hud::Draw(const FrameStatus &status)
 {
-    if (!visible_ || device_ == nullptr || pipeline_ == nullptr)
+    if (device_ == nullptr || pipeline_ == nullptr)
         return;
-    const std::vector<std::string> lines = Lines(status, state_);
+    // A refused edit is shown even with the status hidden: the picture alone would not tell.
+    const std::vector<std::string> lines = visible_ ? Lines(status, state_) : std::vector<std::string>();
+    const std::vector<std::string> errors = ErrorLines(state_.errors, Columns(width_, scale_));
+    if (lines.empty() && errors.empty())
+        return;
     size_t longest = 0;
     for (const std::string &line : lines)
         longest = std::max(longest, line.size());
+    for (const std::string &line : errors)
+        longest = std::max(longest, line.size());
+    const size_t rows = lines.size() + errors.size();
 
     instances_.clear();
     Instance panel;
     panel.x = 0.0f;
     panel.y = 0.0f;
     panel.width = static_cast<float>((2 * kMargin + static_cast<int>(longest) * kCellWidth - 1) * scale_);
-    panel.height = static_cast<float>((2 * kMargin + static_cast<int>(lines.size()) * kCellHeight - 2) * scale_);
+    panel.height = static_cast<float>((2 * kMargin + static_cast<int>(rows) * kCellHeight - 2) * scale_);
     panel.glyph = static_cast<float>(kCells - 1);
     panel.red = panel.green = panel.blue = 0.0f;
     panel.alpha = 0.6f;
     instances_.push_back(panel);
+    // The transport line (the fourth) stands out; errors are red.
     for (size_t row = 0; row < lines.size(); ++row)
-        AddText(lines[row], 0, static_cast<int>(row));
+        AddText(lines[row], 0, static_cast<int>(row), row >= 3 ? Colour{1.0f, 0.8f, 0.2f} : Colour{1.0f, 1.0f, 1.0f});
+    for (size_t row = 0; row < errors.size(); ++row)
+        AddText(errors[row], 0, static_cast<int>(lines.size() + row), Colour{1.0f, 0.35f, 0.3f});
 
     instanceBuffer_->Upload(0, static_cast<int>(instances_.size() * sizeof(Instance)), instances_.data());
     BlendState blend;

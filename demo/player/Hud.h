@@ -27,11 +27,14 @@ struct HudState
     // The loop's ends in seconds; negative when not set.
     double loopBegin = -1.0;
     double loopEnd = -1.0;
+    // Lines naming what failed to load in the last reload ("data/kelvane.tracks:41: ..."):
+    // shown below the status in red, even with the status hidden, until a good reload clears them.
+    std::vector<std::string> errors;
 };
 
 // The author's overlay: music time, bar, beat and row, tempo, scene, frame
 // time and rate, pause and loop, in a small bitmap font at the top left of the
-// frame over a dark panel. Drawn through the graphics device in one instanced
+// frame over a dark panel, and below it the errors of the last reload. Drawn through the graphics device in one instanced
 // draw; its shaders are part of the program, so any show can use it.
 class Hud : public IFrameOverlay
 {
@@ -50,11 +53,19 @@ public:
     void SetVisible(bool visible) { visible_ = visible; }
     bool Visible() const { return visible_; }
 
-    // Draws the lines of the status over the current render target.
+    // Draws the lines of the status (when visible) and the errors over the
+    // current render target.
     void Draw(const FrameStatus &status) override;
 
-    // The text the overlay shows, one string a line.
+    // The status text the overlay shows, one string a line.
     static std::vector<std::string> Lines(const FrameStatus &status, const HudState &state);
+    // The errors as the overlay shows them: each wrapped to lines of at most
+    // columns characters (continued lines indented), at most kMaxErrorLines
+    // lines, the last one saying how many more there are.
+    static std::vector<std::string> ErrorLines(const std::vector<std::string> &errors, size_t columns);
+    // Character columns that fit in a frame of that width at that scale.
+    static size_t Columns(int width, int scale);
+    static constexpr size_t kMaxErrorLines = 6;
     // Pixel scale of the text in a frame of that height.
     static int Scale(int height);
     // Top-left pixel of the first character cell; cells are (kCellWidth,
@@ -72,7 +83,11 @@ private:
         float red, green, blue, alpha;
     };
 
-    void AddText(const std::string &text, int column, int row);
+    struct Colour
+    {
+        float red, green, blue;
+    };
+    void AddText(const std::string &text, int column, int row, Colour colour);
 
     morv::gpu::IGraphicsDevice *device_;
     int width_;

@@ -88,6 +88,7 @@ protected:
         {
             Hud hud(device, width, height);
             hud.SetState(state);
+            hud.SetVisible(!hidden_);
             hud.Draw(status);
         }
         device->SetRenderTarget(nullptr);
@@ -134,6 +135,8 @@ protected:
         return text;
     }
 
+    // Draw with the status hidden.
+    bool hidden_ = false;
     int width_ = 0;
     int height_ = 0;
     std::vector<unsigned char> pixels_;
@@ -190,6 +193,61 @@ TEST_F(HudGlTest, ShowsAnyByteOfASceneName)
         if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)
             c = '?';
     EXPECT_EQ(ReadLine(1, shown.size(), Hud::Scale(kHeight)), shown);
+}
+
+TEST_F(HudGlTest, ShowsReloadErrorsInRedUntilCleared)
+{
+    FrameStatus status;
+    status.tempo = 120.0f;
+    HudState state;
+    state.frameTime = 1.0 / 60.0;
+    const std::string error = "data/kelvane.tracks:41: unknown interpolation \"lin\"; expected step, linear, "
+                              "smooth or ramp";
+    state.errors = {error};
+    const int scale = Hud::Scale(kHeight);
+    const size_t columns = Hud::Columns(kWidth, scale);
+    ASSERT_GE(columns, 100u);
+    ASSERT_EQ(Hud::ErrorLines(state.errors, columns), std::vector<std::string>{error});
+
+    // Below the status lines, in red.
+    DrawAndRead(kWidth, kHeight, status, state);
+    const int row = static_cast<int>(Hud::Lines(status, state).size());
+    EXPECT_EQ(ReadLine(row, error.size(), scale), error);
+    bool red = false;
+    for (int x = 0; x < HudFont::kWidth * scale && !red; ++x)
+        for (int y = 0; y < HudFont::kHeight * scale && !red; ++y)
+        {
+            const Rgba ink = Pixel(Hud::kMargin * scale + x, (Hud::kMargin + row * Hud::kCellHeight) * scale + y);
+            red = ink[0] > 200 && ink[1] < 140 && ink[2] < 140;
+        }
+    EXPECT_TRUE(red) << "errors are drawn in red";
+
+    // With the status hidden the error still shows, on the first line.
+    hidden_ = true;
+    DrawAndRead(kWidth, kHeight, status, state);
+    EXPECT_EQ(ReadLine(0, error.size(), scale), error);
+
+    // A good reload clears them: with the status hidden nothing is drawn.
+    state.errors.clear();
+    DrawAndRead(kWidth, kHeight, status, state);
+    EXPECT_EQ(Pixel(1, 1), kBackground);
+    EXPECT_EQ(Pixel(Hud::kMargin * scale + 2, Hud::kMargin * scale + 2), kBackground);
+}
+
+TEST_F(HudGlTest, WrapsLongErrorsAndCutsMany)
+{
+    // At a space in the line's second half, continued lines indented.
+    EXPECT_EQ(Hud::ErrorLines({"data/a.scenes:3: value is text, expected a float"}, 24),
+              (std::vector<std::string>{"data/a.scenes:3: value", "  is text, expected a", "  float"}));
+    // Without such a space, mid-word.
+    EXPECT_EQ(Hud::ErrorLines({std::string(30, 'x')}, 20),
+              (std::vector<std::string>{std::string(20, 'x'), "  " + std::string(10, 'x')}));
+    // More lines than the overlay holds: the last one says how many are left out.
+    const std::vector<std::string> many(10, "data/kelvane.tracks:1: bad");
+    const std::vector<std::string> lines = Hud::ErrorLines(many, 80);
+    ASSERT_EQ(lines.size(), Hud::kMaxErrorLines);
+    EXPECT_EQ(lines.back(), "... " + std::to_string(10 - (Hud::kMaxErrorLines - 1)) + " more lines on standard error");
+    EXPECT_TRUE(Hud::ErrorLines({}, 80).empty());
 }
 
 } // namespace
