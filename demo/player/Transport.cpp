@@ -27,11 +27,17 @@ double PreviousBoundary(double beats, double unit)
     return (std::ceil(beats / unit - kOnBeat) - 1.0) * unit;
 }
 
+// At no usable tempo a beat is taken to last one second.
+float UsableTempo(float tempo)
+{
+    return tempo > 0.0f && std::isfinite(tempo) ? tempo : 60.0f;
+}
+
 } // namespace
 
 Transport::Transport(morv::audio::IAudioStream &music, const TransportSettings &settings)
-    : music_(music), tempo_(settings.tempo > 0.0f && std::isfinite(settings.tempo) ? settings.tempo : 60.0f),
-      to_(settings.to), hud_(settings.hud), author_(settings.author), from_(settings.from)
+    : music_(music), tempo_(UsableTempo(settings.tempo)), to_(settings.to), hud_(settings.hud),
+      author_(settings.author), from_(settings.from)
 {
     if (author_ && to_ > from_)
     {
@@ -47,6 +53,11 @@ void Transport::Start()
     music_.Play();
     position_ = music_.GetPosition();
     lastPosition_ = position_;
+}
+
+void Transport::SetTempo(float tempo)
+{
+    tempo_ = UsableTempo(tempo);
 }
 
 Transport::Frame Transport::Update(morv::IInputManager *input)

@@ -60,6 +60,10 @@ public:
     // (null input: none), the loop, `to` and the end of the music.
     Frame Update(morv::IInputManager *input);
 
+    // The tempo of a show that replaces the one playing (a reloaded
+    // "kelvane.demo"); the seek keys move by its beats from now on.
+    void SetTempo(float tempo);
+
     bool Author() const { return author_; }
     bool Paused() const { return paused_; }
     bool HudVisible() const { return author_ ? hudVisible_ : hud_; }

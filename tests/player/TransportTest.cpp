@@ -146,6 +146,24 @@ TEST_F(TransportTest, SeekKeysMoveToBeatAndBarBoundaries)
     }
 }
 
+TEST_F(TransportTest, SeekKeysFollowANewTempo)
+{
+    Transport transport(music_, Settings(true));
+    transport.Start();
+    Press(transport, {EKey::Right});
+    EXPECT_FLOAT_EQ(music_.GetPosition(), 0.5f) << "120 bpm: a beat is 0.5 s";
+    // A reloaded show at 60 beats a minute: a beat is a second.
+    transport.SetTempo(60.0f);
+    Press(transport, {EKey::Right});
+    EXPECT_FLOAT_EQ(music_.GetPosition(), 1.0f);
+    Press(transport, {EKey::Right}, {EKey::LeftShift});
+    EXPECT_FLOAT_EQ(music_.GetPosition(), 4.0f) << "a bar is four seconds";
+    // No usable tempo: a beat of a second, as at the start.
+    transport.SetTempo(0.0f);
+    Press(transport, {EKey::Left});
+    EXPECT_FLOAT_EQ(music_.GetPosition(), 3.0f);
+}
+
 TEST_F(TransportTest, KeysDoNothingOutsideAuthorModeUntilItIsToggled)
 {
     Transport transport(music_, Settings(false));
