@@ -2,6 +2,7 @@
 
 #include "ClockStreams.h"
 #include "Presentation.h"
+#include "ScopedEnvironment.h"
 #include "ShowFiles.h"
 #include "TrackSource.h"
 #include "scene/DataText.h"
@@ -143,6 +144,8 @@ int RunCheck(const PlayerOptions &options)
     if (windowed)
     {
         ErrorRedirect quiet(startup.rdbuf());
+        // Shaders are compiled in a window that never shows.
+        ScopedEnvironment hidden("MORV_HIDDEN_WINDOW", "1");
         Engine::CreateContext(64, 64, false);
     }
 

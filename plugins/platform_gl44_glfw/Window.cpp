@@ -65,6 +65,11 @@ void Window::Create(unsigned width, unsigned height, bool fullscreen)
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 4);
     glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    // A program that only needs the context (compiling shaders in a check) asks for no window on screen.
+    const char *hidden = std::getenv("MORV_HIDDEN_WINDOW");
+    glfwWindowHint(GLFW_VISIBLE, hidden != nullptr && std::string(hidden) != "" && std::string(hidden) != "0"
+                                     ? GLFW_FALSE
+                                     : GLFW_TRUE);
     GLFWmonitor *monitor = fullscreen ? glfwGetPrimaryMonitor() : nullptr;
     handle_ = glfwCreateWindow(int(width), int(height), kTitle, monitor, nullptr);
     if (!handle_)

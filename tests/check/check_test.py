@@ -11,6 +11,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import time
 
 stage, scratch = (os.path.abspath(a) for a in sys.argv[1:3])
 only = set(sys.argv[3:])
@@ -126,6 +127,23 @@ for name, extra in (("sample", []), ("sample tracks text", ["--tracks", "data/ke
     result = run_check(stage, *extra)
     check(name + " status", result.returncode == 0, result.stdout[-3000:] + result.stderr[-2000:])
     check(name + " says clean", result.stdout.splitlines()[-1:] == ["Kelvane --check: no findings"], result.stdout)
+
+# Shaders are compiled in a window that exists but never shows.
+if os.environ.get("DISPLAY") and (not only or "hidden window" in only):
+    def windows(pid, *flags):
+        return subprocess.run(["xdotool", "search", "--pid", str(pid)] + list(flags) + ["--name", "^Morv Engine$"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+    checker = subprocess.Popen([os.path.join(stage, "Kelvane"), "--check"], cwd=stage, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    seen, shown = False, False
+    while checker.poll() is None:
+        seen = seen or bool(windows(checker.pid))
+        shown = shown or bool(windows(checker.pid, "--onlyvisible"))
+        time.sleep(0.05)
+    out, err = checker.communicate()
+    check("hidden window status", checker.returncode == 0, out + err)
+    check("hidden window exists", seen)
+    check("hidden window never shown", not shown)
 
 # Without a display shaders are only looked for, with a note; nothing is found.
 if not only or "no display" in only:
