@@ -92,7 +92,25 @@ bool LiveReload::Start()
         watcher_.reset();
         return false;
     }
+    // Tracks whose text did not compile at the start (standard error has
+    // said why) are named on the overlay too, and read again with every batch.
+    if (trackSource_ != nullptr && !trackSource_->usable)
+    {
+        const std::string source = WithoutDotSlash(trackSource_->path);
+        TrackSource compiled;
+        std::vector<std::string> errors;
+        if (!CompileTrackSource(source, compiled, errors))
+        {
+            broken_.insert(source);
+            trackErrors_ = toldTracks_ = errors_ = errors;
+        }
+    }
     return true;
+}
+
+void LiveReload::Touch(const std::string &path, double now)
+{
+    batch_.Add({FileWatcher::Change{WithoutDotSlash(path), false}}, now);
 }
 
 Presentation *LiveReload::Update(Presentation *current, morv::audio::IAudioStream *clock, double now)
@@ -149,19 +167,24 @@ Presentation *LiveReload::Update(Presentation *current, morv::audio::IAudioStrea
 
 void LiveReload::Fail(const std::string &line)
 {
-    errors_.push_back(line);
+    showErrors_.push_back(line);
 }
 
-void LiveReload::Refuse(const std::string &kept)
+void LiveReload::Tell(const std::vector<std::string> &faults, std::vector<std::string> &told, const std::string &kept)
+{
+    // A fault that stays through several batches (a file still being replaced) is named once.
+    if (faults == told)
+        return;
+    told = faults;
+    for (const std::string &fault : faults)
+        std::cerr << "Kelvane: " << fault << "\n";
+    std::cerr << "Kelvane: " << kept << "\n";
+}
+
+void LiveReload::Refuse()
 {
     ++refused_;
-    // A fault that stays through several batches (a file still being replaced) is named once.
-    if (errors_ == told_)
-        return;
-    told_ = errors_;
-    for (const std::string &error : errors_)
-        std::cerr << "Kelvane: " << error << "\n";
-    std::cerr << "Kelvane: " << kept << "\n";
+    Tell(showErrors_, toldShow_, "the last good version of the show stays in use");
 }
 
 void LiveReload::Forget(const std::string &name)
@@ -182,7 +205,6 @@ std::set<std::string> LiveReload::ShowFiles()
 std::unique_ptr<Presentation> LiveReload::Reload(const std::vector<std::string> &paths,
                                                  morv::audio::IAudioStream *clock)
 {
-    errors_.clear();
     const std::string source = trackSource_ ? WithoutDotSlash(trackSource_->path) : std::string();
     const std::string base = TrackStore().Base();
     bool showChanged = false;
@@ -230,26 +252,32 @@ std::unique_ptr<Presentation> LiveReload::Reload(const std::vector<std::string> 
     // The tracks' text keeps its last good version by itself.
     if (trackSource_ != nullptr && (tracksChanged || broken_.count(source) != 0))
     {
-        std::vector<std::string> errors;
-        if (CompileTrackSource(source, *trackSource_, errors))
+        trackErrors_.clear();
+        if (CompileTrackSource(source, *trackSource_, trackErrors_))
         {
             broken_.erase(source);
+            toldTracks_.clear();
             showChanged = true;
         }
         else
         {
-            for (const std::string &error : errors)
-                Fail(error);
             broken_.insert(source);
+            Tell(trackErrors_, toldTracks_,
+                 trackSource_->usable ? "the last good tracks stay in use" : "the track files play until it compiles");
         }
     }
-    if (!errors_.empty())
-    {
-        Refuse("the last good tracks stay in use");
-        errors_.clear();
-    }
-    if (!showChanged)
-        return nullptr;
+    std::unique_ptr<Presentation> next;
+    if (showChanged)
+        next = Rebuild(changed, source, clock);
+    errors_ = trackErrors_;
+    errors_.insert(errors_.end(), showErrors_.begin(), showErrors_.end());
+    return next;
+}
+
+std::unique_ptr<Presentation> LiveReload::Rebuild(const std::set<std::string> &changed, const std::string &source,
+                                                  morv::audio::IAudioStream *clock)
+{
+    showErrors_.clear();
 
     for (const std::string &name : changed)
         Forget(name);
@@ -263,7 +291,7 @@ std::unique_ptr<Presentation> LiveReload::Reload(const std::vector<std::string> 
     if (!std::filesystem::is_directory("data", missing))
     {
         Fail("data/ is gone (moved away or deleted)");
-        Refuse("the last good version of the show stays in use");
+        Refuse();
         return nullptr;
     }
 
@@ -289,7 +317,7 @@ std::unique_ptr<Presentation> LiveReload::Reload(const std::vector<std::string> 
         {
             auto *shader = morv::Engine::gCache->Get<morv::gpu::IShader>(name);
             if (shader == nullptr || !shader->IsCompiled())
-                fault = path + " does not compile (see above)";
+                fault = path + " does not compile (its log is on standard output)";
         }
         else if (IsImage(name))
         {
@@ -314,17 +342,18 @@ std::unique_ptr<Presentation> LiveReload::Reload(const std::vector<std::string> 
             broken_.insert(name);
         }
     }
-    if (!errors_.empty())
+    if (!showErrors_.empty())
     {
-        Refuse("the last good version of the show stays in use");
+        Refuse();
         return nullptr;
     }
-    told_.clear();
+    toldShow_.clear();
 
     auto next = std::make_unique<Presentation>();
     if (configure_)
         configure_(*next);
-    if (trackSource_ != nullptr)
+    // Until the tracks' text has compiled once the show plays the track files.
+    if (trackSource_ != nullptr && trackSource_->usable)
         next->UseTrackSource(trackSource_);
     const morv::Configuration demo(morv::Engine::gCache->LoadString("kelvane.demo"));
     next->Build(demo, clock);

@@ -43,13 +43,20 @@ public:
     // Starts watching; false, with one line on standard error, when it cannot.
     bool Start();
 
+    // Takes a file as changed now, as if the watcher had seen it: it is read
+    // anew with the next batch (the tracks' text a run has just taken up).
+    void Touch(const std::string &path, double now);
+
     // Once a frame, with the show in use. Returns the show to use from now
     // on: the same one, or a new one built from the changed files (the
     // previous one then released). now is any steady clock in seconds.
     Presentation *Update(Presentation *current, morv::audio::IAudioStream *clock, double now);
 
-    // The lines of the last reload that failed, or empty after a good one:
-    // for the author's overlay.
+    // The faults that keep the last good version in use, one line each
+    // ("data/kelvane.tracks:41: ..."): those of the tracks' text while it
+    // does not compile, then those of the show's files in the last reload
+    // that was refused. Empty once everything loads again. For the author's
+    // overlay.
     const std::vector<std::string> &Errors() const { return errors_; }
     // Seconds of work of the last reload, from the batch being due to the
     // new show built (the debounce not included).
@@ -63,13 +70,20 @@ public:
 private:
     // Builds the show anew for the changed paths; the new show, or null when it is refused.
     std::unique_ptr<Presentation> Reload(const std::vector<std::string> &paths, morv::audio::IAudioStream *clock);
+    // Checks the changed and still broken files the show reads and builds the
+    // new show; null, with the faults named, when one does not load.
+    std::unique_ptr<Presentation> Rebuild(const std::set<std::string> &changed, const std::string &source,
+                                          morv::audio::IAudioStream *clock);
     // Forgets the cached copy of a data file, keeping what the old show may still use.
     void Forget(const std::string &name);
     // Every data file name the show reads, for a change of a whole directory.
     std::set<std::string> ShowFiles();
     void Fail(const std::string &line);
-    // Names the faults gathered by Fail and what stays in use.
-    void Refuse(const std::string &kept);
+    // Names the faults on standard error and what stays in use, unless the
+    // same faults were named last time (told).
+    static void Tell(const std::vector<std::string> &faults, std::vector<std::string> &told, const std::string &kept);
+    // Names the show's faults gathered by Fail; the show in use stays.
+    void Refuse();
 
     TrackSource *trackSource_;
     std::function<void(Presentation &)> configure_;
@@ -83,9 +97,13 @@ private:
     // Data files whose new version failed: checked again on every reload
     // until they load.
     std::set<std::string> broken_;
+    std::vector<std::string> trackErrors_;
+    std::vector<std::string> showErrors_;
+    // Both, for Errors().
     std::vector<std::string> errors_;
     // The faults last named on standard error.
-    std::vector<std::string> told_;
+    std::vector<std::string> toldTracks_;
+    std::vector<std::string> toldShow_;
     double lastSeconds_ = 0.0;
     double lastPictureSeconds_ = 0.0;
     std::chrono::steady_clock::time_point reloadStart_;

@@ -142,7 +142,7 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
         renderer_->Particles().Seed(particleSeed_);
     timeline_->BindValue("[PARALLAX] scale", &renderer_->Parallax());
 
-    spriteLibrary_ = std::make_unique<SpriteLibrary>(assets_);
+    spriteLibrary_ = std::make_unique<SpriteLibrary>(assets_, textureShelf_);
     triggers_ = std::make_unique<TriggerList>(kTriggersFile, *spriteLibrary_);
 
     camera_ = Camera{0.0f, 0.0f, 1.0f};
@@ -239,7 +239,7 @@ void Presentation::RedrawFrame(audio::IAudioStream *stream)
     DrawFrameOverlay(stream ? stream->GetPosition() : 0.0f);
 }
 
-void Presentation::PreRoll(double time, int fps)
+void Presentation::PreRoll(double time, int fps, bool logTriggers)
 {
     if (!timeline_ || fps <= 0)
         return;
@@ -251,7 +251,8 @@ void Presentation::PreRoll(double time, int fps)
     for (long frame = 0; frame < frames; ++frame)
         Step(FrameTime(0.0, frame, fps), dt, false);
     triggers_->SetLogging(true);
-    triggers_->LogChangesSince(fired);
+    if (logTriggers)
+        triggers_->LogChangesSince(fired);
     liveStep_ = 1.0f / static_cast<float>(fps);
     restartStep_ = true;
     frameShown_ = false;

@@ -30,6 +30,7 @@ class LayeredSpriteRenderer;
 class LoadingScreen;
 class Scene;
 class SpriteLibrary;
+class TextureShelf;
 class Timeline;
 class TriggerList;
 struct TrackSource;
@@ -55,6 +56,9 @@ public:
     // Tracks from their compiled text form instead of the track files; not
     // owned, read by Build. Null: the files.
     void UseTrackSource(const TrackSource *source) { trackSource_ = source; }
+    // Sprite textures from a shelf that shows built one after the other
+    // share (not owned; it must outlive ReleaseRenderer). Null: the show's own.
+    void UseTextureShelf(TextureShelf *shelf) { textureShelf_ = shelf; }
 
     // Shows the loading picture once.
     void BeginLoading();
@@ -71,10 +75,11 @@ public:
     // second reaches the given music time: every sprite loop, entity,
     // trigger and particle back to its state before the first frame, then
     // the frames of such a run before that time (FramesBefore), simulated
-    // without drawing. Triggers log only their net change. The next
-    // RenderFrame steps by the frame step (1 / fps, or the fixed step),
-    // then real time again.
-    void PreRoll(double time, int fps);
+    // without drawing. Triggers log only their net change, or nothing
+    // without logTriggers (a new show taking over from one that has logged
+    // them already). The next RenderFrame steps by the frame step (1 / fps,
+    // or the fixed step), then real time again.
+    void PreRoll(double time, int fps, bool logTriggers = true);
     // Drawn after the fades of every frame while set; not owned.
     void SetOverlay(IFrameOverlay *overlay) { overlay_ = overlay; }
     // Releases the GPU objects; before the engine terminates.
@@ -136,4 +141,5 @@ private:
     bool frameShown_ = false;
     IFrameOverlay *overlay_ = nullptr;
     const TrackSource *trackSource_ = nullptr;
+    TextureShelf *textureShelf_ = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "TrackSource.h"
 #include "Transport.h"
 #include "scene/DataText.h"
+#include "scene/TextureShelf.h"
 
 #include <chrono>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include <morv/Configuration.h>
 #include <morv/Engine.h>
 #include <morv/Gpu.h>
+#include <morv/Log.h>
 #include <morv/Platform.h>
 
 using namespace morv;
@@ -98,8 +100,21 @@ void Shutdown(Presentation &presentation, std::unique_ptr<audio::IAudioStream> &
     presentation.Release();
 }
 
+// Live reload for a run that watches its directory; null, said why, when it cannot.
+std::unique_ptr<LiveReload> StartLiveReload(TrackSource &trackSource, TextureShelf &textures)
+{
+    // The textures of images that did not change are taken over, not uploaded again.
+    auto reload = std::make_unique<LiveReload>(trackSource.path.empty() ? nullptr : &trackSource,
+                                               [&textures](Presentation &next) { next.UseTextureShelf(&textures); });
+    if (!reload->Start())
+        reload.reset();
+    return reload;
+}
+
+// authorTracks: the tracks' text form that author mode takes up when the A
+// key turns it on in a run that uses the track files ("data/NAME"; empty: none).
 void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptions &options,
-              TrackSource *trackSource)
+              TrackSource &trackSource, const std::string &authorTracks, TextureShelf &textures)
 {
     Presentation *presentation = &first;
     IWindow *window = Engine::gWindow;
@@ -127,12 +142,9 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
     // In author mode and with --watch, edits of the run directory replace the
     // show while it plays, at the music's position.
     std::unique_ptr<LiveReload> reload;
-    if (options.watch || options.author)
-    {
-        reload = std::make_unique<LiveReload>(trackSource, nullptr);
-        if (!reload->Start())
-            reload.reset();
-    }
+    bool watching = options.watch || options.author;
+    if (watching)
+        reload = StartLiveReload(trackSource, textures);
     const auto started = last;
     do
     {
@@ -141,16 +153,35 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
         const Transport::Frame frame = transport.Update(input);
         if (frame.end || StopSignal() != 0)
             window->RequestClose();
+        const double runTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (!watching && transport.Author())
+        {
+            // Author mode turned on with A: edits show from now on, those of the tracks' text too.
+            watching = true;
+            const bool takeText = trackSource.path.empty() && !authorTracks.empty();
+            if (takeText)
+                trackSource.path = authorTracks;
+            reload = StartLiveReload(trackSource, textures);
+            if (reload)
+            {
+                LogLine(Severity::Info, "Kelvane")
+                    << "author mode: edits of the run directory show while the music plays"
+                    << (takeText ? "; the tracks come from " + authorTracks : std::string());
+                if (takeText)
+                    reload->Touch(authorTracks, runTime);
+            }
+        }
         if (reload)
         {
-            Presentation *next = reload->Update(
-                presentation, clock, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+            Presentation *next = reload->Update(presentation, clock, runTime);
             if (next != presentation)
             {
                 presentation = next;
                 presentation->SetOverlay(&hud);
-                // The new show in the state a run from 0 has at this time.
-                presentation->PreRoll(transport.Position(), options.fps);
+                transport.SetTempo(presentation->Tempo());
+                // The new show in the state a run from 0 has at this time;
+                // its triggers that have passed were logged by the old one.
+                presentation->PreRoll(transport.Position(), options.fps, false);
             }
         }
         if (frame.seeked)
@@ -161,7 +192,10 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
         last = now;
         frameTime = frameTime > 0.0 ? frameTime * 0.9 + step * 0.1 : step;
         hud.SetVisible(transport.HudVisible());
-        hud.SetState(HudState{frameTime, transport.Paused(), transport.LoopBegin(), transport.LoopEnd()});
+        HudState state{frameTime, transport.Paused(), transport.LoopBegin(), transport.LoopEnd(), {}};
+        if (reload)
+            state.errors = reload->Errors();
+        hud.SetState(state);
         if (transport.Paused())
             presentation->RedrawFrame(clock);
         else
@@ -237,7 +271,10 @@ int RunDemo(const PlayerOptions &options)
         return 1;
     }
 
+    // Before the show, whose textures it holds until the show's renderer goes.
+    TextureShelf textures;
     Presentation presentation;
+    presentation.UseTextureShelf(&textures);
     if (capture)
         presentation.UseFixedStep(1.0f / static_cast<float>(options.fps), 1);
     presentation.BeginLoading();
@@ -280,20 +317,25 @@ int RunDemo(const PlayerOptions &options)
     // Live work takes the tracks' text form that the demo description names.
     std::string tracksPath = options.tracksPath;
     TypedValue tracksValue = demo.Get("tracks");
-    if (tracksPath.empty() && (options.watch || options.author) && tracksValue.GetType() == TypedValue::String &&
-        !tracksValue.AsString().empty())
-        tracksPath = "data/" + tracksValue.AsString();
+    const std::string authorTracks = tracksValue.GetType() == TypedValue::String && !tracksValue.AsString().empty()
+                                         ? "data/" + tracksValue.AsString()
+                                         : std::string();
+    if (tracksPath.empty() && (options.watch || options.author))
+        tracksPath = authorTracks;
     TrackSource trackSource;
     if (!tracksPath.empty())
     {
         trackSource.path = tracksPath;
-        // A watched source may be mended while the show runs.
-        if (!CompileTrackSourceLoudly(tracksPath, trackSource) && !options.watch && !options.author)
+        // A watched source may be mended while the show runs; until then the track files play.
+        if (CompileTrackSourceLoudly(tracksPath, trackSource))
+            presentation.UseTrackSource(&trackSource);
+        else if (!options.watch && !options.author)
         {
             Shutdown(presentation, stream);
             return 1;
         }
-        presentation.UseTrackSource(&trackSource);
+        else
+            std::cerr << "Kelvane: the track files play until " << tracksPath << " compiles\n";
     }
     // Build names bound tracks without keys among its other warnings.
     presentation.Build(demo, clock);
@@ -305,7 +347,7 @@ int RunDemo(const PlayerOptions &options)
         if (options.hud)
         {
             hud = std::make_unique<Hud>(Engine::gGraphicsDevice, options.width, options.height);
-            hud->SetState(HudState{1.0 / options.fps, false, -1.0, -1.0});
+            hud->SetState(HudState{1.0 / options.fps, false, -1.0, -1.0, {}});
             presentation.SetOverlay(hud.get());
         }
         // Frames from a later start are those of a capture from 0.
@@ -314,7 +356,7 @@ int RunDemo(const PlayerOptions &options)
         presentation.SetOverlay(nullptr);
     }
     else
-        PlayLoop(presentation, clock, options, tracksPath.empty() ? nullptr : &trackSource);
+        PlayLoop(presentation, clock, options, trackSource, authorTracks, textures);
 
     Shutdown(presentation, stream);
     return StopSignal() != 0 ? StopSignalExitStatus() : status;

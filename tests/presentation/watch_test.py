@@ -134,8 +134,9 @@ subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "2", path("data/music.wa
 save("tracks.txt", tracks("    0   0   hold\n"))
 
 err = open(path("stderr.txt"), "w")
+out = open(path("stdout.txt"), "w")
 player = subprocess.Popen([kelvane, "--watch", "--tracks", "tracks.txt", "--width", str(WIDTH),
-                           "--height", str(HEIGHT)], cwd=rundir, stdout=subprocess.DEVNULL, stderr=err)
+                           "--height", str(HEIGHT)], cwd=rundir, stdout=out, stderr=err)
 window = window_id(player.pid)
 check("window", window is not None)
 started = time.time()
@@ -224,9 +225,52 @@ except subprocess.TimeoutExpired:
     player.kill()
     player.wait()
 err.close()
+out.close()
 lines = stderr_lines()
 check("exit status", player.returncode == 0, str(player.returncode))
+# The trigger at 1.5 s fired once; the shows reloaded after it do not log it again.
+with open(path("stdout.txt")) as f:
+    log = [line for line in f.read().splitlines() if line.startswith(("EXECUTING:", "REVERTING:"))]
+check("trigger logged once through the reloads", log == ["EXECUTING: jumpstart"], repr(log))
 check("no sanitizer finding", not any(mark in line for line in lines for mark in SANITIZER_MARKS), "\n".join(lines))
 print("\n".join(lines))
+
+# A plain run: the A key turns author mode on, which watches the run directory
+# from then on and takes up the tracks' text that "kelvane.demo" names.
+with open(path("data/kelvane.demo"), "a") as f:
+    f.write("tracks = live.tracks\n")
+save("data/live.tracks", tracks("    0   1   hold\n"))
+err = open(path("stderr-plain.txt"), "w")
+player = subprocess.Popen([kelvane, "--width", str(WIDTH), "--height", str(HEIGHT)], cwd=rundir,
+                          stdout=subprocess.DEVNULL, stderr=err)
+window = window_id(player.pid)
+check("plain run: window", window is not None)
+if window:
+    # The track files end in white (both fades at 1 from 3.75 s); the text holds scene 0 (its
+    # image is green since the edits above).
+    check("plain run: the track files play", wait_for(window, WHITE, 8) is not None, str(grab(window)))
+    save("data/live.tracks", tracks("    0   0   hold\n"))
+    check("plain run: no reload before A", stays(window, WHITE, 0.5), str(grab(window)))
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], stderr=subprocess.DEVNULL)
+    subprocess.run(["xdotool", "key", "a"])
+    check("plain run: A takes up the tracks' text", wait_for(window, GREEN, 3.0) is not None, str(grab(window)))
+    save("data/live.tracks", tracks("    0   1   hold\n"))
+    check("plain run: edits show after A", wait_for(window, WHITE, 2.0) is not None, str(grab(window)))
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], stderr=subprocess.DEVNULL)
+    subprocess.run(["xdotool", "key", "Escape"])
+try:
+    player.wait(timeout=60)
+except subprocess.TimeoutExpired:
+    player.kill()
+    player.wait()
+err.close()
+with open(path("stderr-plain.txt")) as f:
+    plain = f.read().splitlines()
+check("plain run: exit status", player.returncode == 0, str(player.returncode))
+check("plain run: says author mode watches", any("author mode: edits of the run directory show" in line
+                                                 for line in plain), "\n".join(plain))
+check("plain run: no sanitizer finding", not any(mark in line for line in plain for mark in SANITIZER_MARKS),
+      "\n".join(plain))
+print("\n".join(plain))
 print("kelvane_watch: %d failures" % len(failures))
 sys.exit(1 if failures else 0)
