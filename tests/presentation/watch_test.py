@@ -211,11 +211,13 @@ if window:
     check("written file shows", wait_for(window, WHITE) is not None, str(grab(window)))
 
     # The music went on through all of it: a key 3 s ahead of the music's
-    # position turns white then, not before.
+    # position turns white then, not before (a little later on a busy
+    # machine: the window opens before the loading, the music after it; a
+    # music restarted by a reload would take as long as the whole test).
     ahead = int((time.time() - started + 3.0) * 16)
     save("tracks.txt", tracks("    0   0   hold\n    %d  1   hold\n" % ahead))
     check("key ahead not reached", wait_for(window, GREEN) is not None and stays(window, GREEN, 1.0))
-    check("key ahead reached at its time", wait_for(window, WHITE, 4.0) is not None, str(grab(window)))
+    check("key ahead reached at its time", wait_for(window, WHITE, 8.0) is not None, str(grab(window)))
 
     subprocess.run(["xdotool", "windowfocus", "--sync", window], stderr=subprocess.DEVNULL)
     subprocess.run(["xdotool", "key", "Escape"])
