@@ -7,6 +7,9 @@ no signal, no sanitizer finding, no hang, the documented exit status and a
 line on standard error that names what is broken.
 
 usage: fault_runs.py STAGE_DIR SCRATCH_DIR [CASE...]
+       fault_runs.py --list
+A CASE is a case's name or its id (the name in lower case, every run of other
+characters an underscore); --list prints the ids, one per line, for CTest.
 """
 import os
 import random
@@ -19,8 +22,10 @@ import tempfile
 import threading
 import zlib
 
-stage, scratch = (os.path.abspath(a) for a in sys.argv[1:3])
-only = set(sys.argv[3:])
+LISTING = sys.argv[1:] == ["--list"]
+if not LISTING:
+    stage, scratch = (os.path.abspath(a) for a in sys.argv[1:3])
+    only = set(sys.argv[3:])
 
 # Cache objects live until the process ends by design; memory errors and
 # undefined behaviour are still checked.
@@ -44,6 +49,8 @@ def check(name, condition, detail=""):
 
 def track_file(name):
     # The file name the player reads, from the track tool's own encoder.
+    if LISTING:
+        return name
     out = subprocess.run([os.environ["SYNCTRACK"], "name", "--", name], stdout=subprocess.PIPE, check=True).stdout
     return out.decode("utf-8", "surrogateescape")[:-1]
 
@@ -507,10 +514,31 @@ def judge(name, result, status, expected, quiet=False):
                                          if line.strip() and not ROUTINE.match(line))[:1500]))
 
 
+READ_ONLY_CASE = "data directory without write permission"
+
+
+def case_id(name):
+    return re.sub(r"[^a-z0-9]+", "_", name.lower()).strip("_")
+
+
+if LISTING:
+    for name in [case[0] for case in CASES + VERBOSE_CASES] + [READ_ONLY_CASE]:
+        print(case_id(name))
+    sys.exit(0)
+
+
+def chosen(name):
+    return not only or name in only or case_id(name) in only
+
+
+# The image cases' memory is judged against the small broken image's run.
+if only and any(chosen(name) for name in IMAGE_CASES):
+    only.add("PNG cut in half")
+
 os.makedirs(scratch, exist_ok=True)
 peaks = {}
 for index, (name, breaker, status, expected) in enumerate(CASES + VERBOSE_CASES):
-    if only and name not in only:
+    if not chosen(name):
         continue
     run = fresh_run_dir(os.path.join(scratch, "case%02d" % index))
     breaker(run)
@@ -526,8 +554,8 @@ for index, (name, breaker, status, expected) in enumerate(CASES + VERBOSE_CASES)
 # Read-only data, played by a user who may not write it (root may write
 # anything, so the case would prove nothing as root). Under /tmp, which every
 # user can reach, whatever the build directory's permissions.
-name = "data directory without write permission"
-if not only or name in only:
+name = READ_ONLY_CASE
+if chosen(name):
     if os.geteuid() == 0:
         parent = tempfile.mkdtemp(prefix="kelvane-faults-")
         os.chmod(parent, 0o755)
