@@ -8,17 +8,10 @@ import sys
 
 stage, morvconf, frames = (os.path.abspath(a) for a in sys.argv[1:4])
 data = os.path.join(stage, "data")
-failures = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../support"))
+from morvtest import check, failures, without_leak_checks
 
-# Cache objects live until the process ends by design; memory errors are
-# still checked.
-os.environ["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-
-
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append(name)
-        print("FAIL %s %s" % (name, detail))
+without_leak_checks()
 
 
 # The player's own check of the run directory: every file loads, every name

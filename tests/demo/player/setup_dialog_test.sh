@@ -6,9 +6,7 @@ probe=$1
 fail=0
 [ -n "${DISPLAY:-}" ] || { echo "setup_dialog: no DISPLAY"; exit 1; }
 
-# GTK keeps its process-wide state until exit, which LeakSanitizer reports
-# without usable stacks; the dialog's own code is checked by ASan all the same.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+source "$(dirname "$0")/../../support/sanitizers.sh"
 screen=$(xdpyinfo | awk '/dimensions:/ {print $2; exit}')
 
 press() { # key, expected output, expected status

@@ -1,8 +1,5 @@
 #include "SceneFixture.h"
 
-#include <cstdlib>
-#include <fstream>
-
 #include <morv/Cache.h>
 #include <morv/Engine.h>
 #include <morv/Pixmap.h>
@@ -11,16 +8,13 @@
 
 void SceneFixture::SetUp()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morv-scene-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(root_);
+    run_ = std::make_unique<morv::test::RunDirectory>("morv-scene");
+    root_ = run_->Root();
+    ASSERT_FALSE(root_.empty());
     morv::fakes::Reset();
-    std::filesystem::create_directories(root_ / "plugins");
-    std::filesystem::create_directories(root_ / "data");
-    std::filesystem::copy_file(FAKE_PLATFORM_PLUGIN, root_ / "plugins/morvplatform_fake.so");
-    std::filesystem::copy_file(SCENE_TEST_LOADER, root_ / "plugins/morvloader_scenetest.so");
+    run_->MakeDirectory("data");
+    run_->CopyFile(FAKE_PLATFORM_PLUGIN, "plugins/morvplatform_fake.so");
+    run_->CopyFile(SCENE_TEST_LOADER, "plugins/morvloader_scenetest.so");
     morv::Engine::Initialize("fake");
     morv::Engine::CreateContext(640, 480, false);
     ASSERT_NE(morv::Engine::gGraphicsDevice, nullptr);
@@ -41,8 +35,7 @@ void SceneFixture::TearDown()
             delete cache->Get<morv::StringCacheEntry>(name);
     }
     morv::Engine::Terminate();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(root_);
+    run_.reset();
 }
 
 void SceneFixture::WriteData(const std::string &path, const std::string &content)
@@ -53,8 +46,7 @@ void SceneFixture::WriteData(const std::string &path, const std::string &content
 
 void SceneFixture::WriteFile(const std::string &path, const std::string &content)
 {
-    std::filesystem::create_directories((root_ / path).parent_path());
-    std::ofstream(root_ / path, std::ios::binary) << content;
+    run_->WriteFile(path, content);
 }
 
 void SceneFixture::WriteShaders()

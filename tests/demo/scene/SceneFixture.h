@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include <morv/Configuration.h>
 
 #include "RecordingGpu.h"
+#include "TemporaryDirectory.h"
 
 // Runs each test in a fresh temporary directory with the fake platform and
 // the scene test loader installed and the engine started with a context;
@@ -34,7 +36,7 @@ protected:
     std::filesystem::path root_;
 
 private:
-    std::filesystem::path previous_;
+    std::unique_ptr<morv::test::RunDirectory> run_;
     std::vector<std::string> written_;
 };
 

@@ -5,27 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
-TrackDirectory::TrackDirectory() : previous_(std::filesystem::current_path().string())
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "synctest-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr)
-        ADD_FAILURE() << "cannot create a temporary directory";
-    path_ = pattern;
-    std::filesystem::current_path(path_);
-}
-
-TrackDirectory::~TrackDirectory()
-{
-    std::filesystem::current_path(previous_);
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
+TrackDirectory::TrackDirectory() : run_("synctest") {}
 
 void TrackDirectory::WriteBytes(const std::string &trackName, const std::vector<unsigned char> &bytes) const
 {

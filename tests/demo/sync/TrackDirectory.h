@@ -2,6 +2,8 @@
 
 #include "sync/SyncTrack.h"
 
+#include "TemporaryDirectory.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,15 +14,13 @@ class TrackDirectory
 {
 public:
     TrackDirectory();
-    ~TrackDirectory();
 
     // Writes the bytes as the file of the named track.
     void WriteBytes(const std::string &trackName, const std::vector<unsigned char> &bytes) const;
     void WriteKeys(const std::string &trackName, const std::vector<Keyframe> &keys) const;
 
 private:
-    std::string previous_;
-    std::string path_;
+    morv::test::RunDirectory run_;
 };
 
 struct RawKey

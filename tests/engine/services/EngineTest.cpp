@@ -12,6 +12,7 @@
 #include <morv/PluginManager.h>
 
 #include "Fakes.h"
+#include "LogCapture.h"
 #include "Sandbox.h"
 
 namespace
@@ -133,9 +134,9 @@ TEST_F(EngineTest, MissingPlatformIsNamedAndLeavesTheServicesNull)
         std::filesystem::remove_all(root_ / "plugins");
         if (c.installPlatform)
             InstallPlatform();
-        testing::internal::CaptureStderr();
+        morv::test::LogCapture captured;
         Engine::Initialize(c.name);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error) << c.what;
+        EXPECT_EQ(captured.Text(), c.error) << c.what;
         EXPECT_EQ(Engine::gPlatform, nullptr) << c.what;
         EXPECT_EQ(Engine::gFilesystem, nullptr) << c.what;
         ASSERT_NE(Engine::gCache, nullptr) << c.what;
@@ -154,9 +155,9 @@ TEST_F(EngineTest, BrokenLibraryIsNamedWithTheLoadersReason)
 {
     InstallPlatform();
     WriteFile("plugins/broken.so", "not a library");
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture captured;
     Engine::Initialize("fake");
-    std::string errors = testing::internal::GetCapturedStderr();
+    std::string errors = captured.Text();
     const std::string prefix = "morv: cannot load plug-in ./plugins/broken.so: ";
     EXPECT_EQ(errors.rfind(prefix, 0), 0u) << errors;
     // The loader's own reason follows, on the same single line.

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include "Fakes.h"
+#include "LogCapture.h"
 #include "Sandbox.h"
 
 namespace
@@ -42,23 +43,25 @@ TEST_F(PluginManagerTest, RegisterAllLoadsOnlyReleaseLibrariesOfTheSuffix)
     // A directory is no library: it is skipped before the loader, with its name.
     MakeDirectory("lib/dir.so");
 
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture captured;
     {
         PluginManager manager;
         manager.RegisterAll("lib");
         EXPECT_EQ(Ids(manager.Find("")), (std::set<std::string>{"/probe/a.so", "/probe/a_debug.so"}));
     }
-    std::string errors = testing::internal::GetCapturedStderr();
+    std::string errors = captured.Text();
     EXPECT_EQ(errors, "morv: skipped plug-in lib/dir.so: it is a directory, not a regular file\n");
+    ASSERT_EQ(captured.Lines().size(), 1u);
+    EXPECT_EQ(captured.Lines()[0].severity, morv::Severity::Warning);
 }
 
 TEST_F(PluginManagerTest, MissingDirectoryRegistersNothingQuietly)
 {
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture captured;
     PluginManager manager;
     manager.RegisterAll("no-such-directory");
     EXPECT_TRUE(manager.Find("").empty());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(captured.Text(), "");
 }
 
 TEST_F(PluginManagerTest, LibrariesThatGiveNoManifestAreNotRegisteredAndUnloaded)
@@ -86,9 +89,9 @@ TEST_F(PluginManagerTest, LibrariesThatGiveNoManifestAreNotRegisteredAndUnloaded
     {
         fakes::Reset();
         PluginManager manager;
-        testing::internal::CaptureStderr();
+        morv::test::LogCapture captured;
         manager.Register(c.path);
-        std::string errors = testing::internal::GetCapturedStderr();
+        std::string errors = captured.Text();
         EXPECT_TRUE(manager.Find("").empty()) << c.path;
         EXPECT_EQ(errors.substr(0, c.error.size()), c.error) << c.path;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), c.error.empty() ? 0 : 1) << errors;
@@ -108,10 +111,10 @@ TEST_F(PluginManagerTest, VerboseLoadingNamesEachLibraryBeforeLoadingIt)
     {
         setenv("MORV_VERBOSE", value, 1);
         PluginManager manager;
-        testing::internal::CaptureStderr();
+        morv::test::LogCapture captured;
         manager.Register("plugins/probe.so");
         manager.Register("plugins/null_manifest.so");
-        const std::string errors = testing::internal::GetCapturedStderr();
+        const std::string errors = captured.Text();
         const std::string refused =
             "morv: plugins/null_manifest.so: Initialize returned no manifest; plug-in not registered\n";
         if (std::string(value) == "1")

@@ -8,6 +8,7 @@
 #include <morv/Pixmap.h>
 
 #include "RecordingGpu.h"
+#include "LogCapture.h"
 
 namespace
 {
@@ -94,9 +95,9 @@ TEST(CreateFromPixmap, PixmapsItCannotUploadStillGetStorage)
     for (const Case &c : {Case{&none, ""}, Case{&rgb, "morv: cannot upload a pixmap of 3 channels; 4 expected\n"}})
     {
         RecordingTexture texture;
-        testing::internal::CaptureStderr();
+        morv::test::LogCapture captured;
         texture.CreateFromPixmap(c.pixmap, true);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+        EXPECT_EQ(captured.Text(), c.error);
         ASSERT_EQ(texture.allocations.size(), 1u);
         EXPECT_EQ(texture.allocations[0].format, ETextureFormat::RGBA8);
         EXPECT_EQ(texture.allocations[0].levels, 3u);

@@ -3,6 +3,8 @@
 #include <morv/Cache.h>
 #include <morv/Engine.h>
 
+#include "StandardError.h"
+
 void LoaderSandboxTest::SetUp()
 {
     SandboxTest::SetUp();
@@ -26,7 +28,5 @@ void LoaderSandboxTest::TearDown()
 
 std::string LoaderSandboxTest::StandardError(const std::function<void()> &action)
 {
-    testing::internal::CaptureStderr();
-    action();
-    return testing::internal::GetCapturedStderr();
+    return morv::test::StandardError(action);
 }

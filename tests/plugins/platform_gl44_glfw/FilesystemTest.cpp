@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "Filesystem.h"
+#include "TemporaryDirectory.h"
 
 namespace
 {
@@ -23,26 +24,20 @@ class FilesystemTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/morv-files-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        root_ = pattern;
+        ASSERT_FALSE(root_.empty());
         // Readable by the unprivileged user of the read-only checks.
         fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec | fs::perms::group_read | fs::perms::others_read);
     }
-    void TearDown() override { fs::remove_all(root_); }
 
-    void WriteFile(const std::string &name, const std::string &content)
-    {
-        fs::create_directories((root_ / name).parent_path());
-        std::ofstream(root_ / name, std::ios::binary) << content;
-    }
+    void WriteFile(const std::string &name, const std::string &content) { directory_.WriteFile(name, content); }
     std::string Content(const std::string &name)
     {
         std::ifstream in(root_ / name, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
 
-    fs::path root_;
+    morv::test::TemporaryDirectory directory_{"morv-files"};
+    const fs::path root_ = directory_.Root();
 };
 
 TEST_F(FilesystemTest, MissingFileDoesNotExistAndDoesNotOpen)

@@ -14,6 +14,7 @@
 #include <morv/Platform.h>
 
 #include "SoundFiles.h"
+#include "TemporaryDirectory.h"
 
 namespace
 {
@@ -27,24 +28,18 @@ class PlatformServicesTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/morv-run-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        run_ = pattern;
-        fs::create_directory_symlink(fs::path(MORV_STAGE_DIR) / "plugins", run_ / "plugins");
-        fs::create_directories(run_ / "data/text");
-        std::ofstream(run_ / "data/text/hello.txt") << "hello";
-        previous_ = fs::current_path();
-        fs::current_path(run_);
+        run_ = std::make_unique<morv::test::RunDirectory>("morv-run");
+        ASSERT_FALSE(run_->Root().empty());
+        run_->LinkStagedPlugins(MORV_STAGE_DIR);
+        run_->WriteFile("data/text/hello.txt", "hello");
     }
     void TearDown() override
     {
         Engine::Terminate();
-        fs::current_path(previous_);
-        fs::remove_all(run_);
+        run_.reset();
     }
 
-    fs::path run_;
-    fs::path previous_;
+    std::unique_ptr<morv::test::RunDirectory> run_;
 };
 
 TEST_F(PlatformServicesTest, FilesystemIsRootedAtData)

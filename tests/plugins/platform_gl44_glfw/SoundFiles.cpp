@@ -1,20 +1,8 @@
 #include "SoundFiles.h"
 
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-
-SoundFiles::SoundFiles()
-{
-    char pattern[] = "/tmp/morv-sound-XXXXXX";
-    directory_ = mkdtemp(pattern) ? pattern : "/tmp";
-}
-
-SoundFiles::~SoundFiles()
-{
-    std::filesystem::remove_all(directory_);
-}
 
 std::vector<unsigned char> SoundFiles::Make(const std::string &name, const std::string &options, const std::string &effects)
 {

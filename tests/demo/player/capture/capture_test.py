@@ -12,18 +12,13 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
+from morvtest import check, failures, without_leak_checks
+
 stage, render_chunks, scratch = (os.path.abspath(a) for a in sys.argv[1:4])
 exact_only = sys.argv[4:] == ["exact"]
-failures = []
-# Cache objects live until the process ends by design; memory errors are still checked.
-os.environ["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+without_leak_checks()
 SMALL = ["--width", "160", "--height", "90"]
-
-
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append(name)
-        print("FAIL %s %s" % (name, detail))
 
 
 def kelvane(*args, env=None, timeout=300):

@@ -13,17 +13,12 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
+from morvtest import check, failures, without_leak_checks
+
 stage, scratch = (os.path.abspath(a) for a in sys.argv[1:3])
 only = set(sys.argv[3:])
-# Cache objects live until the process ends by design; memory errors are still checked.
-os.environ["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-failures = []
-
-
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append(name)
-        print("FAIL %s %s" % (name, detail))
+without_leak_checks()
 
 
 def track_file(name):

@@ -22,14 +22,15 @@ import tempfile
 import threading
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
+from morvtest import check, failures, without_leak_checks
+
 LISTING = sys.argv[1:] == ["--list"]
 if not LISTING:
     stage, scratch = (os.path.abspath(a) for a in sys.argv[1:3])
     only = set(sys.argv[3:])
 
-# Cache objects live until the process ends by design; memory errors and
-# undefined behaviour are still checked.
-os.environ["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+without_leak_checks()
 CAPTURE = ["--capture", "frames/", "--fps", "5", "--to", "2", "--width", "160", "--height", "90"]
 TIMEOUT = 120
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
@@ -38,13 +39,6 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
 ROUTINE = re.compile(r"^(Kelvane: (capture frame \d+/\d+.*|captured \d+ frames.*)"
                      r"|gl44-glfw: no sound output \(.*\); playing silently in real time)$")
 NOBODY = 65534
-failures = []
-
-
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append(name)
-        print("FAIL %s %s" % (name, detail))
 
 
 def track_file(name):

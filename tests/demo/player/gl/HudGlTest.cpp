@@ -3,7 +3,6 @@
 // cell against the font.
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "Hud.h"
 #include "HudFont.h"
+#include "TemporaryDirectory.h"
 
 namespace
 {
@@ -26,7 +26,7 @@ using morv::Engine;
 using namespace morv::gpu;
 using Rgba = std::array<int, 4>;
 
-std::filesystem::path s_root;
+std::unique_ptr<morv::test::RunDirectory> s_run;
 // Text at twice the font's size.
 constexpr int kWidth = 1280;
 constexpr int kHeight = 720;
@@ -36,12 +36,10 @@ class GlEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morv-hud-gl-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        s_root = pattern;
-        std::filesystem::current_path(s_root);
-        std::filesystem::create_directory_symlink(std::filesystem::path(MORV_STAGE_DIR) / "plugins", "plugins");
-        std::filesystem::create_directories("data");
+        s_run = std::make_unique<morv::test::RunDirectory>("morv-hud-gl");
+        ASSERT_FALSE(s_run->Root().empty());
+        s_run->LinkStagedPlugins(MORV_STAGE_DIR);
+        s_run->MakeDirectory("data");
         Engine::Initialize("gl44-glfw");
         ASSERT_NE(Engine::gPlatform, nullptr);
         // Drawing goes to the window's viewport, whatever the target: every
@@ -53,8 +51,7 @@ public:
     void TearDown() override
     {
         Engine::Terminate();
-        std::filesystem::current_path(s_root.parent_path());
-        std::filesystem::remove_all(s_root);
+        s_run.reset();
     }
 };
 

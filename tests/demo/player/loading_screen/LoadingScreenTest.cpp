@@ -23,6 +23,7 @@
 #include <morv/Platform.h>
 
 #include "LoadingScreen.h"
+#include "TemporaryDirectory.h"
 
 namespace
 {
@@ -89,13 +90,10 @@ class LoadingScreenTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morv-loading-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(root_);
-        std::filesystem::create_directory_symlink(std::filesystem::path(MORV_STAGE_DIR) / "plugins", "plugins");
-        std::filesystem::create_directory("data");
+        run_ = std::make_unique<morv::test::RunDirectory>("morv-loading");
+        ASSERT_FALSE(run_->Root().empty());
+        run_->LinkStagedPlugins(MORV_STAGE_DIR);
+        run_->MakeDirectory("data");
     }
 
     void TearDown() override
@@ -103,8 +101,7 @@ protected:
         if (Engine::gCache)
             delete Engine::gCache->Get<morv::Pixmap>("loader.png");
         Engine::Terminate();
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(root_);
+        run_.reset();
     }
 
     static void WritePicture()
@@ -143,8 +140,7 @@ protected:
     std::unique_ptr<PresentRecorder> recorder_;
 
 private:
-    std::filesystem::path root_;
-    std::filesystem::path previous_;
+    std::unique_ptr<morv::test::RunDirectory> run_;
 };
 
 struct WindowSize

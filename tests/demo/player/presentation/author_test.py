@@ -19,17 +19,14 @@ import time
 from xwindows import window_id
 
 kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
-failures = []
-os.environ["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
+from morvtest import check as morvtest_check, failures, without_leak_checks
+without_leak_checks()
 WIDTH, HEIGHT = 160, 90
 
 
 def check(name, condition, detail=""):
-    if not condition:
-        failures.append(name)
-        print("FAIL %s %s" % (name, detail))
-    else:
-        print("ok   %s" % name)
+    morvtest_check(name, condition, detail, show_pass=True)
 
 
 def rgb(png):

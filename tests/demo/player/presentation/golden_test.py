@@ -12,6 +12,9 @@ import shutil
 import subprocess
 import sys
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
+from morvtest import without_leak_checks
+
 kelvane, stage, shaders, synctrack, make, rundir, goldendir = sys.argv[1:8]
 WIDTH, HEIGHT, FPS = 192, 108, 4
 # Captured frame number (at 4 frames a second, 4 sync rows a frame) of each reference.
@@ -24,7 +27,7 @@ GOLDEN = {
 TOLERANCE = 4
 OUTLIERS = 40
 
-os.environ["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+without_leak_checks()
 update = os.environ.get("MORV_UPDATE_GOLDEN") == "1"
 
 

@@ -7,18 +7,10 @@ import sys
 import time
 
 kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
-failures = []
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
+from morvtest import check, failures, without_leak_checks
 
-# The texts, shaders and pixmaps the resource cache hands out live until the
-# process ends by design, along with what the driver allocated for them; the
-# player runs here check memory errors, and the unit tests check leaks.
-os.environ["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-
-
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append(name)
-        print("FAIL %s %s" % (name, detail))
+without_leak_checks()
 
 
 def fresh_run_dir():

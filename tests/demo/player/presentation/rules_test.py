@@ -14,14 +14,9 @@ import time
 
 kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
 WIDTH, HEIGHT = 160, 90
-failures = []
-os.environ["ASAN_OPTIONS"] = (os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
-
-
-def check(name, condition, detail=""):
-    if not condition:
-        failures.append(name)
-        print("FAIL %s %s" % (name, detail))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
+from morvtest import check, failures, without_leak_checks
+without_leak_checks()
 
 
 def rgb(png):

@@ -4,7 +4,6 @@
 // sprite units per pixel.
 
 #include <array>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -27,6 +26,8 @@
 #include "scene/Scene.h"
 #include "scene/SpriteLibrary.h"
 
+#include "TemporaryDirectory.h"
+
 namespace
 {
 
@@ -38,7 +39,7 @@ using Rgba = std::array<int, 4>;
 constexpr int kWidth = 192;
 constexpr int kHeight = 108;
 
-std::filesystem::path s_root;
+std::unique_ptr<morv::test::RunDirectory> s_run;
 std::set<std::string> s_images;
 
 const char *const kShaders[] = {"layered_sprite_vs.glsl", "layered_sprite_ps.glsl", "layered_particle_vs.glsl",
@@ -51,12 +52,10 @@ class GlEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morv-scene-gl-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        s_root = pattern;
-        std::filesystem::current_path(s_root);
-        std::filesystem::create_directory_symlink(std::filesystem::path(MORV_STAGE_DIR) / "plugins", "plugins");
-        std::filesystem::create_directories("data/shaders");
+        s_run = std::make_unique<morv::test::RunDirectory>("morv-scene-gl");
+        ASSERT_FALSE(s_run->Root().empty());
+        s_run->LinkStagedPlugins(MORV_STAGE_DIR);
+        s_run->MakeDirectory("data/shaders");
         for (const char *shader : kShaders)
             std::filesystem::copy_file(std::string(SHADER_DIR) + "/" + shader, std::string("data/shaders/") + shader);
         Engine::Initialize("gl44-glfw");
@@ -88,8 +87,7 @@ public:
                 delete Engine::gCache->Get<morv::Pixmap>(image);
         }
         Engine::Terminate();
-        std::filesystem::current_path(s_root.parent_path());
-        std::filesystem::remove_all(s_root);
+        s_run.reset();
     }
 };
 
@@ -145,7 +143,7 @@ protected:
                     texels[(size_t(y) * width + x) * 4 + channel] = static_cast<unsigned char>(colour >> (24 - 8 * channel));
             }
         }
-        ASSERT_EQ(lodepng_encode32_file((s_root / "data" / name).c_str(), texels.data(), width, height), 0u);
+        ASSERT_EQ(lodepng_encode32_file((s_run->Root() / "data" / name).c_str(), texels.data(), width, height), 0u);
     }
 
     void MakeLibrary(const std::string &assets) { library_ = std::make_unique<SpriteLibrary>(Configuration(assets)); }

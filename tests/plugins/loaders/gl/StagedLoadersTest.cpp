@@ -2,7 +2,6 @@
 // by the OpenGL device, whose compiler messages keep the file's line numbers,
 // and a PNG that reaches a texture unchanged.
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -19,6 +18,8 @@
 #include <morv/Pixmap.h>
 #include <morv/Platform.h>
 
+#include "TemporaryDirectory.h"
+
 namespace
 {
 
@@ -32,14 +33,11 @@ class StagedLoadersTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morv-loaders-gl-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        previous_ = std::filesystem::current_path();
-        std::filesystem::current_path(root_);
-        std::filesystem::create_directory_symlink(std::filesystem::path(MORV_STAGE_DIR) / "plugins", "plugins");
-        std::filesystem::create_directories("data/shaders");
-        std::filesystem::create_directories("data/images");
+        run_ = std::make_unique<morv::test::RunDirectory>("morv-loaders-gl");
+        ASSERT_FALSE(run_->Root().empty());
+        run_->LinkStagedPlugins(MORV_STAGE_DIR);
+        run_->MakeDirectory("data/shaders");
+        run_->MakeDirectory("data/images");
 
         Engine::Initialize("gl44-glfw");
         ASSERT_NE(Engine::gPlatform, nullptr);
@@ -56,8 +54,7 @@ protected:
         for (const std::string &name : pixmaps_)
             delete Engine::gCache->Get<morv::Pixmap>(name);
         Engine::Terminate();
-        std::filesystem::current_path(previous_);
-        std::filesystem::remove_all(root_);
+        run_.reset();
     }
 
     static void Write(const std::string &path, const std::string &content)
@@ -69,8 +66,7 @@ protected:
     std::vector<std::string> pixmaps_;
 
 private:
-    std::filesystem::path root_;
-    std::filesystem::path previous_;
+    std::unique_ptr<morv::test::RunDirectory> run_;
 };
 
 TEST_F(StagedLoadersTest, ShaderCompilesForTheStageItsDirectiveNames)

@@ -1,9 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "TemporaryDirectory.h"
 
 // Runs each test in a fresh temporary working directory, with the fakes' state
 // reset, and removes the directory afterwards.
@@ -14,12 +17,12 @@ protected:
     void TearDown() override;
 
     // Paths are relative to the sandbox; parent directories are created.
-    void WriteFile(const std::string &path, const std::string &content);
-    void CopyFile(const std::string &source, const std::string &path);
-    void MakeDirectory(const std::string &path);
+    void WriteFile(const std::string &path, const std::string &content) { run_->WriteFile(path, content); }
+    void CopyFile(const std::string &source, const std::string &path) { run_->CopyFile(source, path); }
+    void MakeDirectory(const std::string &path) { run_->MakeDirectory(path); }
 
     std::filesystem::path root_;
 
 private:
-    std::filesystem::path previous_;
+    std::unique_ptr<morv::test::RunDirectory> run_;
 };
