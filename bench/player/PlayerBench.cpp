@@ -1,4 +1,4 @@
-// The player's speed on the test presentation of tests/presentation:
+// The player's speed on the test presentation of tests/demo/player/presentation:
 // - BM_StartUpToFirstFrame: Engine::Initialize to the return of the first
 //   presented frame of the presentation, in a 1280 x 720 window, the way the
 //   player starts (loading picture, demo description, soundtrack, Build, one

@@ -19,11 +19,13 @@ import subprocess
 import sys
 import tempfile
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../support"))
+from morvtest import without_leak_checks
+
 source, rundir, tools = (os.path.abspath(a) for a in sys.argv[1:4])
 docs = sys.argv[4:]
 env = dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"])
-# Cache objects live until the player ends by design; memory errors are still checked.
-env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
+without_leak_checks(env)
 failures = []
 
 

@@ -7,46 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
+
 namespace
 {
-
-struct Entry
-{
-    morv::Severity severity;
-    std::string component;
-    std::string text;
-};
-
-class RecordingSink : public morv::ILogSink
-{
-public:
-    void Write(morv::Severity severity, const char *component, const std::string &text) override
-    {
-        entries.push_back({severity, component, text});
-    }
-    std::vector<Entry> entries;
-};
 
 class LogTest : public testing::Test
 {
 protected:
-    void SetUp() override { previous_ = morv::log::SetSink(&sink_); }
-    void TearDown() override
-    {
-        morv::log::SetSink(previous_);
-        unsetenv("MORV_VERBOSE");
-    }
-    RecordingSink sink_;
-    morv::ILogSink *previous_ = nullptr;
+    void TearDown() override { unsetenv("MORV_VERBOSE"); }
+    morv::test::LogCapture sink_;
 };
 
 TEST_F(LogTest, LineReachesTheSinkWholeWithoutItsNewline)
 {
     morv::LogLine(morv::Severity::Warning, "png") << "a.png: " << 3 << " bytes\n";
-    ASSERT_EQ(sink_.entries.size(), 1u);
-    EXPECT_EQ(sink_.entries[0].severity, morv::Severity::Warning);
-    EXPECT_EQ(sink_.entries[0].component, "png");
-    EXPECT_EQ(sink_.entries[0].text, "a.png: 3 bytes");
+    ASSERT_EQ(sink_.Lines().size(), 1u);
+    EXPECT_EQ(sink_.Lines()[0].severity, morv::Severity::Warning);
+    EXPECT_EQ(sink_.Lines()[0].component, "png");
+    EXPECT_EQ(sink_.Lines()[0].text, "a.png: 3 bytes");
+    EXPECT_EQ(sink_.Text(), "png: a.png: 3 bytes\n");
     EXPECT_EQ(morv::log::Format("png", "a.png: 3 bytes"), "png: a.png: 3 bytes");
     EXPECT_EQ(morv::log::Format("", "bare"), "bare");
 }
@@ -56,27 +36,30 @@ TEST_F(LogTest, DebugLinesOnlyWhenVerbose)
     for (const char *value : {"", "0", "1", "yes"})
     {
         setenv("MORV_VERBOSE", value, 1);
-        sink_.entries.clear();
+        sink_.Clear();
         morv::log::Write(morv::Severity::Debug, "morv", "detail");
         morv::log::Write(morv::Severity::Error, "morv", "failure");
         const bool verbose = std::string(value) == "1" || std::string(value) == "yes";
-        EXPECT_EQ(sink_.entries.size(), verbose ? 2u : 1u) << "MORV_VERBOSE=" << value;
-        EXPECT_EQ(sink_.entries.back().text, "failure");
+        EXPECT_EQ(sink_.Lines().size(), verbose ? 2u : 1u) << "MORV_VERBOSE=" << value;
+        EXPECT_EQ(sink_.Lines().back().text, "failure");
     }
 }
 
 TEST_F(LogTest, SetSinkReturnsThePreviousAndNullRestoresStandardError)
 {
-    RecordingSink other;
-    EXPECT_EQ(morv::log::SetSink(&other), &sink_);
-    morv::log::Write(morv::Severity::Info, "x", "to other");
-    EXPECT_EQ(morv::log::SetSink(nullptr), &other);
-    testing::internal::CaptureStderr();
-    morv::log::Write(morv::Severity::Info, "x", "to stderr");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "x: to stderr\n");
-    EXPECT_EQ(morv::log::SetSink(&sink_), nullptr);
-    EXPECT_EQ(other.entries.size(), 1u);
-    EXPECT_TRUE(sink_.entries.empty());
+    {
+        morv::test::LogCapture other;
+        morv::log::Write(morv::Severity::Info, "x", "to other");
+        EXPECT_EQ(morv::log::SetSink(nullptr), &other);
+        testing::internal::CaptureStderr();
+        morv::log::Write(morv::Severity::Info, "x", "to stderr");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "x: to stderr\n");
+        EXPECT_EQ(morv::log::SetSink(&other), nullptr);
+        EXPECT_EQ(other.Lines().size(), 1u);
+    }
+    // A capture that goes puts back the sink it replaced.
+    EXPECT_EQ(morv::log::SetSink(&sink_), &sink_);
+    EXPECT_TRUE(sink_.Lines().empty());
 }
 
 TEST_F(LogTest, LinesFromManyThreadsStayWhole)
@@ -89,8 +72,8 @@ TEST_F(LogTest, LinesFromManyThreadsStayWhole)
         });
     for (std::thread &thread : threads)
         thread.join();
-    ASSERT_EQ(sink_.entries.size(), 2000u);
-    for (const Entry &entry : sink_.entries)
+    ASSERT_EQ(sink_.Lines().size(), 2000u);
+    for (const morv::test::LogCapture::Line &entry : sink_.Lines())
         EXPECT_EQ(entry.text.rfind("thread ", 0), 0u) << entry.text;
 }
 

@@ -25,7 +25,7 @@ flags=""
 [ "$sanitize" = ON ] && flags="-fsanitize=address,undefined"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+source "$source/tests/support/sanitizers.sh"
 
 prefix=$work/prefix
 quietly cmake --install "$build" --prefix "$prefix" || exit 1

@@ -8,7 +8,7 @@ synctrack=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+source "$(dirname "$0")/../support/sanitizers.sh"
 cd "$work"
 
 "$kelvane" --new=show >out.txt 2>err.txt; status=$?

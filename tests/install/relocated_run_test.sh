@@ -7,7 +7,7 @@ stage=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+source "$(dirname "$0")/../support/sanitizers.sh"
 unset LD_LIBRARY_PATH
 
 cp -a "$stage" "$work/run"

@@ -10,15 +10,12 @@ import sys
 import tempfile
 import zlib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../support"))
+from morvtest import check, failures
+
 synctrack = sys.argv[1]
-failures = 0
 
 
-def check(name, condition, detail=""):
-    global failures
-    if not condition:
-        failures += 1
-        print("FAIL %s %s" % (name, detail))
 
 
 def read_png(path):
@@ -170,7 +167,7 @@ result = run("timeline", "missing", "x.png")
 check("missing run directory", result.returncode == 1 and "\"missing\" is not a directory" in result.stderr,
       result.stderr)
 
-if failures == 0:
+if not failures:
     print("pictures: all checks passed (%s)" % work)
     subprocess.run(["rm", "-rf", work])
 sys.exit(1 if failures else 0)

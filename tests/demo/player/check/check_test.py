@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Kelvane --check on copies of the staged sample presentation, each broken in
+one way: status 1 and a line that names the fault; on the sample itself:
+status 0 and no finding (needs an X display for the shader cases).
+
+usage: check_test.py STAGE_DIR SCRATCH_DIR [CASE...]
+"""
+import os
+import re
+import shutil
+import struct
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
+from morvtest import check, failures, without_leak_checks
+
+stage, scratch = (os.path.abspath(a) for a in sys.argv[1:3])
+only = set(sys.argv[3:])
+without_leak_checks()
+
+
+def track_file(name):
+    encoded = "".join(c if c.isalnum() or c in "._" else "-%02X" % ord(c) for c in name)
+    return ".-2Fsync-2F_" + encoded + ".track"
+
+
+def fresh_run_dir(path):
+    """The staged run directory with its data, tracks and programs copied and
+its other directories linked."""
+    if os.path.exists(path):
+        shutil.rmtree(path)
+    os.makedirs(path)
+    for entry in os.listdir(stage):
+        source = os.path.join(stage, entry)
+        if entry == "data":
+            shutil.copytree(source, os.path.join(path, entry))
+        elif os.path.isdir(source) and not entry.startswith("frames"):
+            # plugins/ and lib/ as they are staged.
+            os.symlink(source, os.path.join(path, entry))
+        elif os.path.isfile(source) and not entry.startswith("frames"):
+            shutil.copy2(source, os.path.join(path, entry))
+    return path
+
+
+def write(run, name, content):
+    path = os.path.join(run, name)
+    if os.path.lexists(path):
+        os.unlink(path)
+    with open(path, "wb") as f:
+        f.write(content.encode() if isinstance(content, str) else content)
+
+
+def edit(run, name, old, new):
+    with open(os.path.join(run, name)) as f:
+        text = f.read()
+    assert old in text, "%s lacks %r" % (name, old)
+    write(run, name, text.replace(old, new, 1))
+
+
+def run_check(run, *extra, env=None):
+    return subprocess.run([os.path.join(run, "Kelvane"), "--check"] + list(extra), cwd=run, env=env,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+
+
+def scene2_to_scene3(run):
+    edit(run, "data/kelvane.scenes", "* = scene2", "* = scene3")
+
+
+# (name, how to break the run directory, extra options, the line expected on
+# standard output). Each break function gets the run directory.
+CASES = [
+    ("stale track file",
+     lambda run: shutil.copy(os.path.join(run, track_file("[CAMERA] x")), os.path.join(run, track_file("[OLD] x"))),
+     [], r'^Kelvane: track file "\.-2Fsync-2F_-5BOLD-5D-20x\.track" \(track "\[OLD\] x"\) is bound by nothing'),
+    ("bound track without a file", lambda run: os.unlink(os.path.join(run, track_file("[CAMERA] scale"))),
+     [], r'^Kelvane: no track file for "\[CAMERA\] scale" .*it reads 0$'),
+    ("entity with a missing sprite", lambda run: edit(run, "data/kelvane.scenes", "moon.sprite = moon",
+                                                      "moon.sprite = mooon"),
+     [], r'^kelvane: scene "intro": entity "moon" shows sprite "mooon", which group "intro" does not have'),
+    ("trigger with a missing target", lambda run: edit(run, "data/kelvane.triggers", "target = robot",
+                                                       "target = robt"),
+     [], r'^Kelvane: kelvane\.triggers:15: trigger "dance1" targets "robt", but scene "scene2" has no such entity'),
+    ("trigger with a missing sprite", lambda run: edit(run, "data/kelvane.triggers", "value = robot_dance",
+                                                       "value = robot_dnce"),
+     [], r'^Kelvane: kelvane\.triggers:16: trigger "dance1" switches to sprite "robot_dnce", which group '
+         r'"scene2" does not have'),
+    ("triggers without scene2", scene2_to_scene3,
+     [], r'^Kelvane: "kelvane\.triggers" has 5 triggers, but the scene list has no "scene2"'),
+    ("value of the wrong type", lambda run: edit(run, "data/kelvane.scenes", "moon.scale = float(1.4)",
+                                                 "moon.scale = 1.4"),
+     [], r'^kelvane: kelvane\.scenes:41: "intro\.moon\.scale" is text "1\.4", expected float\(\.\.\.\)'),
+    ("scene without a section", lambda run: edit(run, "data/kelvane.scenes", "* = finale", "* = finale\n* = ghost"),
+     [], r'^kelvane: scene "ghost" lists no entities'),
+    ("undecodable image", lambda run: write(run, "data/images/intro/moon.png", b"\x89PNG\r\n\x1a\n" + b"\0" * 64),
+     [], r'^kelvane: image "images/intro/moon\.png" of sprite "moon" in group "intro" cannot be loaded'),
+    ("missing image", lambda run: os.unlink(os.path.join(run, "data/images/intro/moon.png")),
+     [], r'^kelvane: image "images/intro/moon\.png" of sprite "moon" in group "intro" is not in \./data'),
+    ("shader that does not compile", lambda run: edit(run, "data/shaders/overlay_ps.glsl", "void main", "void mian"),
+     [], r'^morvloader_glsl: shaders/overlay_ps\.glsl: does not compile'),
+    ("missing shader", lambda run: os.unlink(os.path.join(run, "data/shaders/layered_particle_vs.glsl")),
+     [], r'^Kelvane: shader "shaders/layered_particle_vs\.glsl" is not in \./data'),
+    ("tracks text with an error", lambda run: write(run, "data/bad.tracks", 'track "[SCENEID]"\n  0 zero hold\n'),
+     ["--tracks", "data/bad.tracks"], r'^Kelvane: data/bad\.tracks:2: '),
+    ("tracks text missing a bound track", lambda run: write(run, "data/few.tracks", 'track "[SCENEID]"\n  0 0 hold\n'),
+     ["--tracks", "data/few.tracks"], r'^Kelvane: data/few\.tracks has no track "\[CAMERA\] scale"; it reads 0$'),
+    ("tracks text with an unbound track",
+     lambda run: write(run, "data/more.tracks", open(os.path.join(stage, "data/kelvane.tracks")).read()
+                       + '\ntrack "[OLD] x"\n  0 1 hold\n'),
+     ["--tracks", "data/more.tracks"], r'^Kelvane: data/more\.tracks:\d+: track "\[OLD\] x" is bound by nothing'),
+    ("demo description missing", lambda run: os.unlink(os.path.join(run, "data/kelvane.demo")),
+     [], r'^Kelvane: "kelvane\.demo" is missing or empty'),
+]
+
+summary = re.compile(r'^Kelvane --check: (\d+) findings?$')
+
+# The sample itself, and the sample's track source: clean.
+for name, extra in (("sample", []), ("sample tracks text", ["--tracks", "data/kelvane.tracks"])):
+    if only and name not in only:
+        continue
+    result = run_check(stage, *extra)
+    check(name + " status", result.returncode == 0, result.stdout[-3000:] + result.stderr[-2000:])
+    check(name + " says clean", result.stdout.splitlines()[-1:] == ["Kelvane --check: no findings"], result.stdout)
+
+# Shaders are compiled in a window that exists but never shows.
+if os.environ.get("DISPLAY") and (not only or "hidden window" in only):
+    def windows(pid, *flags):
+        return subprocess.run(["xdotool", "search", "--pid", str(pid)] + list(flags) + ["--name", "^Morv Engine$"],
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+    checker = subprocess.Popen([os.path.join(stage, "Kelvane"), "--check"], cwd=stage, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, text=True)
+    seen, shown = False, False
+    while checker.poll() is None:
+        seen = seen or bool(windows(checker.pid))
+        shown = shown or bool(windows(checker.pid, "--onlyvisible"))
+        time.sleep(0.05)
+    out, err = checker.communicate()
+    check("hidden window status", checker.returncode == 0, out + err)
+    check("hidden window exists", seen)
+    check("hidden window never shown", not shown)
+
+# Without a display shaders are only looked for, with a note; nothing is found.
+if not only or "no display" in only:
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    result = run_check(stage, env=env)
+    check("no display status", result.returncode == 0, result.stdout + result.stderr)
+    check("no display note", "note: no display; shaders are looked for but not compiled" in result.stdout,
+          result.stdout)
+    check("no display quiet", result.stderr == "", result.stderr)
+
+for name, breaks, extra, expected in CASES:
+    if only and name not in only:
+        continue
+    # Without a display shaders are not compiled (the case above checks the note).
+    if name == "shader that does not compile" and not os.environ.get("DISPLAY"):
+        print("skipped %s: no display" % name)
+        continue
+    run = fresh_run_dir(os.path.join(scratch, re.sub(r"\W+", "-", name)))
+    breaks(run)
+    result = run_check(run, *extra)
+    lines = result.stdout.splitlines()
+    check(name + ": status 1", result.returncode == 1, "status %d\n%s%s" % (result.returncode, result.stdout,
+                                                                           result.stderr[-2000:]))
+    check(name + ": names it", any(re.search(expected, line) for line in lines), result.stdout)
+    found = summary.match(lines[-1]) if lines else None
+    check(name + ": summary", found is not None and int(found.group(1)) >= 1, result.stdout)
+    check(name + ": nothing on standard error", not result.stderr.strip(), result.stderr[-2000:])
+
+if failures:
+    print("%d failure(s): %s" % (len(failures), ", ".join(failures)))
+    sys.exit(1)
+print("Kelvane --check: all cases passed")

@@ -1,0 +1,590 @@
+#!/usr/bin/env python3
+"""The player on the staged sample presentation with one thing broken at a
+time, as a user might break it (needs an X display).
+
+Every case runs a short capture in a run directory of its own and expects:
+no signal, no sanitizer finding, no hang, the documented exit status and a
+line on standard error that names what is broken.
+
+usage: fault_runs.py STAGE_DIR SCRATCH_DIR [CASE...]
+       fault_runs.py --list
+A CASE is a case's name or its id (the name in lower case, every run of other
+characters an underscore); --list prints the ids, one per line, for CTest.
+"""
+import os
+import random
+import re
+import shutil
+import stat
+import subprocess
+import sys
+import tempfile
+import threading
+import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
+from morvtest import check, failures, without_leak_checks
+
+LISTING = sys.argv[1:] == ["--list"]
+if not LISTING:
+    stage, scratch = (os.path.abspath(a) for a in sys.argv[1:3])
+    only = set(sys.argv[3:])
+
+without_leak_checks()
+CAPTURE = ["--capture", "frames/", "--fps", "5", "--to", "2", "--width", "160", "--height", "90"]
+TIMEOUT = 120
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
+# Lines that a healthy run prints: its progress, and the note of a machine
+# without a sound card.
+ROUTINE = re.compile(r"^(Kelvane: (capture frame \d+/\d+.*|captured \d+ frames.*)"
+                     r"|gl44-glfw: no sound output \(.*\); playing silently in real time)$")
+NOBODY = 65534
+
+
+def track_file(name):
+    # The file name the player reads, from the track tool's own encoder.
+    if LISTING:
+        return name
+    out = subprocess.run([os.environ["SYNCTRACK"], "name", "--", name], stdout=subprocess.PIPE, check=True).stdout
+    return out.decode("utf-8", "surrogateescape")[:-1]
+
+
+def fresh_run_dir(path, linked=True):
+    """A copy of the staged run directory. The programs and plug-ins are hard
+    links when possible (cases replace files, never change them in place);
+    data and tracks are copied."""
+    if os.path.exists(path):
+        shutil.rmtree(path)
+    os.makedirs(path)
+
+    def place(source, target):
+        if linked:
+            try:
+                os.link(source, target)
+                return
+            except OSError:
+                pass
+        shutil.copy2(source, target)
+
+    for entry in os.listdir(stage):
+        source = os.path.join(stage, entry)
+        if entry == "data":
+            shutil.copytree(source, os.path.join(path, entry))
+        elif entry in ("plugins", "lib"):
+            os.makedirs(os.path.join(path, entry))
+            for name in os.listdir(source):
+                place(os.path.join(source, name), os.path.join(path, entry, name))
+        elif os.path.isfile(source) and not entry.startswith("frames"):
+            place(source, os.path.join(path, entry))
+    return path
+
+
+def replace(run, name, content):
+    """Writes a new file in place of name (never through a hard link)."""
+    path = os.path.join(run, name)
+    if os.path.lexists(path):
+        os.unlink(path)
+    with open(path, "wb") as f:
+        f.write(content.encode() if isinstance(content, str) else content)
+
+
+def read(run, name):
+    with open(os.path.join(run, name), "rb") as f:
+        return f.read()
+
+
+def edit(run, name, old, new):
+    text = read(run, name).decode()
+    assert old in text, "%s lacks %r" % (name, old)
+    replace(run, name, text.replace(old, new, 1))
+
+
+def remove(run, name):
+    path = os.path.join(run, name)
+    if os.path.isdir(path) and not os.path.islink(path):
+        shutil.rmtree(path)
+    else:
+        os.unlink(path)
+
+
+def random_bytes(seed, size=4096):
+    return random.Random(seed).getrandbits(8 * size).to_bytes(size, "little")
+
+
+def track(keys):
+    """A track file: count, then (row, value, interpolation) keys."""
+    import struct
+    return struct.pack("<i", len(keys)) + b"".join(struct.pack("<ifB", *k) for k in keys)
+
+
+class Result:
+    def __init__(self, returncode, stdout, stderr, peak_kib):
+        self.returncode = returncode
+        self.stdout = stdout
+        self.stderr = stderr
+        self.peak_kib = peak_kib
+
+
+def run_player(run, user=None, extra_env=None):
+    """Runs the player; None when it does not end within TIMEOUT. The result
+    carries the run's peak resident memory, from the kernel's account of
+    that one child."""
+    command = [os.path.join(run, "Kelvane")] + CAPTURE
+    env = dict(os.environ)
+    env.update(extra_env or {})
+    if user is not None:
+        command = ["setpriv", "--reuid=%d" % user, "--regid=%d" % user, "--clear-groups"] + command
+        # A home of its own: the driver's shader cache and the sound client
+        # write there.
+        env["HOME"] = os.path.join(run, "home")
+        env.pop("XDG_CACHE_HOME", None)
+        env.pop("XDG_CONFIG_HOME", None)
+        env.pop("XDG_RUNTIME_DIR", None)
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        process = subprocess.Popen(command, cwd=run, env=env, stdout=out, stderr=err)
+        timer = threading.Timer(TIMEOUT, process.kill)
+        timer.start()
+        _, status, usage = os.wait4(process.pid, 0)
+        expired = not timer.is_alive()
+        timer.cancel()
+        process.returncode = os.waitstatus_to_exitcode(status)
+        if expired:
+            return None
+        out.seek(0)
+        err.seek(0)
+        return Result(process.returncode, out.read(), err.read(), usage.ru_maxrss)
+
+
+# The cases: (name, how to break the run directory, exit status, texts that
+# standard error must hold). Each break function gets the run directory.
+def no_plugins(run):
+    remove(run, "plugins")
+
+
+def plugin_not_a_library(run):
+    replace(run, "plugins/x.so", "this is not a library\n")
+
+
+def plugin_without_entry_point(run):
+    # A real library, but no engine plug-in.
+    shutil.copy2(os.path.join(stage, "kelvane_setup_gtk.so"), os.path.join(run, "plugins/setup.so"))
+
+
+def png_cut_in_half(run):
+    png = read(run, "data/images/intro/moon.png")
+    replace(run, "data/images/intro/moon.png", png[:len(png) // 2])
+
+
+def jpeg_named_png(run):
+    jpeg = os.path.join(run, "moon.jpg")
+    subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-i", os.path.join(run, "data/images/intro/moon.png"),
+                    jpeg], check=True)
+    os.unlink(os.path.join(run, "data/images/intro/moon.png"))
+    shutil.move(jpeg, os.path.join(run, "data/images/intro/moon.png"))
+
+
+def loader_picture_cut(run):
+    png = read(run, "data/loader.png")
+    replace(run, "data/loader.png", png[:len(png) // 2])
+
+
+def shader_syntax_error(run):
+    edit(run, "data/shaders/overlay_ps.glsl", "fragColor = vec4(uColor", "fragColor = vec4(uColor +")
+
+
+def shader_without_stage(run):
+    edit(run, "data/shaders/layered_sprite_vs.glsl", "#pragma stage vertex\n", "")
+
+
+def track_cut_short(run):
+    name = track_file("[CAMERA] x")
+    replace(run, name, read(run, name)[:-5])
+
+
+def track_negative_count(run):
+    name = track_file("[CAMERA] y")
+    replace(run, name, b"\xff\xff\xff\xff" + read(run, name)[4:])
+
+
+def track_rows_out_of_order(run):
+    replace(run, track_file("[SCENEID]"), track([(16, 1.0, 0), (0, 0.0, 0)]))
+
+
+def track_with_bytes_after_its_keys(run):
+    name = track_file("[CAMERA] scale")
+    replace(run, name, read(run, name) + b"\0\0\0")
+
+
+def soundtrack_of_tags_alone(run):
+    replace(run, "data/music/kelvane.ogg", b"ID3\3\0\0\0\0\0\x0fTIT2\0\0\0\5\0\0\0Song")
+
+
+def scene_list_entry_not_a_name(run):
+    edit(run, "data/kelvane.scenes", "* = scene2", "* = float(2)")
+
+
+def soundtrack_not_audio(run):
+    replace(run, "data/music/kelvane.ogg", "OggS? no, just text\n" * 100)
+
+
+def data_read_only(run):
+    # Readable by the unprivileged user, who may write only its frames and home.
+    for root, dirs, files in os.walk(os.path.join(run, "data")):
+        for name in files:
+            os.chmod(os.path.join(root, name), 0o444)
+        os.chmod(root, 0o555)
+    for name in ("frames", "home"):
+        os.makedirs(os.path.join(run, name))
+        os.chown(os.path.join(run, name), NOBODY, NOBODY)
+
+
+def random_file(name, seed):
+    def breaker(run):
+        replace(run, "data/" + name, random_bytes(seed))
+    return breaker
+
+
+def tempo_without_type(run):
+    edit(run, "data/kelvane.demo", "tempo = float(120)", "tempo = 120")
+
+
+def no_soundtrack_key(run):
+    edit(run, "data/kelvane.demo", "soundtrack = music/kelvane.ogg\n", "")
+
+
+def soundtrack_missing(run):
+    remove(run, "data/music/kelvane.ogg")
+
+
+def scenes_file_missing(run):
+    remove(run, "data/kelvane.scenes")
+
+
+def assets_name_typo(run):
+    edit(run, "data/kelvane.demo", "assets = kelvane.assets", "assets = kelvane.asset")
+
+
+def entity_sprite_missing(run):
+    edit(run, "data/kelvane.scenes", "moon.sprite = moon", "moon.sprite = mooon")
+
+
+def sprite_image_missing(run):
+    remove(run, "data/images/intro/moon.png")
+
+
+def sprite_source_directory(run):
+    edit(run, "data/kelvane.assets", "src = images/intro/moon.png", "src = images/intro")
+
+
+def scale_without_type(run):
+    edit(run, "data/kelvane.scenes", "moon.scale = float(1.4)", "moon.scale = 1.4")
+
+
+def frames_without_type(run):
+    edit(run, "data/kelvane.assets", "numframes = uint(6)\nframeduration = float(0.1)",
+         "numframes = 6\nframeduration = float(0.1)")
+
+
+def particle_rate_negative(run):
+    edit(run, "data/kelvane.scenes", "wisp.particlerate = uint(1)", "wisp.particlerate = uint(-1)")
+
+
+def scene_name_typo(run):
+    edit(run, "data/kelvane.scenes", "* = scene2", "* = scene_2")
+
+
+def trigger_time_without_type(run):
+    edit(run, "data/kelvane.triggers", "time = float(20)", "time = 20")
+
+
+def png_chunk(kind, data):
+    import struct
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+
+
+def png_file(width, height, bit_depth, colour_type, channels):
+    """A valid PNG of zero pixels, compressed row by row so that a huge image
+    costs little to make."""
+    import struct
+    row = b"\0" * (1 + (width * channels * bit_depth + 7) // 8)
+    packer = zlib.compressobj(9)
+    body = b"".join(packer.compress(row) for _ in range(height)) + packer.flush()
+    header = struct.pack(">IIBBBBB", width, height, bit_depth, colour_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + png_chunk(b"IHDR", header) + png_chunk(b"IDAT", body) +
+            png_chunk(b"IEND", b""))
+
+
+def image(width, height, bit_depth=1, colour_type=0, channels=1):
+    def breaker(run):
+        replace(run, "data/images/intro/moon.png", png_file(width, height, bit_depth, colour_type, channels))
+    return breaker
+
+
+def shader_stage(stage):
+    def breaker(run):
+        edit(run, "data/shaders/overlay_ps.glsl", "#pragma stage pixel", "#pragma stage " + stage)
+    return breaker
+
+
+def fifo(name):
+    def breaker(run):
+        remove(run, name)
+        os.mkfifo(os.path.join(run, name))
+    return breaker
+
+
+def link(name, target):
+    def breaker(run):
+        if os.path.lexists(os.path.join(run, name)):
+            remove(run, name)
+        os.symlink(target, os.path.join(run, name))
+    return breaker
+
+
+def plugin_fifo(run):
+    os.mkfifo(os.path.join(run, "plugins/x.so"))
+
+
+def plugin_null_manifest(run):
+    shutil.copy2(os.environ["MORV_NULL_MANIFEST_PLUGIN"], os.path.join(run, "plugins/nothing.so"))
+
+
+def sprite_source(source):
+    def breaker(run):
+        # A real image there, so that only the path can keep it out.
+        outside = os.path.join(os.path.dirname(run), "outside")
+        os.makedirs(outside, exist_ok=True)
+        shutil.copy2(os.path.join(run, "data/images/intro/moon.png"), os.path.join(outside, "secret.png"))
+        edit(run, "data/kelvane.assets", "src = images/intro/moon.png", "src = " + source(run))
+    return breaker
+
+
+def sprite_source_linked_out(run):
+    sprite_source(lambda run: "images/intro/moon.png")(run)
+    link("data/images/intro/moon.png", os.path.join(os.path.dirname(run), "outside", "secret.png"))(run)
+
+
+def soundtrack_outside(run):
+    shutil.move(os.path.join(run, "data/music/kelvane.ogg"), os.path.join(run, "kelvane.ogg"))
+    edit(run, "data/kelvane.demo", "soundtrack = music/kelvane.ogg", "soundtrack = ../kelvane.ogg")
+
+
+def nul_in_scenes(run):
+    text = read(run, "data/kelvane.scenes")
+    replace(run, "data/kelvane.scenes", text[:1000] + b"\0" + text[1000:])
+
+
+def demo_encoded(encoding, newline="\n"):
+    def breaker(run):
+        text = read(run, "data/kelvane.demo").decode().replace("\n", newline)
+        replace(run, "data/kelvane.demo", text.encode(encoding))
+    return breaker
+
+
+def soundtrack_3gb_wav(run):
+    import struct
+    size = 3 * 1024 ** 3
+    data = size - 44
+    header = (b"RIFF" + struct.pack("<I", size - 8) + b"WAVEfmt " +
+              struct.pack("<IHHIIHH", 16, 1, 2, 44100, 44100 * 4, 4, 16) + b"data" + struct.pack("<I", data))
+    path = os.path.join(run, "data/music/long.wav")
+    with open(path, "wb") as f:
+        f.write(header)
+        f.truncate(size)  # sparse: silence that takes no disk
+    edit(run, "data/kelvane.demo", "soundtrack = music/kelvane.ogg", "soundtrack = music/long.wav")
+
+
+CASES = [
+    ("no plugins directory", no_plugins, 1, ["./plugins"]),
+    ("plug-in that is no library", plugin_not_a_library, 0, ["plugins/x.so"]),
+    ("library that is no plug-in", plugin_without_entry_point, 0, ["plugins/setup.so"]),
+    ("demo description missing", lambda run: remove(run, "data/kelvane.demo"), 1, ['"kelvane.demo"']),
+    ("demo description empty", lambda run: replace(run, "data/kelvane.demo", ""), 1, ['"kelvane.demo"']),
+    ("entity names a missing sprite", entity_sprite_missing, 0, ['"mooon"']),
+    ("sprite image missing", sprite_image_missing, 0, ["images/intro/moon.png"]),
+    ("sprite source is a directory", sprite_source_directory, 0, ['"images/intro"']),
+    ("PNG cut in half", png_cut_in_half, 0, ["images/intro/moon.png"]),
+    ("JPEG named .png", jpeg_named_png, 0, ["images/intro/moon.png"]),
+    ("loading picture cut in half", loader_picture_cut, 0, ["loader.png"]),
+    ("shader with a syntax error", shader_syntax_error, 0, ["shaders/overlay_ps.glsl"]),
+    ("shader without a stage directive", shader_without_stage, 0, ["shaders/layered_sprite_vs.glsl"]),
+    ("track file cut short", track_cut_short, 0, [track_file("[CAMERA] x")]),
+    ("track file with a negative count", track_negative_count, 0, [track_file("[CAMERA] y")]),
+    ("track file with rows out of order", track_rows_out_of_order, 0, [track_file("[SCENEID]")]),
+    ("track file with bytes after its keys", track_with_bytes_after_its_keys, 0,
+     [track_file("[CAMERA] scale") + '": 3 bytes after the last of its']),
+    ("track file missing", lambda run: remove(run, track_file("[CAMERA] scale")), 0,
+     ['"[CAMERA] scale"', track_file("[CAMERA] scale"), "reads 0"]),
+    ("soundtrack that is no audio", soundtrack_not_audio, 0, ['"music/kelvane.ogg"']),
+    ("soundtrack of tags alone", soundtrack_of_tags_alone, 0, ['"music/kelvane.ogg"', "only tags (ID3)"]),
+    ("scene list entry that is no name", scene_list_entry_not_a_name, 0, ['"scenes.*1"', "scene index 1 is kept"]),
+    ("soundtrack missing", soundtrack_missing, 0, ['"music/kelvane.ogg"']),
+    ("no soundtrack key", no_soundtrack_key, 0, ['"kelvane.demo"', "soundtrack"]),
+    ("tempo without its type", tempo_without_type, 0, ['"kelvane.demo"', '"tempo"']),
+    ("assets file name typo", assets_name_typo, 0, ['"kelvane.asset"']),
+    ("scenes file missing", scenes_file_missing, 0, ['"kelvane.scenes"']),
+    ("scale without its type", scale_without_type, 0, ['"intro.moon.scale"']),
+    ("frame count without its type", frames_without_type, 0, ['"spritedef.intro.campfire.numframes"']),
+    ("particle rate of uint(-1)", particle_rate_negative, 0, ['"intro.wisp.particlerate"']),
+    ("scene list names no section", scene_name_typo, 0, ['"scene_2"']),
+    ("trigger time without its type", trigger_time_without_type, 0, ['"dance1.time"', 'kelvane.triggers:13:']),
+    ("random bytes: kelvane.demo", random_file("kelvane.demo", 1), 1, ['"kelvane.demo"']),
+    ("random bytes: scenes file", random_file("kelvane.scenes", 2), 0, ['"kelvane.scenes"']),
+    ("random bytes: assets file", random_file("kelvane.assets", 3), 0, ['"kelvane.assets"']),
+    ("random bytes: kelvane.triggers", random_file("kelvane.triggers", 4), 0, ['"kelvane.triggers"']),
+    # Hostile and careless files: each refused with its name, nothing hangs or runs out of memory.
+    ("PNG declaring 32768 x 32767", image(32768, 32767), 0,
+     ["morvloader_png: images/intro/moon.png: 32768 x 32767 pixels is larger than the graphics device's texture limit"]),
+    ("PNG declaring 16384 x 16384", image(16384, 16384), 0,
+     ["morvloader_png: images/intro/moon.png: 16384 x 16384 pixels is more than the 64 Mi pixels"]),
+    ("PNG wider than the texture limit", image(16385, 1, 8, 6, 4), 0,
+     ["morvloader_png: images/intro/moon.png: 16385 x 1 pixels is larger than the graphics device's texture limit"]),
+    ("pixel shader tagged hull", shader_stage("hull"), 0,
+     ['shader "shaders/overlay_ps.glsl" is a hull shader ("#pragma stage hull"), but it is loaded for the pixel stage']),
+    ("pixel shader tagged vertex", shader_stage("vertex"), 0,
+     ['shader "shaders/overlay_ps.glsl" is a vertex shader ("#pragma stage vertex"), but it is loaded for the pixel stage']),
+    ("track file that is a FIFO", fifo(track_file("[CAMERA] x")), 0,
+     ['track file "%s" skipped: it is a FIFO, not a regular file' % track_file("[CAMERA] x")]),
+    ("track file linked to /dev/zero", link(track_file("[CAMERA] y"), "/dev/zero"), 0,
+     ['track file "%s" skipped: it is a character device' % track_file("[CAMERA] y")]),
+    ("track file linked to /dev/urandom", link(track_file("[SCENEID]"), "/dev/urandom"), 0,
+     ['track file "%s" skipped: it is a character device' % track_file("[SCENEID]")]),
+    ("FIFO named x.so in plugins", plugin_fifo, 0, ["morv: skipped plug-in ./plugins/x.so: it is a FIFO"]),
+    ("plug-in whose Initialize returns nothing", plugin_null_manifest, 0,
+     ["morv: ./plugins/nothing.so: Initialize returned no manifest; plug-in not registered"]),
+    ("scenes file that is a FIFO", fifo("data/kelvane.scenes"), 0,
+     ["gl44-glfw: ./data/kelvane.scenes is a FIFO, not a regular file; not read", '"kelvane.scenes"']),
+    ("assets file linked to /dev/zero", link("data/kelvane.assets", "/dev/zero"), 0,
+     ['"assets" in "kelvane.demo" names "kelvane.assets", outside ./data (a symbolic link leads out of it)']),
+    ("sprite source climbing out with ..", sprite_source(lambda run: "../../outside/secret.png"), 0,
+     ['"spritedef.intro.moon.src" in the assets file names "../../outside/secret.png", outside ./data '
+      '(".." climbs out of it)']),
+    ("sprite source as an absolute path", sprite_source(lambda run: os.path.join(os.path.dirname(run), "outside",
+                                                                                   "secret.png")), 0,
+     ['"spritedef.intro.moon.src" in the assets file names "/', 'outside ./data (an absolute path)']),
+    ("sprite image linked out of data", sprite_source_linked_out, 0,
+     ['"images/intro/moon.png", outside ./data (a symbolic link leads out of it)']),
+    ("soundtrack outside data", soundtrack_outside, 0,
+     ['"soundtrack" in "kelvane.demo" names "../kelvane.ogg", outside ./data']),
+    ("NUL byte in the scenes file", nul_in_scenes, 0,
+     ['scenes file "kelvane.scenes" is not a text file (byte 0x00 at offset 1000); read as empty']),
+    ("kelvane.demo in UTF-16 with a byte-order mark", demo_encoded("utf-16"), 1,
+     ['"kelvane.demo" is UTF-16 text (little-endian, with a byte-order mark); data files are UTF-8 or ASCII']),
+    ("kelvane.demo in UTF-16 without a byte-order mark", demo_encoded("utf-16-le"), 1,
+     ['"kelvane.demo" is UTF-16 text (little-endian, without a byte-order mark)']),
+    ("kelvane.demo with CR-only line ends", demo_encoded("ascii", "\r"), 1,
+     ['"kelvane.demo" ends its lines with carriage returns only']),
+    ("3 GB WAV soundtrack", soundtrack_3gb_wav, 0,
+     ['soundtrack "music/long.wav" is 3221225472 bytes, more than the 2147483647 (2 GiB) a soundtrack may have']),
+]
+
+# Run with the engine's verbose loading: each plug-in named before it is loaded.
+VERBOSE_CASES = [
+    ("MORV_VERBOSE names each plug-in first", plugin_fifo, 0,
+     ["morv: loading plug-in ./plugins/morvloader_png.so", "morv: ./plugins/morvloader_png.so registered as"]),
+]
+# Cases whose peak memory is printed and bounded.
+IMAGE_CASES = {"PNG declaring 32768 x 32767", "PNG declaring 16384 x 16384", "PNG wider than the texture limit",
+               "PNG cut in half"}
+
+
+def judge(name, result, status, expected, quiet=False):
+    if result is None:
+        check(name + ": ends within %d s" % TIMEOUT, False)
+        return
+    err = result.stderr.decode(errors="replace")
+    tail = err[-3000:]
+    check(name + ": no signal", result.returncode >= 0, "signal %d\n%s" % (-result.returncode, tail))
+    for mark in SANITIZER_MARKS:
+        check(name + ": no " + mark, mark not in err, tail)
+    check(name + ": exit status %d" % status, result.returncode == status, "got %d\n%s" % (result.returncode, tail))
+    for text in expected:
+        check(name + ": names " + text, text in err, tail)
+    if quiet:
+        noise = [line for line in err.replace("\r", "\n").splitlines() if line.strip() and not ROUTINE.match(line)]
+        check(name + ": no warnings", not noise, "\n".join(noise[:20]))
+    print("%-40s status %d%s" % (name, result.returncode,
+                                 "".join("\n    " + line for line in err.replace("\r", "\n").splitlines()
+                                         if line.strip() and not ROUTINE.match(line))[:1500]))
+
+
+READ_ONLY_CASE = "data directory without write permission"
+
+
+def case_id(name):
+    return re.sub(r"[^a-z0-9]+", "_", name.lower()).strip("_")
+
+
+if LISTING:
+    for name in [case[0] for case in CASES + VERBOSE_CASES] + [READ_ONLY_CASE]:
+        print(case_id(name))
+    sys.exit(0)
+
+
+def chosen(name):
+    return not only or name in only or case_id(name) in only
+
+
+# The image cases' memory is judged against the small broken image's run.
+if only and any(chosen(name) for name in IMAGE_CASES):
+    only.add("PNG cut in half")
+
+os.makedirs(scratch, exist_ok=True)
+peaks = {}
+for index, (name, breaker, status, expected) in enumerate(CASES + VERBOSE_CASES):
+    if not chosen(name):
+        continue
+    run = fresh_run_dir(os.path.join(scratch, "case%02d" % index))
+    breaker(run)
+    result = run_player(run, extra_env={"MORV_VERBOSE": "1"} if index >= len(CASES) else None)
+    judge(name, result, status, expected)
+    if result is not None:
+        peaks[name] = result.peak_kib
+    if status == 0 and result is not None:
+        frames = os.path.join(run, "frames")
+        check(name + ": frames written", os.path.isdir(frames) and len(os.listdir(frames)) == 10)
+    shutil.rmtree(run, ignore_errors=True)
+
+# Read-only data, played by a user who may not write it (root may write
+# anything, so the case would prove nothing as root). Under /tmp, which every
+# user can reach, whatever the build directory's permissions.
+name = READ_ONLY_CASE
+if chosen(name):
+    if os.geteuid() == 0:
+        parent = tempfile.mkdtemp(prefix="kelvane-faults-")
+        os.chmod(parent, 0o755)
+        # The copy holds the engine library in its lib/, where the player finds it.
+        run = fresh_run_dir(os.path.join(parent, "run"), linked=False)
+        for root, dirs, files in os.walk(run):
+            os.chmod(root, 0o755)
+        data_read_only(run)
+        result = run_player(run, user=NOBODY)
+        judge(name, result, 0, [], quiet=True)
+        frames = os.path.join(run, "frames")
+        check(name + ": frames written", os.path.isdir(frames) and len(os.listdir(frames)) == 10)
+        shutil.rmtree(parent, ignore_errors=True)
+    else:
+        run = fresh_run_dir(os.path.join(scratch, "read-only"))
+        for root, dirs, files in os.walk(os.path.join(run, "data")):
+            for entry in files:
+                os.chmod(os.path.join(root, entry), 0o444)
+            os.chmod(root, 0o555)
+        judge(name, run_player(run), 0, [], quiet=True)
+        for root, dirs, files in os.walk(os.path.join(run, "data")):
+            os.chmod(root, 0o755)
+        shutil.rmtree(run, ignore_errors=True)
+
+# A huge image is refused from its header: the run costs no more memory than
+# one with a small broken image (the undamaged runs' peak is set by the
+# sanitizers' shadow memory and the driver, a few hundred MiB).
+if "PNG cut in half" in peaks:
+    for name in sorted(IMAGE_CASES & set(peaks)):
+        print("peak memory %-40s %6d MiB" % (name, peaks[name] // 1024))
+        check(name + ": peak memory within 64 MiB of a small broken image's",
+              peaks[name] <= peaks["PNG cut in half"] + 64 * 1024,
+              "%d KiB against %d KiB" % (peaks[name], peaks["PNG cut in half"]))
+
+if failures:
+    print("%d failure(s):\n  %s" % (len(failures), "\n  ".join(failures)))
+    sys.exit(1)
+print("player faults: all cases passed")

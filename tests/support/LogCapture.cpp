@@ -1,0 +1,26 @@
+#include "LogCapture.h"
+
+namespace morv::test
+{
+
+LogCapture::LogCapture() : previous_(log::SetSink(this)) {}
+
+LogCapture::~LogCapture()
+{
+    log::SetSink(previous_);
+}
+
+void LogCapture::Write(Severity severity, const char *component, const std::string &text)
+{
+    lines_.push_back({severity, component, text});
+}
+
+std::string LogCapture::Text() const
+{
+    std::string text;
+    for (const Line &line : lines_)
+        text += log::Format(line.component.c_str(), line.text) + "\n";
+    return text;
+}
+
+} // namespace morv::test
