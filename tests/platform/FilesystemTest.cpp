@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "Filesystem.h"
+#include "files/Filesystem.h"
 
 namespace
 {
