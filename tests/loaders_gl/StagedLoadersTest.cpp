@@ -19,6 +19,8 @@
 #include <morv/Pixmap.h>
 #include <morv/Platform.h>
 
+#include "GlErrorCheck.h"
+
 namespace
 {
 
@@ -30,6 +32,7 @@ using morv::gpu::IShader;
 class StagedLoadersTest : public ::testing::Test
 {
 protected:
+    GlErrorCheck glErrors_;
     void SetUp() override
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "morv-loaders-gl-XXXXXX").string();

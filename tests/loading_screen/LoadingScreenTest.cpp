@@ -22,6 +22,8 @@
 #include <morv/Pixmap.h>
 #include <morv/Platform.h>
 
+#include "GlErrorCheck.h"
+
 #include "LoadingScreen.h"
 
 namespace
@@ -87,6 +89,7 @@ const Rgb kBlack = {0, 0, 0};
 class LoadingScreenTest : public ::testing::Test
 {
 protected:
+    GlErrorCheck glErrors_;
     void SetUp() override
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "morv-loading-XXXXXX").string();

@@ -13,6 +13,8 @@
 #include <morv/Engine.h>
 #include <morv/Platform.h>
 
+#include "GlErrorCheck.h"
+
 #include "SoundFiles.h"
 
 namespace
@@ -25,6 +27,7 @@ using morv::Engine;
 class PlatformServicesTest : public ::testing::Test
 {
 protected:
+    GlErrorCheck glErrors_;
     void SetUp() override
     {
         char pattern[] = "/tmp/morv-run-XXXXXX";

@@ -8,6 +8,8 @@
 
 #include <morv/Gpu.h>
 
+#include "GlErrorCheck.h"
+
 #include "gl/Gl.h"
 #include "gl/GraphicsDevice.h"
 #include "glfw/Window.h"
@@ -23,6 +25,7 @@
 class GlTest : public ::testing::Test
 {
 protected:
+    GlErrorCheck glErrors_;
     static constexpr int kSize = 64;
 
     static void SetUpTestSuite();
