@@ -1,6 +1,6 @@
 #pragma once
 
-#include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -39,10 +39,9 @@ public:
             previous_->Write(severity, component, text);
             return;
         }
-        // The log holds its lock while a sink writes: the standard-error line is written here.
-        const std::string line = morv::log::Format(component, text) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
+        // The log holds its lock while a sink writes: the standard-error line is written here, as its own sink does.
+        std::cerr << morv::log::Format(component, text) << '\n';
+        std::cerr.flush();
     }
 
 private:
