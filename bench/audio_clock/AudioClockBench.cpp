@@ -56,7 +56,7 @@ int main(int argc, char **argv)
     using namespace morv;
     using Clock = std::chrono::steady_clock;
     bool defaultOutput = argc > 1 && std::strcmp(argv[1], "--default-output") == 0;
-    gl44::AudioDevice device(defaultOutput ? gl44::AudioMixer::EOutput::Default : gl44::AudioMixer::EOutput::Silent);
+    sound::AudioDevice device(defaultOutput ? sound::AudioMixer::EOutput::Default : sound::AudioMixer::EOutput::Silent);
     std::vector<unsigned char> wav = ToneWav(44100, 12.0);
     std::unique_ptr<audio::IAudioStream> stream(device.CreateStream(wav.data(), int(wav.size())));
     // Let the decoder fill its ring first, as the player does while it loads.

@@ -14,12 +14,12 @@
 
 #include <morv/Gpu.h>
 
-#include "Gl.h"
-#include "GraphicsDevice.h"
-#include "Shader.h"
-#include "ShaderPipeline.h"
-#include "VertexInput.h"
-#include "Window.h"
+#include "gl/Gl.h"
+#include "gl/GraphicsDevice.h"
+#include "gl/Shader.h"
+#include "gl/ShaderPipeline.h"
+#include "gl/VertexInput.h"
+#include "glfw/Window.h"
 
 namespace
 {

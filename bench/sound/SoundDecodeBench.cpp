@@ -78,7 +78,7 @@ void Decode(benchmark::State &state, const std::vector<unsigned char> &bytes)
     std::vector<float> out(2048 * 2);
     for (auto _ : state)
     {
-        morv::gl44::SoundDecoder decoder(bytes, kOutputRate);
+        morv::sound::SoundDecoder decoder(bytes, kOutputRate);
         std::string error;
         if (!decoder.Open(error))
         {

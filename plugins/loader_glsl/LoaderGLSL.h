@@ -24,16 +24,4 @@ public:
     void Unload(const std::string &name, void *object) override;
 };
 
-// "/loader/glsl".
-class LoaderGLSLManifest : public IPluginManifest
-{
-public:
-    const char *GetId() override;
-    const char *GetDescription() override;
-    int GetVersion() override;
-    bool IsEnabled() override;
-    // The library's one LoaderGLSL, created on the first call and never deleted.
-    IPlugin *GetInstance() override;
-};
-
 } // namespace morv

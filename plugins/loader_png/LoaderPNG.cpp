@@ -1,37 +1,19 @@
 #include "LoaderPNG.h"
 
 #include <climits>
-#include <iostream>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include <morv/Engine.h>
 #include <morv/Gpu.h>
+#include <morv/Log.h>
 #include <morv/Platform.h>
 
 #include "PngDecode.h"
 
 namespace morv
 {
-
-namespace
-{
-
-LoaderPNG *s_instance_ = nullptr;
-
-// Nothing deletes a loader while the library is loaded; the library releases
-// its own instance when it is unloaded, so leak checks stay quiet.
-struct InstanceRelease
-{
-    ~InstanceRelease()
-    {
-        delete s_instance_;
-        s_instance_ = nullptr;
-    }
-} s_instanceRelease_;
-
-} // namespace
 
 LoaderPNG::~LoaderPNG() = default;
 
@@ -54,17 +36,8 @@ void *LoaderPNG::Load(const std::string &name)
     // reading, let alone decoding, the rest.
     unsigned char header[64];
     const unsigned headerSize = file->ReadAll(reinterpret_cast<char *>(header), sizeof(header));
-    unsigned width = 0;
-    unsigned height = 0;
-    if (ReadPngSize(header, headerSize, width, height))
-    {
-        const std::string problem = PngSizeProblem(width, height, maxSide);
-        if (!problem.empty())
-        {
-            std::cerr << "morvloader_png: " << name << ": " << problem << "; image not loaded\n";
-            return nullptr;
-        }
-    }
+    if (!PngHeaderAllowed(header, headerSize, name.c_str(), maxSide))
+        return nullptr;
 
     try
     {
@@ -75,29 +48,17 @@ void *LoaderPNG::Load(const std::string &name)
     }
     catch (const std::bad_alloc &)
     {
-        std::cerr << "morvloader_png: " << name << ": out of memory reading its " << size
-                  << " bytes; image not loaded\n";
+        LogLine(Severity::Error, "morvloader_png")
+            << name << ": out of memory reading its " << size << " bytes; image not loaded";
         return nullptr;
     }
 }
 
 void LoaderPNG::Unload(const std::string &, void *) {}
 
-const char *LoaderPNGManifest::GetId() { return "/loader/png"; }
-
-const char *LoaderPNGManifest::GetDescription() { return "PNG image loader"; }
-
-int LoaderPNGManifest::GetVersion() { return 256; }
-
-bool LoaderPNGManifest::IsEnabled() { return true; }
-
-IPlugin *LoaderPNGManifest::GetInstance()
-{
-    if (!s_instance_)
-        s_instance_ = new LoaderPNG;
-    return s_instance_;
-}
-
 } // namespace morv
 
-MORV_PLUGIN_EXPORT morv::IPluginManifest *Initialize() { return new morv::LoaderPNGManifest; }
+MORV_PLUGIN_EXPORT morv::IPluginManifest *Initialize()
+{
+    return new morv::PluginManifest<morv::LoaderPNG>("/loader/png", "PNG image loader", 256);
+}

@@ -22,16 +22,4 @@ public:
     void Unload(const std::string &name, void *object) override;
 };
 
-// "/loader/png".
-class LoaderPNGManifest : public IPluginManifest
-{
-public:
-    const char *GetId() override;
-    const char *GetDescription() override;
-    int GetVersion() override;
-    bool IsEnabled() override;
-    // The library's one LoaderPNG, created on the first call and never deleted.
-    IPlugin *GetInstance() override;
-};
-
 } // namespace morv

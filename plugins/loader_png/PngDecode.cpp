@@ -3,12 +3,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <new>
 #include <string>
 
 #include <lodepng.h>
+
+#include <morv/Log.h>
 
 namespace morv
 {
@@ -50,23 +51,26 @@ std::string PngSizeProblem(unsigned width, unsigned height, unsigned maxSide)
     return std::string();
 }
 
+bool PngHeaderAllowed(const unsigned char *bytes, size_t size, const char *name, unsigned maxSide)
+{
+    unsigned width = 0;
+    unsigned height = 0;
+    if (!ReadPngSize(bytes, size, width, height))
+        return true;
+    const std::string problem = PngSizeProblem(width, height, maxSide);
+    if (problem.empty())
+        return true;
+    LogLine(Severity::Error, "morvloader_png") << name << ": " << problem << "; image not loaded";
+    return false;
+}
 
 Pixmap *DecodePng(const unsigned char *bytes, size_t size, const char *name, unsigned maxSide)
 {
     if (size < sizeof(kSignature) || std::memcmp(bytes, kSignature, sizeof(kSignature)) != 0)
         return nullptr;
-    unsigned declaredWidth = 0;
-    unsigned declaredHeight = 0;
     // A broken header is reported by the decoder below.
-    if (ReadPngSize(bytes, size, declaredWidth, declaredHeight))
-    {
-        const std::string problem = PngSizeProblem(declaredWidth, declaredHeight, maxSide);
-        if (!problem.empty())
-        {
-            std::cerr << "morvloader_png: " << name << ": " << problem << "; image not loaded\n";
-            return nullptr;
-        }
-    }
+    if (!PngHeaderAllowed(bytes, size, name, maxSide))
+        return nullptr;
 
     unsigned char *decoded = nullptr;
     unsigned width = 0;
@@ -76,8 +80,8 @@ Pixmap *DecodePng(const unsigned char *bytes, size_t size, const char *name, uns
     // lodepng's code for a failed allocation.
     const unsigned kOutOfMemory = 83;
     if (error == kOutOfMemory)
-        std::cerr << "morvloader_png: " << name << ": out of memory while decoding " << width << " x " << height
-                  << " pixels; image not loaded\n";
+        LogLine(Severity::Error, "morvloader_png")
+            << name << ": out of memory while decoding " << width << " x " << height << " pixels; image not loaded";
     if (error != 0 || !pixels)
         return nullptr;
 
@@ -90,8 +94,8 @@ Pixmap *DecodePng(const unsigned char *bytes, size_t size, const char *name, uns
     }
     catch (const std::bad_alloc &)
     {
-        std::cerr << "morvloader_png: " << name << ": out of memory for " << width << " x " << height
-                  << " pixels; image not loaded\n";
+        LogLine(Severity::Error, "morvloader_png")
+            << name << ": out of memory for " << width << " x " << height << " pixels; image not loaded";
         return nullptr;
     }
 }

@@ -21,6 +21,11 @@ bool ReadPngSize(const unsigned char *bytes, size_t size, unsigned &width, unsig
 // kPngPixelBudget. Empty when it may be loaded.
 std::string PngSizeProblem(unsigned width, unsigned height, unsigned maxSide);
 
+// False, with one line on standard error naming the file, when the bytes
+// start with a header that declares an image PngSizeProblem refuses; true
+// otherwise, also when they hold no readable header.
+bool PngHeaderAllowed(const unsigned char *bytes, size_t size, const char *name, unsigned maxSide);
+
 // Decodes a PNG file held in memory, of any colour type and bit depth, into a
 // new pixmap of 4 UInt8 channels (red, green, blue, alpha; top row first),
 // owned by the caller. Null when the bytes lack the PNG signature or do not

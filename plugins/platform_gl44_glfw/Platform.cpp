@@ -1,13 +1,14 @@
 #include "Platform.h"
 
-#include <iostream>
+#include <morv/Log.h>
 
 #include "AudioDevice.h"
-#include "Filesystem.h"
-#include "Gl.h"
-#include "GraphicsDevice.h"
-#include "InputManager.h"
-#include "Window.h"
+
+#include "files/Filesystem.h"
+#include "gl/Gl.h"
+#include "gl/GraphicsDevice.h"
+#include "glfw/InputManager.h"
+#include "glfw/Window.h"
 
 namespace morv
 {
@@ -46,7 +47,7 @@ bool Platform::Initialize()
         return true;
     const char *description = nullptr;
     glfwGetError(&description);
-    std::cerr << "gl44-glfw: GLFW could not start (" << (description ? description : "no reason given") << ")\n";
+    LogLine(Severity::Error, "gl44-glfw") << "GLFW could not start (" << (description ? description : "no reason given") << ")";
     s_startFailed_ = true;
     return false;
 }
@@ -80,12 +81,12 @@ gpu::IGraphicsDevice *Platform::CreateGraphicsDevice()
 
 audio::IAudioDevice *Platform::CreateAudioDevice()
 {
-    return new AudioDevice;
+    return new sound::AudioDevice;
 }
 
 audio::IAudioDevice *Platform::CreateSilentAudioDevice()
 {
-    return new AudioDevice(AudioMixer::EOutput::Silent);
+    return new sound::AudioDevice(sound::AudioMixer::EOutput::Silent);
 }
 
 bool Platform::StartFailed()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 namespace morv
 {
 
@@ -40,6 +42,40 @@ public:
 // MORV_VERBOSE=1 in the environment the engine names each library before it
 // loads it, so one that crashes while loading is known.
 using PluginEntryPoint = IPluginManifest *(*)();
+
+// The library's one T, created on the first call and deleted when the library
+// is unloaded: nothing else deletes a loader, and leak checks stay quiet.
+template <typename T> T *LibraryInstance()
+{
+    static const std::unique_ptr<T> s_instance_(new T);
+    return s_instance_.get();
+}
+
+// The manifest every plug-in library can hand out: fixed id, description and
+// version, always enabled, and the instance that Instance() returns. With
+// hidden visibility each library keeps its own instance.
+//   MORV_PLUGIN_EXPORT morv::IPluginManifest *Initialize()
+//   { return new morv::PluginManifest<TextLoader>("/loader/text", "Text loader", 1); }
+template <typename T, T *(*Instance)() = &LibraryInstance<T>> class PluginManifest final : public IPluginManifest
+{
+public:
+    // id and description must stay valid while the library is loaded (literals).
+    PluginManifest(const char *id, const char *description, int version)
+        : id_(id), description_(description), version_(version)
+    {
+    }
+
+    const char *GetId() override { return id_; }
+    const char *GetDescription() override { return description_; }
+    int GetVersion() override { return version_; }
+    bool IsEnabled() override { return true; }
+    IPlugin *GetInstance() override { return Instance(); }
+
+private:
+    const char *id_;
+    const char *description_;
+    int version_;
+};
 
 } // namespace morv
 

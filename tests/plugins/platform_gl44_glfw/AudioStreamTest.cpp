@@ -44,7 +44,7 @@ double PlayToEnd(audio::IAudioStream &stream, double timeout)
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-std::unique_ptr<audio::IAudioStream> StreamOf(gl44::AudioDevice &device, std::vector<unsigned char> bytes)
+std::unique_ptr<audio::IAudioStream> StreamOf(sound::AudioDevice &device, std::vector<unsigned char> bytes)
 {
     std::unique_ptr<audio::IAudioStream> stream(device.CreateStream(bytes.data(), int(bytes.size())));
     // The stream keeps its own copy.
@@ -72,7 +72,7 @@ TEST_P(DecodeTest, PlaysToTheEnd)
     SoundFiles files;
     std::vector<unsigned char> bytes = files.Make(c.name, c.options, "synth 0.5 sine 440 vol 0.5");
     ASSERT_FALSE(bytes.empty()) << "sox/ffmpeg could not make " << c.name;
-    gl44::AudioDevice device(gl44::AudioMixer::EOutput::Silent);
+    sound::AudioDevice device(sound::AudioMixer::EOutput::Silent);
     std::unique_ptr<audio::IAudioStream> stream = StreamOf(device, std::move(bytes));
 
     EXPECT_NEAR(stream->GetLength(), c.length, c.tolerance);
@@ -106,7 +106,7 @@ TEST(AudioStream, LongFileLengthAndSeekingAreExact)
     SoundFiles files;
     std::vector<unsigned char> bytes = files.Make("long.wav", "-r 8000 -c 1 -b 8", "synth 180 sine 300 vol 0.5");
     ASSERT_FALSE(bytes.empty());
-    gl44::AudioDevice device(gl44::AudioMixer::EOutput::Silent);
+    sound::AudioDevice device(sound::AudioMixer::EOutput::Silent);
     std::unique_ptr<audio::IAudioStream> stream = StreamOf(device, std::move(bytes));
 
     EXPECT_NEAR(stream->GetLength(), 180.0, 1.0 / 8000);
@@ -144,7 +144,7 @@ TEST(AudioStream, LongFileLengthAndSeekingAreExact)
 TEST(AudioStream, PauseAndStopKeepThePositionAndPlayContinues)
 {
     SoundFiles files;
-    gl44::AudioDevice device(gl44::AudioMixer::EOutput::Silent);
+    sound::AudioDevice device(sound::AudioMixer::EOutput::Silent);
     std::unique_ptr<audio::IAudioStream> stream =
         StreamOf(device, files.Make("two.wav", "-r 44100 -c 2 -b 16", "synth 2 sine 440 vol 0.5"));
 
@@ -186,7 +186,7 @@ TEST(AudioStream, UndecodableBytesGiveAStreamThatNeverPlays)
         int size;
     } cases[] = {{text.data(), int(text.size())}, {wav.data(), 20}, {nullptr, 0}, {text.data(), -3}};
 
-    gl44::AudioDevice device(gl44::AudioMixer::EOutput::Silent);
+    sound::AudioDevice device(sound::AudioMixer::EOutput::Silent);
     for (const Case &c : cases)
     {
         ::testing::internal::CaptureStderr();
@@ -211,7 +211,7 @@ TEST(AudioStream, WavCutShortPlaysWhatItHas)
     SoundFiles files;
     std::vector<unsigned char> wav = files.Make("cut.wav", "-r 44100 -c 2 -b 16", "synth 1 sine 440 vol 0.5");
     wav.resize(wav.size() / 4);
-    gl44::AudioDevice device(gl44::AudioMixer::EOutput::Silent);
+    sound::AudioDevice device(sound::AudioMixer::EOutput::Silent);
     std::unique_ptr<audio::IAudioStream> stream = StreamOf(device, wav);
     stream->Play();
     EXPECT_GT(PlayToEnd(*stream, 3.0), 0.0);
@@ -221,7 +221,7 @@ TEST(AudioStream, StreamsDeletedWhilePlaying)
 {
     SoundFiles files;
     std::vector<unsigned char> wav = files.Make("short.wav", "-r 48000 -c 2 -b 16", "synth 1 sine 440 vol 0.5");
-    gl44::AudioDevice device(gl44::AudioMixer::EOutput::Silent);
+    sound::AudioDevice device(sound::AudioMixer::EOutput::Silent);
     for (int i = 0; i < 10; ++i)
     {
         std::unique_ptr<audio::IAudioStream> first(device.CreateStream(wav.data(), int(wav.size())));
@@ -236,7 +236,7 @@ TEST(AudioStream, StreamsDeletedWhilePlaying)
     audio::IAudioStream *orphan;
     float position;
     {
-        gl44::AudioDevice other(gl44::AudioMixer::EOutput::Silent);
+        sound::AudioDevice other(sound::AudioMixer::EOutput::Silent);
         orphan = other.CreateStream(wav.data(), int(wav.size()));
         orphan->Play();
         Sleep(0.05);
@@ -255,8 +255,8 @@ TEST(AudioDevice, WithoutASoundOutputPlaysSilentlyAndSaysSoOnce)
 {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     ::testing::internal::CaptureStderr();
-    gl44::AudioDevice first;
-    gl44::AudioDevice second;
+    sound::AudioDevice first;
+    sound::AudioDevice second;
     std::string said = ::testing::internal::GetCapturedStderr();
     unsetenv("SDL_AUDIODRIVER");
     EXPECT_EQ(said.rfind("gl44-glfw: no sound output (", 0), 0u) << said;
@@ -300,7 +300,7 @@ TEST_P(OutputTest, WritesTheDecodedSamplesWithVolumeAndPan)
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", files.Path("out.raw").c_str(), 1);
     {
-        gl44::AudioDevice device;
+        sound::AudioDevice device;
         std::unique_ptr<audio::IAudioStream> stream = StreamOf(device, wav);
         stream->SetVolume(c.volume);
         stream->SetPan(c.pan);

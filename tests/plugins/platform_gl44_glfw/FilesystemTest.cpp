@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "Filesystem.h"
 #include "TemporaryDirectory.h"
+#include "files/Filesystem.h"
 
 namespace
 {

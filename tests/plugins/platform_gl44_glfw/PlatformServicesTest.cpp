@@ -13,6 +13,8 @@
 #include <morv/Engine.h>
 #include <morv/Platform.h>
 
+#include "GlErrorCheck.h"
+
 #include "SoundFiles.h"
 #include "TemporaryDirectory.h"
 
@@ -26,6 +28,7 @@ using morv::Engine;
 class PlatformServicesTest : public ::testing::Test
 {
 protected:
+    GlErrorCheck glErrors_;
     void SetUp() override
     {
         run_ = std::make_unique<morv::test::RunDirectory>("morv-run");

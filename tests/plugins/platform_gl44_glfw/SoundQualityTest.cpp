@@ -53,7 +53,7 @@ std::vector<float> RecordOutput(SoundFiles &files, const std::vector<unsigned ch
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
     {
-        gl44::AudioDevice device;
+        sound::AudioDevice device;
         std::unique_ptr<audio::IAudioStream> stream(device.CreateStream(bytes.data(), int(bytes.size())));
         stream->Play();
         while (stream->IsPlaying())
@@ -196,7 +196,7 @@ TEST(SoundChannels, AMonoFilePlaysInBothEarsAtFullLevel)
 // nothing is lost, and no side can go beyond full scale.
 TEST(SoundChannels, DownmixOfEveryLayoutFromMonoTo71)
 {
-    using S = gl44::ESpeaker;
+    using S = sound::ESpeaker;
     const std::vector<std::vector<S>> layouts = {
         {S::Mono},
         {S::FrontLeft, S::FrontRight},
@@ -212,7 +212,7 @@ TEST(SoundChannels, DownmixOfEveryLayoutFromMonoTo71)
     {
         std::vector<float> toLeft;
         std::vector<float> toRight;
-        gl44::StereoDownmix(layout, toLeft, toRight);
+        sound::StereoDownmix(layout, toLeft, toRight);
         float sumLeft = 0.0f;
         float sumRight = 0.0f;
         for (std::size_t i = 0; i < layout.size(); ++i)
@@ -226,10 +226,10 @@ TEST(SoundChannels, DownmixOfEveryLayoutFromMonoTo71)
     }
     std::vector<float> toLeft;
     std::vector<float> toRight;
-    gl44::StereoDownmix(layouts[0], toLeft, toRight);
+    sound::StereoDownmix(layouts[0], toLeft, toRight);
     EXPECT_EQ(toLeft, std::vector<float>{1.0f});
     EXPECT_EQ(toRight, std::vector<float>{1.0f});
-    gl44::StereoDownmix(layouts[1], toLeft, toRight);
+    sound::StereoDownmix(layouts[1], toLeft, toRight);
     EXPECT_EQ(toLeft, (std::vector<float>{1.0f, 0.0f}));
     EXPECT_EQ(toRight, (std::vector<float>{0.0f, 1.0f}));
 }
@@ -244,7 +244,7 @@ TEST(SoundLength, LowRatesKeepTheirLastSourceFrame)
         const long frames = rate / 10;
         std::vector<unsigned char> wav =
             MakeWav(files.Path("dc.wav"), rate, 1, frames, [](long, int) { return 0.5f; });
-        gl44::SoundDecoder decoder(wav, kOutputRate);
+        sound::SoundDecoder decoder(wav, kOutputRate);
         std::string error;
         ASSERT_TRUE(decoder.Open(error)) << error;
         const std::int64_t expected = std::llround(double(frames) * kOutputRate / rate);
@@ -274,7 +274,7 @@ TEST(SoundLength, Mp3LengthIsWhatDecodes)
     std::vector<unsigned char> cut(mp3.begin(), mp3.begin() + long(mp3.size() / 4));
     for (const auto &bytes : {mp3, cut})
     {
-        gl44::SoundDecoder decoder(bytes, kOutputRate);
+        sound::SoundDecoder decoder(bytes, kOutputRate);
         std::string error;
         ASSERT_TRUE(decoder.Open(error)) << error;
         std::vector<float> out(4096 * 2);
@@ -284,16 +284,16 @@ TEST(SoundLength, Mp3LengthIsWhatDecodes)
             decoded += std::int64_t(step);
         EXPECT_EQ(decoded, decoder.OutputFrames()) << bytes.size() << " bytes";
 
-        gl44::AudioDevice device(gl44::AudioMixer::EOutput::Silent);
+        sound::AudioDevice device(sound::AudioMixer::EOutput::Silent);
         std::unique_ptr<audio::IAudioStream> stream(device.CreateStream(bytes.data(), int(bytes.size())));
         EXPECT_NEAR(stream->GetLength(), double(decoded) / kOutputRate, 1.0 / kOutputRate);
     }
-    gl44::SoundDecoder whole(mp3, kOutputRate);
+    sound::SoundDecoder whole(mp3, kOutputRate);
     std::string error;
     ASSERT_TRUE(whole.Open(error));
     // The encoder's delay and padding are taken off.
     EXPECT_NEAR(double(whole.OutputFrames()) / kOutputRate, 2.0, 0.002);
-    gl44::SoundDecoder part(cut, kOutputRate);
+    sound::SoundDecoder part(cut, kOutputRate);
     ASSERT_TRUE(part.Open(error));
     // A quarter of the bytes, less the tags and the header frame: not the 2 s
     // that the header frame says.
@@ -309,7 +309,7 @@ TEST(SoundFilesThatAreNoSound, TagsOnlyAndDamagedMp3)
     std::vector<unsigned char> tag = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 15, 'T', 'I', 'T', '2', 0, 0, 0, 5, 0, 0, 0, 'S', 'o', 'n', 'g'};
     std::vector<unsigned char> v1(128, ' ');
     std::memcpy(v1.data(), "TAG", 3);
-    gl44::AudioDevice device(gl44::AudioMixer::EOutput::Silent);
+    sound::AudioDevice device(sound::AudioMixer::EOutput::Silent);
     for (const auto &bytes : {tag, v1})
     {
         ::testing::internal::CaptureStderr();

@@ -15,6 +15,8 @@
 #include <morv/Engine.h>
 #include <morv/Gpu.h>
 
+#include "GlErrorCheck.h"
+
 #include "Hud.h"
 #include "HudFont.h"
 #include "TemporaryDirectory.h"
@@ -62,6 +64,7 @@ const Rgba kBackground = {40, 120, 200, 255};
 class HudGlTest : public ::testing::Test
 {
 protected:
+    GlErrorCheck glErrors_;
     // Clears a target of that size to the background, draws the overlay with
     // the status over it and reads it back.
     void DrawAndRead(int width, int height, const FrameStatus &status, const HudState &state)

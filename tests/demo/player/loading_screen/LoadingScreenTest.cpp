@@ -22,6 +22,8 @@
 #include <morv/Pixmap.h>
 #include <morv/Platform.h>
 
+#include "GlErrorCheck.h"
+
 #include "LoadingScreen.h"
 #include "TemporaryDirectory.h"
 
@@ -88,6 +90,7 @@ const Rgb kBlack = {0, 0, 0};
 class LoadingScreenTest : public ::testing::Test
 {
 protected:
+    GlErrorCheck glErrors_;
     void SetUp() override
     {
         run_ = std::make_unique<morv::test::RunDirectory>("morv-loading");

@@ -20,6 +20,8 @@
 #include <morv/Pixmap.h>
 #include <morv/Platform.h>
 
+#include "GlErrorCheck.h"
+
 #include "scene/Camera.h"
 #include "scene/Entity.h"
 #include "scene/LayeredSpriteRenderer.h"
@@ -96,6 +98,7 @@ const auto *const s_environment = ::testing::AddGlobalTestEnvironment(new GlEnvi
 class SceneGlTest : public ::testing::Test
 {
 protected:
+    GlErrorCheck glErrors_;
     void SetUp() override
     {
         ASSERT_NE(Engine::gGraphicsDevice, nullptr);

@@ -18,6 +18,7 @@
 #include <morv/Pixmap.h>
 #include <morv/Platform.h>
 
+#include "GlErrorCheck.h"
 #include "TemporaryDirectory.h"
 
 namespace
@@ -31,6 +32,7 @@ using morv::gpu::IShader;
 class StagedLoadersTest : public ::testing::Test
 {
 protected:
+    GlErrorCheck glErrors_;
     void SetUp() override
     {
         run_ = std::make_unique<morv::test::RunDirectory>("morv-loaders-gl");

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
+
 #include "GlFixture.h"
 
 namespace
@@ -302,6 +304,21 @@ TEST_F(DrawTest, RenderTargetWithTwoColourAttachmentsReceivesBothOutputs)
     target->Detach(gpu::kColorAttachment0 + 1);
     EXPECT_EQ(target->GetAttachment(gpu::kColorAttachment0 + 1), nullptr);
     EXPECT_EQ(target->GetAttachment(gpu::kDepthAttachment), nullptr);
+}
+
+// The check every GPU fixture holds: a GL error the driver reports fails the
+// test and names the driver's message.
+TEST_F(GlTest, GlErrorFailsTheTest)
+{
+    if (!glIsEnabled(GL_DEBUG_OUTPUT))
+        GTEST_SKIP() << "GL debug output is off in this build (CMake option MORV_GL_DEBUG)";
+    EXPECT_NONFATAL_FAILURE(
+        {
+            GlErrorCheck check;
+            glEnable(0x1234);
+        },
+        "GL error: GL_INVALID_ENUM");
+    glGetError();
 }
 
 } // namespace

@@ -8,14 +8,16 @@
 
 #include <morv/Gpu.h>
 
-#include "Gl.h"
-#include "GraphicsDevice.h"
-#include "Window.h"
-#include "Buffer.h"
-#include "RenderTarget.h"
-#include "Shader.h"
-#include "Texture.h"
-#include "VertexInput.h"
+#include "GlErrorCheck.h"
+
+#include "gl/Gl.h"
+#include "gl/GraphicsDevice.h"
+#include "glfw/Window.h"
+#include "gl/Buffer.h"
+#include "gl/RenderTarget.h"
+#include "gl/Shader.h"
+#include "gl/Texture.h"
+#include "gl/VertexInput.h"
 
 // One hidden-cursor window with its 4.4 core context and an initialised device
 // for the whole test process; every test starts from the device's initial
@@ -23,6 +25,7 @@
 class GlTest : public ::testing::Test
 {
 protected:
+    GlErrorCheck glErrors_;
     static constexpr int kSize = 64;
 
     static void SetUpTestSuite();

@@ -17,6 +17,8 @@
 #include <morv/Platform.h>
 #include <morv/PluginManager.h>
 
+#include "GlErrorCheck.h"
+
 #include "WindowTitle.h"
 
 namespace
@@ -28,6 +30,7 @@ using morv::Engine;
 class PluginTest : public ::testing::Test
 {
 protected:
+    GlErrorCheck glErrors_;
     void SetUp() override
     {
         previous_ = std::filesystem::current_path();

@@ -2,7 +2,7 @@
 
 #include "GlFixture.h"
 
-#include "ShaderPipeline.h"
+#include "gl/ShaderPipeline.h"
 
 namespace
 {

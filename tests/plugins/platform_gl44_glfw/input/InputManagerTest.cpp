@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "InputManager.h"
+#include "glfw/InputManager.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>

@@ -4,7 +4,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 
 AudioDevice::AudioDevice(AudioMixer::EOutput output) : mixer_(AudioMixer::Open(output)) {}
@@ -19,5 +19,5 @@ audio::IAudioStream *AudioDevice::CreateStream(const void *data, int size)
     return new AudioStream(mixer_, data, size);
 }
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

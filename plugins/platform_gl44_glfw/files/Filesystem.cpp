@@ -1,9 +1,9 @@
 #include "Filesystem.h"
 
 #include <cstdio>
-#include <iostream>
 
 #include <morv/FileAccess.h>
+#include <morv/Log.h>
 
 #include "File.h"
 
@@ -31,7 +31,7 @@ IFile *Filesystem::Open(const std::string &name)
     const std::string outside = PathOutsideRoot(root_, name);
     if (!outside.empty())
     {
-        std::cerr << "gl44-glfw: \"" << name << "\" is outside " << root_ << " (" << outside << "); not read\n";
+        LogLine(Severity::Error, "gl44-glfw") << "\"" << name << "\" is outside " << root_ << " (" << outside << "); not read";
         return nullptr;
     }
     std::string problem;
@@ -41,8 +41,8 @@ IFile *Filesystem::Open(const std::string &name)
     {
         // A missing file is the caller's to report: it knows what the file was for.
         if (!problem.empty())
-            std::cerr << "gl44-glfw: " << root_ << "/" << name << (problem.compare(0, 3, "is ") == 0 ? " " : ": ")
-                      << problem << "; not read\n";
+            LogLine(Severity::Error, "gl44-glfw")
+                << root_ << "/" << name << (problem.compare(0, 3, "is ") == 0 ? " " : ": ") << problem << "; not read";
         return nullptr;
     }
     return new File(stream);

@@ -1,8 +1,9 @@
 #include "GraphicsDevice.h"
 
-#include <iostream>
+#include <morv/Log.h>
 
 #include "Buffer.h"
+#include "DebugOutput.h"
 #include "Gl.h"
 #include "RenderTarget.h"
 #include "Shader.h"
@@ -68,7 +69,10 @@ GLsizei ResolveCount(const VertexInput *input, int count)
 GraphicsDevice::~GraphicsDevice()
 {
     if (emptyVertexArray_ && ContextIsCurrent())
+    {
         glDeleteVertexArrays(1, &emptyVertexArray_);
+        DisableDebugOutput();
+    }
 }
 
 bool GraphicsDevice::Initialize()
@@ -77,9 +81,11 @@ bool GraphicsDevice::Initialize()
     bool loaded = version != 0 && GLAD_VERSION_MAJOR(version) * 100 + GLAD_VERSION_MINOR(version) >= 404 &&
                   GLAD_GL_ARB_direct_state_access;
     if (!loaded)
-        std::cerr << "gl44-glfw: could not load OpenGL 4.4 with GL_ARB_direct_state_access for the current context\n";
+        LogLine(Severity::Error, "gl44-glfw")
+            << "could not load OpenGL 4.4 with GL_ARB_direct_state_access for the current context";
     else
     {
+        EnableDebugOutput();
         glCreateVertexArrays(1, &emptyVertexArray_);
         GLint maxSize = 0;
         glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);

@@ -9,7 +9,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 namespace
 {
@@ -196,5 +196,5 @@ std::unique_ptr<SoundSource> OpenSndfileSource(const std::vector<unsigned char> 
     return source;
 }
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

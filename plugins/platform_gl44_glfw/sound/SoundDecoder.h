@@ -10,7 +10,7 @@ typedef struct SRC_STATE_tag SRC_STATE;
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 
 class SoundSource;
@@ -73,5 +73,5 @@ private:
     bool flushed_ = false;
 };
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

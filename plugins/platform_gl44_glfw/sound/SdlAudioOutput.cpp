@@ -6,7 +6,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 namespace
 {
@@ -102,5 +102,5 @@ std::unique_ptr<AudioOutput> OpenSdlAudioOutput(AudioRenderer &renderer, int rat
     return output;
 }
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

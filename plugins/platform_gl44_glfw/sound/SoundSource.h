@@ -8,7 +8,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 
 // Where a channel of a sound file is meant to be heard.
@@ -53,5 +53,5 @@ std::unique_ptr<SoundSource> OpenSndfileSource(const std::vector<unsigned char> 
 // True when the bytes begin like MPEG audio: an ID3v2 tag or a frame header.
 bool LooksLikeMpeg(const std::vector<unsigned char> &bytes);
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

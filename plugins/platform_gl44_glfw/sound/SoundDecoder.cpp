@@ -11,7 +11,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 namespace
 {
@@ -181,5 +181,5 @@ std::size_t SoundDecoder::ReadResampled(float *stereo, std::size_t count)
     return done;
 }
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

@@ -7,7 +7,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 
 class AudioStream;
@@ -51,5 +51,5 @@ private:
     std::vector<float> scratch_ = std::vector<float>(4096 * 2);
 };
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

@@ -3,6 +3,8 @@
 #include <iostream>
 #include <vector>
 
+#include <morv/Log.h>
+
 #include "Gl.h"
 #include "ShaderUniform.h"
 
@@ -51,8 +53,9 @@ void Shader::Compile(gpu::EShaderType stage, const std::string &source)
     GLenum glType = StageType(stage);
     if (glType == 0)
     {
-        std::cerr << "gl44-glfw: cannot compile a shader of type " << int(stage)
-                  << " (expected 1 to 6, vertex to compute); the shader is unchanged\n";
+        LogLine(Severity::Error, "gl44-glfw")
+            << "cannot compile a shader of type " << int(stage)
+            << " (expected 1 to 6, vertex to compute); the shader is unchanged";
         return;
     }
     if (program != kNoProgram)

@@ -1,10 +1,11 @@
 #include "Window.h"
 
 #include <cstdlib>
-#include <iostream>
 #include <string>
 
-#include "Gl.h"
+#include <morv/Log.h>
+
+#include "gl/Gl.h"
 #include "Platform.h"
 
 namespace morv
@@ -16,7 +17,8 @@ namespace
 {
 
 const char *const kTitle = "Morv Engine";
-const char *const kRequirement = "gl44-glfw: OpenGL 4.4 with GL_ARB_direct_state_access required";
+const char *const kComponent = "gl44-glfw";
+const char *const kRequirement = "OpenGL 4.4 with GL_ARB_direct_state_access required";
 
 [[noreturn]] void Stop()
 {
@@ -80,16 +82,17 @@ void Window::Create(unsigned width, unsigned height, bool fullscreen)
         {
             // Initialize has already said why GLFW did not start.
             if (!Platform::StartFailed())
-                std::cerr << "gl44-glfw: cannot open the window: GLFW is not running\n";
+                LogLine(Severity::Error, kComponent) << "cannot open the window: GLFW is not running";
             Stop();
         }
         if (error == GLFW_VERSION_UNAVAILABLE)
         {
-            std::cerr << kRequirement << "; " << DescribeDefaultContext() << "\n";
+            LogLine(Severity::Error, kComponent) << kRequirement << "; " << DescribeDefaultContext();
             Stop();
         }
-        std::cerr << "gl44-glfw: cannot open a " << width << "x" << height << (fullscreen ? " full-screen" : "")
-                  << " window (" << (description ? description : "no reason given") << ")\n";
+        LogLine(Severity::Error, kComponent) << "cannot open a " << width << "x" << height
+                                             << (fullscreen ? " full-screen" : "") << " window ("
+                                             << (description ? description : "no reason given") << ")";
         Stop();
     }
     glfwMakeContextCurrent(handle_);
@@ -98,7 +101,7 @@ void Window::Create(unsigned width, unsigned height, bool fullscreen)
     int minor = glfwGetWindowAttrib(handle_, GLFW_CONTEXT_VERSION_MINOR);
     if (major * 100 + minor < 404 || !glfwExtensionSupported("GL_ARB_direct_state_access"))
     {
-        std::cerr << kRequirement << "; " << DescribeContext() << "\n";
+        LogLine(Severity::Error, kComponent) << kRequirement << "; " << DescribeContext();
         Stop();
     }
 

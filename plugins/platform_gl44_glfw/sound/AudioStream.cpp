@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+
+#include <morv/Log.h>
 
 #include "AudioMixer.h"
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 namespace
 {
@@ -62,7 +63,8 @@ AudioStream::AudioStream(std::shared_ptr<AudioMixer> mixer, const void *data, in
     attached_ = decoder_->Open(error);
     if (!attached_)
     {
-        std::cerr << "gl44-glfw: cannot decode the sound data (" << (size > 0 ? size : 0) << " bytes): " << error << "\n";
+        LogLine(Severity::Error, "gl44-glfw")
+            << "cannot decode the sound data (" << (size > 0 ? size : 0) << " bytes): " << error;
         decoder_.reset();
         return;
     }
@@ -292,5 +294,5 @@ void AudioStream::Mix(float *stereo, unsigned frames, std::int64_t heardAt, floa
     clock_.Store(mixed_);
 }
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

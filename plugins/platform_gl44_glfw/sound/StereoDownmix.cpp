@@ -4,7 +4,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 
 void StereoDownmix(const std::vector<ESpeaker> &speakers, std::vector<float> &toLeft, std::vector<float> &toRight)
@@ -60,5 +60,5 @@ void StereoDownmix(const std::vector<ESpeaker> &speakers, std::vector<float> &to
     }
 }
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

@@ -11,7 +11,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 namespace
 {
@@ -83,5 +83,5 @@ std::unique_ptr<AudioOutput> OpenSilentAudioOutput(AudioRenderer &renderer, int 
     return std::make_unique<SilentAudioOutput>(renderer, rate);
 }
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

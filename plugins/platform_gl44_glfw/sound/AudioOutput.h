@@ -10,7 +10,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 
 // Steady-clock time in nanoseconds; the time base of every output's timestamps.
@@ -67,5 +67,5 @@ private:
     AudioOutput &output_;
 };
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

@@ -8,7 +8,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 namespace
 {
@@ -20,5 +20,5 @@ void QuietenSoundSystemMessages()
     snd_lib_error_set_handler(&IgnoreAlsaMessage);
 }
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

@@ -11,7 +11,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 namespace
 {
@@ -153,5 +153,5 @@ std::unique_ptr<SoundSource> OpenMpegSource(const std::vector<unsigned char> &by
     return source;
 }
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

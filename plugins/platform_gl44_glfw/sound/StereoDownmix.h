@@ -6,7 +6,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 
 // The share of each channel in the left and the right output: the usual
@@ -16,5 +16,5 @@ namespace gl44
 // Mono plays at full level on both sides; stereo passes unchanged.
 void StereoDownmix(const std::vector<ESpeaker> &speakers, std::vector<float> &toLeft, std::vector<float> &toRight);
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

@@ -8,7 +8,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 
 // Streams on the default sound output, or on a silent real-time output when the
@@ -29,5 +29,5 @@ private:
     std::shared_ptr<AudioMixer> mixer_;
 };
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

@@ -9,7 +9,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 
 // Stereo float frames passed from one producer thread to one consumer thread
@@ -73,5 +73,5 @@ private:
     std::atomic<std::uint64_t> read_{0};
 };
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

@@ -2,13 +2,14 @@
 
 #include <algorithm>
 #include <atomic>
-#include <iostream>
+
+#include <morv/Log.h>
 
 #include "AudioStream.h"
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 
 std::shared_ptr<AudioMixer> AudioMixer::Open(EOutput output)
@@ -20,7 +21,7 @@ std::shared_ptr<AudioMixer> AudioMixer::Open(EOutput output)
         mixer->output_ = OpenSdlAudioOutput(*mixer, kRate, error);
         static std::atomic<bool> s_toldSilent_{false};
         if (!mixer->output_ && !s_toldSilent_.exchange(true))
-            std::cerr << "gl44-glfw: no sound output (" << error << "); playing silently in real time\n";
+            LogLine(Severity::Warning, "gl44-glfw") << "no sound output (" << error << "); playing silently in real time";
     }
     if (!mixer->output_)
         mixer->output_ = OpenSilentAudioOutput(*mixer, kRate);
@@ -67,5 +68,5 @@ void AudioMixer::Render(float *stereo, unsigned frames, std::int64_t heardAt)
         stereo[i] = std::clamp(stereo[i], -1.0f, 1.0f);
 }
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv

@@ -15,7 +15,7 @@
 
 namespace morv
 {
-namespace gl44
+namespace sound
 {
 
 class AudioMixer;
@@ -127,5 +127,5 @@ private:
     std::thread decoderThread_;
 };
 
-} // namespace gl44
+} // namespace sound
 } // namespace morv
