@@ -4,9 +4,9 @@
 #include "sync/TrackName.h"
 
 #include <morv/FileAccess.h>
+#include <morv/Log.h>
 
 #include <algorithm>
-#include <iostream>
 
 TrackStore::TrackStore() : base_(EncodeTrackName("./sync/"))
 {
@@ -53,15 +53,17 @@ void TrackStore::LoadTrack(SyncTrack &track)
     // A cut name could be the file of another track, so a name too long is refused.
     if (!TrackFileName(base_, track.name, path))
     {
-        std::cerr << "kelvane: sync track \"" << track.name << "\" refused: its file name would be longer than "
-                  << kMaxTrackPathLength << " characters\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane")
+            << "sync track \"" << track.name << "\" refused: its file name would be longer than " << kMaxTrackPathLength
+            << " characters";
         return;
     }
     // A FIFO would block the open, a device such as /dev/zero never end the read.
     const std::string kind = morv::NonRegularKind(path);
     if (!kind.empty())
     {
-        std::cerr << "kelvane: track file \"" << path << "\" skipped: it is " << kind << ", not a regular file\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane")
+            << "track file \"" << path << "\" skipped: it is " << kind << ", not a regular file";
         return;
     }
     std::FILE *file = open_(path.c_str(), "rb");
@@ -94,7 +96,7 @@ void TrackStore::LoadTrack(SyncTrack &track)
 
     std::string reason;
     if (!ReadTrackFile(data.data(), data.size(), size, track.keys, reason))
-        std::cerr << "kelvane: track file \"" << path << "\" rejected: " << reason << "\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane") << "track file \"" << path << "\" rejected: " << reason;
     else if (!reason.empty())
-        std::cerr << "kelvane: track file \"" << path << "\": " << reason << "\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane") << "track file \"" << path << "\": " << reason;
 }

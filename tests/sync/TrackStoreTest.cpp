@@ -91,10 +91,10 @@ TEST(TrackStore, FilesThatAreNoRegularFilesAreSkippedWithTheirNames)
     for (const char *name : {"[CAMERA] x", "[CAMERA] y", "[SCENEID]"})
         EXPECT_TRUE(store.FindOrLoadTrack(name)->keys.empty()) << name;
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20x.track\" skipped: it is a FIFO, not a regular file\n"
-              "kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20y.track\" skipped: it is a character device, not a "
+              "Kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20x.track\" skipped: it is a FIFO, not a regular file\n"
+              "Kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20y.track\" skipped: it is a character device, not a "
               "regular file\n"
-              "kelvane: track file \".-2Fsync-2F_-5BSCENEID-5D.track\" skipped: it is a directory, not a regular file\n");
+              "Kelvane: track file \".-2Fsync-2F_-5BSCENEID-5D.track\" skipped: it is a directory, not a regular file\n");
     // The default opener refuses them too, should one take a file's place after the check.
     EXPECT_EQ(TrackStore::OpenRegular(TrackFilePath("[CAMERA] x").c_str(), "rb"), nullptr);
     EXPECT_EQ(TrackStore::OpenRegular(TrackFilePath("[CAMERA] y").c_str(), "rb"), nullptr);
@@ -168,7 +168,7 @@ TEST(TrackStore, RejectsDamagedFilesWhole)
         TrackStore store;
         testing::internal::CaptureStderr();
         SyncTrack *track = store.FindOrLoadTrack("[OVL:Black]");
-        EXPECT_EQ(std::string("kelvane: track file \".-2Fsync-2F_-5BOVL-3ABlack-5D.track\" rejected: ") + c.reason + "\n",
+        EXPECT_EQ(std::string("Kelvane: track file \".-2Fsync-2F_-5BOVL-3ABlack-5D.track\" rejected: ") + c.reason + "\n",
                   testing::internal::GetCapturedStderr())
             << c.what;
         EXPECT_TRUE(track->keys.empty()) << c.what;
@@ -198,7 +198,7 @@ TEST(TrackStore, ReadsTheCountedKeysOfAFileWithBytesAfterThemAndWarnsOnce)
         testing::internal::CaptureStderr();
         SyncTrack *track = store.FindOrLoadTrack("[CAMERA] scale");
         store.FindOrLoadTrack("[CAMERA] scale");
-        EXPECT_EQ(std::string("kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20scale.track\": ") + c.warning + "\n",
+        EXPECT_EQ(std::string("Kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20scale.track\": ") + c.warning + "\n",
                   testing::internal::GetCapturedStderr());
         const std::vector<unsigned char> counted(c.bytes.begin(), c.bytes.begin() + TrackFileSize(track->keys.size()));
         EXPECT_EQ(WriteTrackFile(track->keys), counted) << c.warning;
@@ -216,7 +216,7 @@ TEST(TrackStore, RefusesANameTooLongForItsFileWithoutOpeningAnything)
     gOpened.clear();
     testing::internal::CaptureStderr();
     SyncTrack *track = store.FindOrLoadTrack(longName.c_str());
-    EXPECT_EQ("kelvane: sync track \"" + longName + "\" refused: its file name would be longer than 259 characters\n",
+    EXPECT_EQ("Kelvane: sync track \"" + longName + "\" refused: its file name would be longer than 259 characters\n",
               testing::internal::GetCapturedStderr());
     EXPECT_TRUE(gOpened.empty());
     EXPECT_TRUE(track->keys.empty());

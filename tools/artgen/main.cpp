@@ -1,6 +1,7 @@
 // artgen: draws every image of the sample presentation into a data directory
 // (loader.png at its root, the sprite sheets under images/).
 #include <lodepng.h>
+#include <morv/Log.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -24,8 +25,9 @@ int main(int argc, char** argv) {
     unsigned err = lodepng::encode(path.string(), strip.ToRgba8(), static_cast<unsigned>(strip.Width()),
                                    static_cast<unsigned>(strip.Height()));
     if (err != 0) {
-      std::fprintf(stderr, "artgen: cannot write %s: %s\n", path.string().c_str(), lodepng_error_text(err));
-      return 1;
+        morv::LogLine(morv::Severity::Error, "artgen")
+            << "cannot write " << path.string() << ": " << lodepng_error_text(err);
+        return 1;
     }
     char size[32], frame[32];
     std::snprintf(size, sizeof size, "%dx%d", strip.Width(), strip.Height());

@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include <morv/Log.h>
+
 #include "Song.h"
 #include "Synth.h"
 #include "WavFile.h"
@@ -14,8 +16,8 @@ int main(int argc, char** argv) {
   using namespace musicgen;
   std::vector<float> song = RenderSong();
   if (!WriteWav(argv[1], song, kSampleRate)) {
-    std::fprintf(stderr, "musicgen: cannot write %s\n", argv[1]);
-    return 1;
+      morv::LogLine(morv::Severity::Error, "musicgen") << "cannot write " << argv[1];
+      return 1;
   }
   const float rowsPerSecond = kTempo / 60.0f * kRowsPerBeat;
   std::printf("tempo %.0f BPM, %d/4, %d bars of %.1f s, %.1f s, %.0f rows (%.0f rows per second)\n", kTempo,
