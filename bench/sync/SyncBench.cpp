@@ -39,7 +39,8 @@ public:
             int32_t row = static_cast<int32_t>(random() % 16);
             for (int k = 0; k < kKeys; ++k)
             {
-                keys.push_back({row, static_cast<float>(random() % 2000) / 10.0f, static_cast<int32_t>(random() % 4)});
+                keys.push_back(
+                    {row, static_cast<float>(random() % 2000) / 10.0f, static_cast<KeyInterpolation>(random() % 4)});
                 row += 1 + static_cast<int32_t>(random() % 31);
             }
             std::string file;

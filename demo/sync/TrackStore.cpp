@@ -8,11 +8,7 @@
 
 #include <algorithm>
 
-TrackStore::TrackStore() : base_(EncodeTrackName("./sync/"))
-{
-}
-
-std::FILE *TrackStore::OpenRegular(const char *name, const char *mode)
+std::FILE *OpenRegularTrackFile(const char *name, const char *mode)
 {
     std::string problem;
     // Track files are only ever read; a mode that writes would defeat the check.
@@ -20,6 +16,8 @@ std::FILE *TrackStore::OpenRegular(const char *name, const char *mode)
         return nullptr;
     return morv::OpenRegularFile(name, problem);
 }
+
+TrackStore::TrackStore(TrackFileReader reader) : reader_(reader), base_(EncodeTrackName("./sync/")) {}
 
 SyncTrack *TrackStore::FindOrLoadTrack(const char *name)
 {
@@ -66,14 +64,14 @@ void TrackStore::LoadTrack(SyncTrack &track)
             << "track file \"" << path << "\" skipped: it is " << kind << ", not a regular file";
         return;
     }
-    std::FILE *file = open_(path.c_str(), "rb");
+    std::FILE *file = reader_.open(path.c_str(), "rb");
     if (file == nullptr)
         return;
 
     // Only the bytes that the key count asks for are kept; the rest are
     // counted, so a huge or lying file costs no memory.
     std::vector<unsigned char> data(4);
-    size_t size = read_(data.data(), 1, 4, file);
+    size_t size = reader_.read(data.data(), 1, 4, file);
     data.resize(size);
     size_t keep = 4;
     if (size == 4)
@@ -85,14 +83,14 @@ void TrackStore::LoadTrack(SyncTrack &track)
             keep = TrackFileSize(static_cast<size_t>(count));
         unsigned char chunk[65536];
         size_t got;
-        while ((got = read_(chunk, 1, sizeof(chunk), file)) > 0)
+        while ((got = reader_.read(chunk, 1, sizeof(chunk), file)) > 0)
         {
             const size_t room = keep - data.size() < got ? keep - data.size() : got;
             data.insert(data.end(), chunk, chunk + room);
             size += got;
         }
     }
-    close_(file);
+    reader_.close(file);
 
     std::string reason;
     if (!ReadTrackFile(data.data(), data.size(), size, track.keys, reason))

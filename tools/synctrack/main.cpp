@@ -246,10 +246,10 @@ int Dump(int count, char **arguments)
         }
         for (size_t k = 0; k < keys.size(); ++k)
         {
-            if (keys[k].interpolation < Hold || keys[k].interpolation > Quadratic)
+            if (keys[k].interpolation < KeyInterpolation::Hold || keys[k].interpolation > KeyInterpolation::Quadratic)
                 morv::LogLine(morv::Severity::Warning, "synctrack")
-                    << "\"" << files[i] << "\": key " << k << " has interpolation " << keys[k].interpolation
-                    << ", which the player evaluates as 0";
+                    << "\"" << files[i] << "\": key " << k << " has interpolation "
+                    << static_cast<int32_t>(keys[k].interpolation) << ", which the player evaluates as 0";
         }
         std::cout << (first ? "" : "\n") << FormatTrackText(name, keys);
         first = false;
