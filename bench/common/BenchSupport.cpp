@@ -1,0 +1,29 @@
+#include "BenchSupport.h"
+
+#include <cstdlib>
+
+WorkingDirectory::WorkingDirectory(const std::filesystem::path &path) : previous_(std::filesystem::current_path())
+{
+    std::filesystem::current_path(path);
+}
+
+WorkingDirectory::~WorkingDirectory()
+{
+    std::filesystem::current_path(previous_);
+}
+
+std::filesystem::path MakeTemporaryDirectory(const std::string &prefix)
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+    if (mkdtemp(pattern.data()) == nullptr)
+        return {};
+    return pattern;
+}
+
+std::string ShellQuoted(const std::string &text)
+{
+    std::string out = "'";
+    for (char c : text)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
