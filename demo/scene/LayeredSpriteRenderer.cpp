@@ -2,6 +2,7 @@
 #include "scene/ShaderAccess.h"
 
 #include "scene/Camera.h"
+#include "scene/DrawHelpers.h"
 #include "scene/Entity.h"
 #include "scene/SpriteDef.h"
 
@@ -45,20 +46,14 @@ LayeredSpriteRenderer::LayeredSpriteRenderer()
         uniforms_.texInput = Variable(pixelShader, "uTexInput");
         uniforms_.spriteAlpha = Variable(pixelShader, "uSpriteAlpha");
 
-        quadVertices_ = device->CreateBuffer();
-        quadVertices_->Allocate(sizeof(kQuadCorners), EBufferFlags::DynamicStorage);
-        quadVertices_->Upload(0, sizeof(kQuadCorners), kQuadCorners);
-        quadIndices_ = device->CreateBuffer();
-        quadIndices_->Allocate(sizeof(kQuadIndices), EBufferFlags::DynamicStorage);
-        quadIndices_->Upload(0, sizeof(kQuadIndices), kQuadIndices);
+        quadVertices_ = CreateFilledBuffer(*device, kQuadCorners, sizeof(kQuadCorners));
+        quadIndices_ = CreateFilledBuffer(*device, kQuadIndices, sizeof(kQuadIndices));
         vertexInput_ = device->CreateVertexInput();
         vertexInput_->AddAttribute({quadVertices_, 2, EVertexType::Float32, false, 0, 8}, 0);
         vertexInput_->SetIndexBuffer(quadIndices_, 6);
         vertexInput_->SetPrimitiveType(EPrimitiveType::Triangles);
     }
-    blendState_.enabled = true;
-    blendState_.source = EBlendFactor::SrcAlpha;
-    blendState_.destination = EBlendFactor::OneMinusSrcAlpha;
+    blendState_ = AlphaBlend();
     particles_ = std::make_unique<ParticleSystem>();
 }
 

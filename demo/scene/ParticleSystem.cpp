@@ -1,4 +1,5 @@
 #include "scene/ParticleSystem.h"
+#include "scene/DrawHelpers.h"
 #include "scene/ShaderAccess.h"
 
 #include <cmath>
@@ -35,16 +36,10 @@ ParticleSystem::ParticleSystem()
     IGraphicsDevice *device = morv::Engine::gGraphicsDevice;
     if (!device)
         return;
-    quadVertices_ = device->CreateBuffer();
-    quadVertices_->Allocate(sizeof(kQuadCorners), EBufferFlags::DynamicStorage);
-    quadVertices_->Upload(0, sizeof(kQuadCorners), kQuadCorners);
-    quadIndices_ = device->CreateBuffer();
-    quadIndices_->Allocate(sizeof(kQuadIndices), EBufferFlags::DynamicStorage);
-    quadIndices_->Upload(0, sizeof(kQuadIndices), kQuadIndices);
+    quadVertices_ = CreateFilledBuffer(*device, kQuadCorners, sizeof(kQuadCorners));
+    quadIndices_ = CreateFilledBuffer(*device, kQuadIndices, sizeof(kQuadIndices));
     // Zero-filled, so that slots never uploaded read as dead particles.
-    instances_ = device->CreateBuffer();
-    instances_->Allocate(kInstanceBytes, EBufferFlags::DynamicStorage);
-    instances_->Upload(0, kInstanceBytes, pool_);
+    instances_ = CreateFilledBuffer(*device, pool_, kInstanceBytes);
 
     pipeline_ = device->CreateShaderPipeline();
     IShader *vertexShader = LoadShader("shaders/layered_particle_vs.glsl", EShaderStage::Vertex);
@@ -67,9 +62,7 @@ ParticleSystem::ParticleSystem()
     vertexInput_->AddAttribute({instances_, 1, EVertexType::UInt32, false, offsetof(Particle, alive), stride}, 1);
     vertexInput_->SetIndexBuffer(quadIndices_, 6);
 
-    blendState_.enabled = true;
-    blendState_.source = EBlendFactor::SrcAlpha;
-    blendState_.destination = EBlendFactor::OneMinusSrcAlpha;
+    blendState_ = AlphaBlend();
 }
 
 ParticleSystem::~ParticleSystem()
