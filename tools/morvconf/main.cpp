@@ -6,6 +6,7 @@
 #include <morv/Log.h>
 
 #include "scene/DataText.h"
+#include "../common/InputFile.h"
 #include "../common/OptionErrors.h"
 
 #include <cstring>
@@ -50,21 +51,14 @@ const char kHelp[] =
     "  1  the file could not be read\n"
     "  2  the command line is wrong\n";
 
-// Data files are read whole; a file this large is no data file.
-const size_t kMaxFileBytes = size_t(1) << 30;
-
 // The bytes the player reads for a data file, or false with one line saying
 // why there are none: a FIFO or device is refused, not read without end.
 bool ReadFile(const std::string &path, std::string &text)
 {
-    std::string problem;
-    if (!morv::ReadRegularFile(path, text, kMaxFileBytes, problem))
-    {
-        morv::LogLine(morv::Severity::Error, "morvconf") << "cannot open \"" << path << "\": " << problem;
+    if (!ReadInputFile("morvconf", path, text))
         return false;
-    }
     // The player refuses such a file whole; showing its keys would contradict it.
-    problem = DataTextProblem(text);
+    const std::string problem = DataTextProblem(text);
     if (!problem.empty())
     {
         morv::LogLine(morv::Severity::Error, "morvconf")

@@ -5,6 +5,7 @@
 #include "TimelinePicture.h"
 #include "TrackPlot.h"
 #include "TrackText.h"
+#include "../common/InputFile.h"
 #include "../common/OptionErrors.h"
 
 #include "sync/TrackFile.h"
@@ -63,19 +64,9 @@ const char kHelp[] =
     "  1  a file could not be read, written or understood\n"
     "  2  the command line is wrong\n";
 
-// Track files and sources are read whole; a file this large is neither.
-const size_t kMaxFileBytes = size_t(1) << 30;
-
-// A FIFO or device is refused, not read without end.
 bool ReadFile(const std::string &path, std::string &bytes)
 {
-    std::string problem;
-    if (!morv::ReadRegularFile(path, bytes, kMaxFileBytes, problem))
-    {
-        morv::LogLine(morv::Severity::Error, "synctrack") << "cannot open \"" << path << "\": " << problem;
-        return false;
-    }
-    return true;
+    return ReadInputFile("synctrack", path, bytes);
 }
 
 bool WriteFile(const std::string &path, const std::vector<unsigned char> &bytes)
