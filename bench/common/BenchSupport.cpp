@@ -1,6 +1,9 @@
 #include "BenchSupport.h"
+#include "NullDevice.h"
 
 #include <cstdlib>
+
+#include <morv/Engine.h>
 
 WorkingDirectory::WorkingDirectory(const std::filesystem::path &path) : previous_(std::filesystem::current_path())
 {
@@ -10,6 +13,25 @@ WorkingDirectory::WorkingDirectory(const std::filesystem::path &path) : previous
 WorkingDirectory::~WorkingDirectory()
 {
     std::filesystem::current_path(previous_);
+}
+
+EngineWithoutWindow::EngineWithoutWindow()
+{
+    morv::Engine::Initialize("gl44-glfw");
+    if (Ready())
+        morv::Engine::gGraphicsDevice = CreateNullDevice();
+}
+
+EngineWithoutWindow::~EngineWithoutWindow()
+{
+    delete morv::Engine::gGraphicsDevice;
+    morv::Engine::gGraphicsDevice = nullptr;
+    morv::Engine::Terminate();
+}
+
+bool EngineWithoutWindow::Ready() const
+{
+    return morv::Engine::gPlatform != nullptr;
 }
 
 std::filesystem::path MakeTemporaryDirectory(const std::string &prefix)

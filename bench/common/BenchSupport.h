@@ -34,6 +34,20 @@ private:
     std::filesystem::path previous_;
 };
 
+// While it lives, the engine runs on ./plugins for the files, the cache and
+// the loaders, with the graphics device that does nothing instead of a window.
+class EngineWithoutWindow
+{
+public:
+    EngineWithoutWindow();
+    ~EngineWithoutWindow();
+    EngineWithoutWindow(const EngineWithoutWindow &) = delete;
+    EngineWithoutWindow &operator=(const EngineWithoutWindow &) = delete;
+
+    // False when ./plugins holds no platform plug-in (and there is no device).
+    bool Ready() const;
+};
+
 // A new empty directory "prefix-XXXXXX" in the system's temporary directory;
 // empty when none can be made. The caller removes it.
 std::filesystem::path MakeTemporaryDirectory(const std::string &prefix);

@@ -198,15 +198,12 @@ void BM_RenderFrameOwnCode(benchmark::State &state)
     }
     WorkingDirectory inRunDir(s_runDir);
     QuietStdout quiet;
-    // The engine for the files, the cache and the loaders; no window.
-    Engine::Initialize("gl44-glfw");
-    if (Engine::gPlatform == nullptr)
+    EngineWithoutWindow engine;
+    if (!engine.Ready())
     {
-        Engine::Terminate();
         state.SkipWithError("no platform plug-in in ./plugins");
         return;
     }
-    Engine::gGraphicsDevice = CreateNullDevice();
     {
         Presentation presentation;
         presentation.UseFixedStep(1.0f / 60.0f, 1);
@@ -227,9 +224,6 @@ void BM_RenderFrameOwnCode(benchmark::State &state)
         presentation.ReleaseRenderer();
         presentation.Release();
     }
-    delete Engine::gGraphicsDevice;
-    Engine::gGraphicsDevice = nullptr;
-    Engine::Terminate();
 }
 BENCHMARK(BM_RenderFrameOwnCode)->Unit(benchmark::kMicrosecond);
 
@@ -238,14 +232,12 @@ void BM_PreRollSampleShow(benchmark::State &state)
     // The staged run directory holds the sample show and its compiled tracks.
     WorkingDirectory inRunDir(MORV_STAGE_DIR);
     QuietStdout quiet;
-    Engine::Initialize("gl44-glfw");
-    if (Engine::gPlatform == nullptr || !Engine::gFilesystem->Exists("kelvane.demo"))
+    EngineWithoutWindow engine;
+    if (!engine.Ready() || !Engine::gFilesystem->Exists("kelvane.demo"))
     {
-        Engine::Terminate();
         state.SkipWithError("no staged sample show (build the target stage)");
         return;
     }
-    Engine::gGraphicsDevice = CreateNullDevice();
     {
         constexpr double kShowSeconds = 68.0;
         constexpr int kFps = 60;
@@ -262,9 +254,6 @@ void BM_PreRollSampleShow(benchmark::State &state)
         presentation.ReleaseRenderer();
         presentation.Release();
     }
-    delete Engine::gGraphicsDevice;
-    Engine::gGraphicsDevice = nullptr;
-    Engine::Terminate();
 }
 BENCHMARK(BM_PreRollSampleShow)->Unit(benchmark::kMillisecond);
 
