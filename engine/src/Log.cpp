@@ -1,8 +1,8 @@
 #include <morv/Log.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <mutex>
 
 namespace morv
@@ -11,14 +11,16 @@ namespace morv
 namespace
 {
 
+// Writes through std::cerr, as the lines did before there was a log, so that
+// code that redirects std::cerr's buffer (the player's --check counts its
+// findings that way) still sees every line.
 class StandardErrorSink : public ILogSink
 {
 public:
     void Write(Severity, const char *component, const std::string &text) override
     {
-        const std::string line = log::Format(component, text) + "\n";
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fflush(stderr);
+        std::cerr << log::Format(component, text) << '\n';
+        std::cerr.flush();
     }
 };
 
