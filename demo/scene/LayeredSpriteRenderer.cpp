@@ -33,10 +33,7 @@ LayeredSpriteRenderer::LayeredSpriteRenderer()
         pipeline_->SetShader(EShaderStage::Vertex, vertexShader);
         pipeline_->SetShader(EShaderStage::Pixel, pixelShader);
         // Variables are the same objects on every lookup: find them once.
-        uniforms_.screenSize = Variable(vertexShader, "uScreenSize");
-        uniforms_.parallaxScale = Variable(vertexShader, "uParallaxScale");
-        uniforms_.cameraPosition = Variable(vertexShader, "uCameraPosition");
-        uniforms_.cameraScale = Variable(vertexShader, "uCameraScale");
+        uniforms_.view.Find(vertexShader);
         uniforms_.spriteLayer = Variable(vertexShader, "uSpriteLayer");
         uniforms_.spritePosition = Variable(vertexShader, "uSpritePosition");
         uniforms_.spriteSize = Variable(vertexShader, "uSpriteSize");
@@ -118,10 +115,7 @@ void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
     }
     if (draw)
     {
-        SetIf(uniforms_.screenSize, screenSize_);
-        SetIf(uniforms_.parallaxScale, parallaxFactor);
-        SetIf(uniforms_.cameraPosition, cameraPosition);
-        SetIf(uniforms_.cameraScale, view.scale);
+        uniforms_.view.Set(screenSize_, parallaxFactor, cameraPosition, view.scale);
     }
 
     for (size_t l = 0; l < layerCount_; ++l)

@@ -45,10 +45,7 @@ ParticleSystem::ParticleSystem()
     IShader *vertexShader = LoadShader("shaders/layered_particle_vs.glsl", EShaderStage::Vertex);
     pipeline_->SetShader(EShaderStage::Vertex, vertexShader);
     pipeline_->SetShader(EShaderStage::Pixel, LoadShader("shaders/layered_particle_ps.glsl", EShaderStage::Pixel));
-    uniforms_.screenSize = Variable(vertexShader, "uScreenSize");
-    uniforms_.parallaxScale = Variable(vertexShader, "uParallaxScale");
-    uniforms_.cameraPosition = Variable(vertexShader, "uCameraPosition");
-    uniforms_.cameraScale = Variable(vertexShader, "uCameraScale");
+    uniforms_.view.Find(vertexShader);
     uniforms_.spriteLayer = Variable(vertexShader, "uSpriteLayer");
     uniforms_.spriteScale = Variable(vertexShader, "uSpriteScale");
 
@@ -195,10 +192,7 @@ void ParticleSystem::Draw(float cameraScale, float parallaxFactor, const glm::ve
     IGraphicsDevice *device = morv::Engine::gGraphicsDevice;
     if (liveCount_ == 0 || !device || !pipeline_)
         return;
-    SetIf(uniforms_.screenSize, screenSize);
-    SetIf(uniforms_.parallaxScale, parallaxFactor);
-    SetIf(uniforms_.cameraPosition, cameraPosition);
-    SetIf(uniforms_.cameraScale, cameraScale);
+    uniforms_.view.Set(screenSize, parallaxFactor, cameraPosition, cameraScale);
     SetIf(uniforms_.spriteLayer, kParticleLayer);
     SetIf(uniforms_.spriteScale, kParticleScale);
     device->SetBlendState(blendState_);
