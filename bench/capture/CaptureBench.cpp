@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -34,6 +33,7 @@
 #include <morv/Gpu.h>
 #include <morv/Platform.h>
 
+#include "BenchSupport.h"
 #include "CaptureLoop.h"
 #include "ClockStreams.h"
 #include "Presentation.h"
@@ -53,18 +53,6 @@ double Since(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// The trigger log goes elsewhere: standard output carries the figures.
-class QuietStdout
-{
-public:
-    QuietStdout() : previous_(std::cout.rdbuf(sink_.rdbuf())) {}
-    ~QuietStdout() { std::cout.rdbuf(previous_); }
-
-private:
-    std::ostringstream sink_;
-    std::streambuf *previous_;
-};
 
 // A presentation built as a capture builds it, on a clock set frame by frame.
 struct Show
@@ -139,9 +127,12 @@ int main(int argc, char **argv)
         else if (!std::strcmp(argv[i], "--no-export"))
             exportSample = false;
     }
-    const std::filesystem::path scratch =
-        std::filesystem::temp_directory_path() / ("morv-capture-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(scratch);
+    const std::filesystem::path scratch = MakeTemporaryDirectory("morv-capture-bench");
+    if (scratch.empty())
+    {
+        std::cerr << "bench_capture: cannot create a temporary directory\n";
+        return 1;
+    }
     if (chdir(MORV_STAGE_DIR) != 0)
     {
         std::cerr << "bench_capture: no run directory " << MORV_STAGE_DIR << "\n";

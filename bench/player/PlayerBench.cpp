@@ -27,7 +27,6 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -40,6 +39,7 @@
 #include <morv/Gpu.h>
 #include <morv/Platform.h>
 
+#include "BenchSupport.h"
 #include "ClockStreams.h"
 #include "Hud.h"
 #include "NullDevice.h"
@@ -54,27 +54,19 @@ using Seconds = std::chrono::duration<double>;
 std::filesystem::path s_runDir;
 std::string s_setupError;
 
-std::string Quoted(const std::string &text)
-{
-    std::string out = "'";
-    for (char c : text)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
-}
-
 // The presentation's run directory, made once by the test's own script.
 bool MakeRunDirectory()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morv-player-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    const std::filesystem::path scratch = MakeTemporaryDirectory("morv-player-bench");
+    if (scratch.empty())
     {
         s_setupError = "cannot create a temporary directory";
         return false;
     }
-    s_runDir = std::filesystem::path(pattern) / "run";
-    const std::string command = "/usr/bin/python3 " + Quoted(MAKE_PRESENTATION) + " " + Quoted(s_runDir.string()) +
-                                " " + Quoted(MORV_STAGE_DIR) + " " + Quoted(SHADER_DIR) + " " + Quoted(SYNCTRACK) +
-                                " >/dev/null";
+    s_runDir = scratch / "run";
+    const std::string command = "/usr/bin/python3 " + ShellQuoted(MAKE_PRESENTATION) + " " +
+                                ShellQuoted(s_runDir.string()) + " " + ShellQuoted(MORV_STAGE_DIR) + " " +
+                                ShellQuoted(SHADER_DIR) + " " + ShellQuoted(SYNCTRACK) + " >/dev/null";
     if (std::system(command.c_str()) != 0)
     {
         s_setupError = "make_presentation.py failed: " + command;
@@ -82,32 +74,6 @@ bool MakeRunDirectory()
     }
     return true;
 }
-
-// Standard output carries the benchmark's report: the trigger log of the
-// presentation goes elsewhere while a benchmark runs.
-class QuietStdout
-{
-public:
-    QuietStdout() : previous_(std::cout.rdbuf(sink_.rdbuf())) {}
-    ~QuietStdout() { std::cout.rdbuf(previous_); }
-
-private:
-    std::ostringstream sink_;
-    std::streambuf *previous_;
-};
-
-class WorkingDirectory
-{
-public:
-    explicit WorkingDirectory(const std::filesystem::path &path) : previous_(std::filesystem::current_path())
-    {
-        std::filesystem::current_path(path);
-    }
-    ~WorkingDirectory() { std::filesystem::current_path(previous_); }
-
-private:
-    std::filesystem::path previous_;
-};
 
 morv::audio::IAudioStream *LoadSoundtrack(const std::string &name)
 {
@@ -192,10 +158,10 @@ void BM_CaptureVideo720p(benchmark::State &state)
     constexpr double kSeconds = 3.0;
     const int frames = static_cast<int>(kFps * kSeconds);
     const std::filesystem::path log = s_runDir / "capture.log";
-    const std::string command = "cd " + Quoted(s_runDir.string()) + " && " + Quoted(KELVANE) +
+    const std::string command = "cd " + ShellQuoted(s_runDir.string()) + " && " + ShellQuoted(KELVANE) +
                                 " --capture bench.mp4 --overwrite --fps " + std::to_string(kFps) + " --to " +
                                 std::to_string(kSeconds) + " --width 1280 --height 720 >/dev/null 2>" +
-                                Quoted(log.string());
+                                ShellQuoted(log.string());
     double loopFps = 0.0;
     for (auto _ : state)
     {
@@ -232,15 +198,12 @@ void BM_RenderFrameOwnCode(benchmark::State &state)
     }
     WorkingDirectory inRunDir(s_runDir);
     QuietStdout quiet;
-    // The engine for the files, the cache and the loaders; no window.
-    Engine::Initialize("gl44-glfw");
-    if (Engine::gPlatform == nullptr)
+    EngineWithoutWindow engine;
+    if (!engine.Ready())
     {
-        Engine::Terminate();
         state.SkipWithError("no platform plug-in in ./plugins");
         return;
     }
-    Engine::gGraphicsDevice = CreateNullDevice();
     {
         Presentation presentation;
         presentation.UseFixedStep(1.0f / 60.0f, 1);
@@ -261,9 +224,6 @@ void BM_RenderFrameOwnCode(benchmark::State &state)
         presentation.ReleaseRenderer();
         presentation.Release();
     }
-    delete Engine::gGraphicsDevice;
-    Engine::gGraphicsDevice = nullptr;
-    Engine::Terminate();
 }
 BENCHMARK(BM_RenderFrameOwnCode)->Unit(benchmark::kMicrosecond);
 
@@ -272,14 +232,12 @@ void BM_PreRollSampleShow(benchmark::State &state)
     // The staged run directory holds the sample show and its compiled tracks.
     WorkingDirectory inRunDir(MORV_STAGE_DIR);
     QuietStdout quiet;
-    Engine::Initialize("gl44-glfw");
-    if (Engine::gPlatform == nullptr || !Engine::gFilesystem->Exists("kelvane.demo"))
+    EngineWithoutWindow engine;
+    if (!engine.Ready() || !Engine::gFilesystem->Exists("kelvane.demo"))
     {
-        Engine::Terminate();
         state.SkipWithError("no staged sample show (build the target stage)");
         return;
     }
-    Engine::gGraphicsDevice = CreateNullDevice();
     {
         constexpr double kShowSeconds = 68.0;
         constexpr int kFps = 60;
@@ -296,9 +254,6 @@ void BM_PreRollSampleShow(benchmark::State &state)
         presentation.ReleaseRenderer();
         presentation.Release();
     }
-    delete Engine::gGraphicsDevice;
-    Engine::gGraphicsDevice = nullptr;
-    Engine::Terminate();
 }
 BENCHMARK(BM_PreRollSampleShow)->Unit(benchmark::kMillisecond);
 

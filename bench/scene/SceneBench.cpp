@@ -28,6 +28,7 @@
 #include <morv/Pixmap.h>
 #include <morv/Platform.h>
 
+#include "BenchSupport.h"
 #include "NullDevice.h"
 #include "scene/Camera.h"
 #include "scene/LayeredSpriteRenderer.h"
@@ -161,10 +162,9 @@ void Print(const char *what, const Result &result)
 
 int main()
 {
-    std::string pattern = (std::filesystem::temp_directory_path() / "morv-scene-bench-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
+    const std::filesystem::path root = MakeTemporaryDirectory("morv-scene-bench");
+    if (root.empty())
         return 1;
-    const std::filesystem::path root = pattern;
     std::filesystem::current_path(root);
     const std::string assets = MakeData();
 

@@ -1,6 +1,7 @@
 // One frame of a heavy presentation: 1,000 bound tracks of 1,000 keys each,
 // evaluated at rows that advance as the music plays at 60 frames per second.
 // Reported per binding: the goal is under 50 ns.
+#include "BenchSupport.h"
 #include "sync/Timeline.h"
 #include "sync/TrackFile.h"
 #include "sync/TrackName.h"
@@ -26,10 +27,9 @@ class TrackFiles
 public:
     TrackFiles()
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "syncbench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
+        path_ = MakeTemporaryDirectory("syncbench");
+        if (path_.empty())
             std::abort();
-        path_ = pattern;
         previous_ = std::filesystem::current_path();
         std::filesystem::current_path(path_);
         std::mt19937 random(11);
@@ -39,7 +39,8 @@ public:
             int32_t row = static_cast<int32_t>(random() % 16);
             for (int k = 0; k < kKeys; ++k)
             {
-                keys.push_back({row, static_cast<float>(random() % 2000) / 10.0f, static_cast<int32_t>(random() % 4)});
+                keys.push_back(
+                    {row, static_cast<float>(random() % 2000) / 10.0f, static_cast<KeyInterpolation>(random() % 4)});
                 row += 1 + static_cast<int32_t>(random() % 31);
             }
             std::string file;

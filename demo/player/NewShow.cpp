@@ -141,6 +141,8 @@ struct NewTrack
 std::vector<NewTrack> Tracks()
 {
     const int32_t b = 8;
+    const KeyInterpolation Hold = KeyInterpolation::Hold, Linear = KeyInterpolation::Linear,
+                           Smoothstep = KeyInterpolation::Smoothstep;
     return {
         {"[SCENEID]", {{0, 0.0f, Hold}}},
         {"[CAMERA] x", {{0, 0.0f, Hold}}},

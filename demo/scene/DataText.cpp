@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <iostream>
 
 #include <morv/FileAccess.h>
+#include <morv/Log.h>
 
 namespace
 {
@@ -76,7 +76,8 @@ bool StaysInData(const std::string &name, const std::string &key, const std::str
     const std::string outside = morv::PathOutsideRoot(kDataDirectory, name);
     if (outside.empty())
         return true;
-    std::cerr << "Kelvane: \"" << key << "\" in " << where << " names \"" << name << "\", outside " << kDataDirectory
-              << " (" << outside << "); not read\n";
+    morv::LogLine(morv::Severity::Warning, "Kelvane")
+        << "\"" << key << "\" in " << where << " names \"" << name << "\", outside " << kDataDirectory << " ("
+        << outside << "); not read";
     return false;
 }

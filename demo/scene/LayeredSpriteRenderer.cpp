@@ -2,6 +2,7 @@
 #include "scene/ShaderAccess.h"
 
 #include "scene/Camera.h"
+#include "scene/DrawHelpers.h"
 #include "scene/Entity.h"
 #include "scene/SpriteDef.h"
 
@@ -32,10 +33,7 @@ LayeredSpriteRenderer::LayeredSpriteRenderer()
         pipeline_->SetShader(EShaderStage::Vertex, vertexShader);
         pipeline_->SetShader(EShaderStage::Pixel, pixelShader);
         // Variables are the same objects on every lookup: find them once.
-        uniforms_.screenSize = Variable(vertexShader, "uScreenSize");
-        uniforms_.parallaxScale = Variable(vertexShader, "uParallaxScale");
-        uniforms_.cameraPosition = Variable(vertexShader, "uCameraPosition");
-        uniforms_.cameraScale = Variable(vertexShader, "uCameraScale");
+        uniforms_.view.Find(vertexShader);
         uniforms_.spriteLayer = Variable(vertexShader, "uSpriteLayer");
         uniforms_.spritePosition = Variable(vertexShader, "uSpritePosition");
         uniforms_.spriteSize = Variable(vertexShader, "uSpriteSize");
@@ -45,20 +43,14 @@ LayeredSpriteRenderer::LayeredSpriteRenderer()
         uniforms_.texInput = Variable(pixelShader, "uTexInput");
         uniforms_.spriteAlpha = Variable(pixelShader, "uSpriteAlpha");
 
-        quadVertices_ = device->CreateBuffer();
-        quadVertices_->Allocate(sizeof(kQuadCorners), EBufferFlags::DynamicStorage);
-        quadVertices_->Upload(0, sizeof(kQuadCorners), kQuadCorners);
-        quadIndices_ = device->CreateBuffer();
-        quadIndices_->Allocate(sizeof(kQuadIndices), EBufferFlags::DynamicStorage);
-        quadIndices_->Upload(0, sizeof(kQuadIndices), kQuadIndices);
+        quadVertices_ = CreateFilledBuffer(*device, kQuadCorners, sizeof(kQuadCorners));
+        quadIndices_ = CreateFilledBuffer(*device, kQuadIndices, sizeof(kQuadIndices));
         vertexInput_ = device->CreateVertexInput();
         vertexInput_->AddAttribute({quadVertices_, 2, EVertexType::Float32, false, 0, 8}, 0);
         vertexInput_->SetIndexBuffer(quadIndices_, 6);
         vertexInput_->SetPrimitiveType(EPrimitiveType::Triangles);
     }
-    blendState_.enabled = true;
-    blendState_.source = EBlendFactor::SrcAlpha;
-    blendState_.destination = EBlendFactor::OneMinusSrcAlpha;
+    blendState_ = AlphaBlend();
     particles_ = std::make_unique<ParticleSystem>();
 }
 
@@ -123,10 +115,7 @@ void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
     }
     if (draw)
     {
-        SetIf(uniforms_.screenSize, screenSize_);
-        SetIf(uniforms_.parallaxScale, parallaxFactor);
-        SetIf(uniforms_.cameraPosition, cameraPosition);
-        SetIf(uniforms_.cameraScale, view.scale);
+        uniforms_.view.Set(screenSize_, parallaxFactor, cameraPosition, view.scale);
     }
 
     for (size_t l = 0; l < layerCount_; ++l)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/DrawHelpers.h"
 #include "scene/ParticleSystem.h"
 
 #include <map>
@@ -73,10 +74,7 @@ private:
 
     struct Uniforms
     {
-        morv::gpu::IShaderVariable *screenSize = nullptr;
-        morv::gpu::IShaderVariable *parallaxScale = nullptr;
-        morv::gpu::IShaderVariable *cameraPosition = nullptr;
-        morv::gpu::IShaderVariable *cameraScale = nullptr;
+        ViewUniforms view;
         morv::gpu::IShaderVariable *spriteLayer = nullptr;
         morv::gpu::IShaderVariable *spritePosition = nullptr;
         morv::gpu::IShaderVariable *spriteSize = nullptr;

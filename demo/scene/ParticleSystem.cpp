@@ -1,4 +1,5 @@
 #include "scene/ParticleSystem.h"
+#include "scene/DrawHelpers.h"
 #include "scene/ShaderAccess.h"
 
 #include <cmath>
@@ -35,25 +36,16 @@ ParticleSystem::ParticleSystem()
     IGraphicsDevice *device = morv::Engine::gGraphicsDevice;
     if (!device)
         return;
-    quadVertices_ = device->CreateBuffer();
-    quadVertices_->Allocate(sizeof(kQuadCorners), EBufferFlags::DynamicStorage);
-    quadVertices_->Upload(0, sizeof(kQuadCorners), kQuadCorners);
-    quadIndices_ = device->CreateBuffer();
-    quadIndices_->Allocate(sizeof(kQuadIndices), EBufferFlags::DynamicStorage);
-    quadIndices_->Upload(0, sizeof(kQuadIndices), kQuadIndices);
+    quadVertices_ = CreateFilledBuffer(*device, kQuadCorners, sizeof(kQuadCorners));
+    quadIndices_ = CreateFilledBuffer(*device, kQuadIndices, sizeof(kQuadIndices));
     // Zero-filled, so that slots never uploaded read as dead particles.
-    instances_ = device->CreateBuffer();
-    instances_->Allocate(kInstanceBytes, EBufferFlags::DynamicStorage);
-    instances_->Upload(0, kInstanceBytes, pool_);
+    instances_ = CreateFilledBuffer(*device, pool_, kInstanceBytes);
 
     pipeline_ = device->CreateShaderPipeline();
     IShader *vertexShader = LoadShader("shaders/layered_particle_vs.glsl", EShaderStage::Vertex);
     pipeline_->SetShader(EShaderStage::Vertex, vertexShader);
     pipeline_->SetShader(EShaderStage::Pixel, LoadShader("shaders/layered_particle_ps.glsl", EShaderStage::Pixel));
-    uniforms_.screenSize = Variable(vertexShader, "uScreenSize");
-    uniforms_.parallaxScale = Variable(vertexShader, "uParallaxScale");
-    uniforms_.cameraPosition = Variable(vertexShader, "uCameraPosition");
-    uniforms_.cameraScale = Variable(vertexShader, "uCameraScale");
+    uniforms_.view.Find(vertexShader);
     uniforms_.spriteLayer = Variable(vertexShader, "uSpriteLayer");
     uniforms_.spriteScale = Variable(vertexShader, "uSpriteScale");
 
@@ -67,9 +59,7 @@ ParticleSystem::ParticleSystem()
     vertexInput_->AddAttribute({instances_, 1, EVertexType::UInt32, false, offsetof(Particle, alive), stride}, 1);
     vertexInput_->SetIndexBuffer(quadIndices_, 6);
 
-    blendState_.enabled = true;
-    blendState_.source = EBlendFactor::SrcAlpha;
-    blendState_.destination = EBlendFactor::OneMinusSrcAlpha;
+    blendState_ = AlphaBlend();
 }
 
 ParticleSystem::~ParticleSystem()
@@ -202,10 +192,7 @@ void ParticleSystem::Draw(float cameraScale, float parallaxFactor, const glm::ve
     IGraphicsDevice *device = morv::Engine::gGraphicsDevice;
     if (liveCount_ == 0 || !device || !pipeline_)
         return;
-    SetIf(uniforms_.screenSize, screenSize);
-    SetIf(uniforms_.parallaxScale, parallaxFactor);
-    SetIf(uniforms_.cameraPosition, cameraPosition);
-    SetIf(uniforms_.cameraScale, cameraScale);
+    uniforms_.view.Set(screenSize, parallaxFactor, cameraPosition, cameraScale);
     SetIf(uniforms_.spriteLayer, kParticleLayer);
     SetIf(uniforms_.spriteScale, kParticleScale);
     device->SetBlendState(blendState_);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scene/DrawHelpers.h"
+
 #include <cstdint>
 
 #include <glm/vec2.hpp>
@@ -94,10 +96,7 @@ private:
 
     struct Uniforms
     {
-        morv::gpu::IShaderVariable *screenSize = nullptr;
-        morv::gpu::IShaderVariable *parallaxScale = nullptr;
-        morv::gpu::IShaderVariable *cameraPosition = nullptr;
-        morv::gpu::IShaderVariable *cameraScale = nullptr;
+        ViewUniforms view;
         morv::gpu::IShaderVariable *spriteLayer = nullptr;
         morv::gpu::IShaderVariable *spriteScale = nullptr;
     } uniforms_;

@@ -7,10 +7,10 @@
 #include "scene/TypedKeys.h"
 #include "sync/Timeline.h"
 
-#include <iostream>
 #include <vector>
 
 #include <morv/Configuration.h>
+#include <morv/Log.h>
 
 namespace
 {
@@ -27,15 +27,16 @@ Scene::Scene(const std::string &name, SpriteLibrary &library, const morv::Config
     const std::vector<std::string> listed = index ? index->Keys(name) : scenes.ListKeys(name + ".entities");
     // Most often a scene name in the list that differs from its section's.
     if (listed.empty())
-        std::cerr << "kelvane: scene \"" << name << "\" lists no entities (\"entities* = NAME\" lines in its section [" << name
-                  << "] of " << kWhere << ")\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane")
+            << "scene \"" << name << "\" lists no entities (\"entities* = NAME\" lines in its section [" << name
+            << "] of " << kWhere << ")";
     for (const std::string &key : listed)
     {
         morv::TypedValue entry = scenes.Get(key);
         if (entry.GetType() != morv::TypedValue::String)
         {
-            std::cerr << "kelvane: scene \"" << name << "\": \"" << key
-                      << "\" is listed as an entity but holds no name; skipped\n";
+            morv::LogLine(morv::Severity::Warning, "Kelvane")
+                << "scene \"" << name << "\": \"" << key << "\" is listed as an entity but holds no name; skipped";
             continue;
         }
         const std::string entityName = entry.AsString();
@@ -63,17 +64,19 @@ Scene::Scene(const std::string &name, SpriteLibrary &library, const morv::Config
         // particles, and a rate such as uint(-1) would stall every frame.
         if (entity->particleRate > ParticleSystem::kPoolSize)
         {
-            std::cerr << "kelvane: \"" << prefix << ".particlerate\" in " << kWhere << " is " << entity->particleRate
-                      << ", more than the " << ParticleSystem::kPoolSize << " particles there can be; read as "
-                      << ParticleSystem::kPoolSize << "\n";
+            morv::LogLine(morv::Severity::Warning, "Kelvane")
+                << "\"" << prefix << ".particlerate\" in " << kWhere << " is " << entity->particleRate
+                << ", more than the " << ParticleSystem::kPoolSize << " particles there can be; read as "
+                << ParticleSystem::kPoolSize;
             entity->particleRate = ParticleSystem::kPoolSize;
         }
         const std::string spriteName = scenes.Get(prefix + ".sprite").AsString();
         entity->sprite = library.GetGroup(name)->Find(spriteName);
         entity->initialSprite = entity->sprite;
         if (!entity->sprite)
-            std::cerr << "kelvane: scene \"" << name << "\": entity \"" << entityName << "\" shows sprite \""
-                      << spriteName << "\", which group \"" << name << "\" does not have; it is not drawn\n";
+            morv::LogLine(morv::Severity::Warning, "Kelvane")
+                << "scene \"" << name << "\": entity \"" << entityName << "\" shows sprite \"" << spriteName
+                << "\", which group \"" << name << "\" does not have; it is not drawn";
 
         Entity *placed = entity.get();
         owned_.push_back(std::move(entity));

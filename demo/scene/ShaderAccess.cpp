@@ -1,10 +1,10 @@
 #include "scene/ShaderAccess.h"
 
-#include <iostream>
 #include <memory>
 
 #include <morv/Cache.h>
 #include <morv/Engine.h>
+#include <morv/Log.h>
 #include <morv/Platform.h>
 
 #include "StageDirectives.h"
@@ -25,8 +25,9 @@ bool TypeFitsSlot(morv::gpu::EShaderType type, const char *name, morv::gpu::ESha
     const morv::gpu::EShaderType wanted = TypeOfSlot(slot);
     if (type == wanted)
         return true;
-    std::cerr << "Kelvane: shader \"" << name << "\" is a " << StageName(type) << " shader (\"#pragma stage "
-              << StageName(type) << "\"), but it is loaded for the " << StageName(wanted) << " stage; not used\n";
+    morv::LogLine(morv::Severity::Warning, "Kelvane")
+        << "shader \"" << name << "\" is a " << StageName(type) << " shader (\"#pragma stage " << StageName(type)
+        << "\"), but it is loaded for the " << StageName(wanted) << " stage; not used";
     return false;
 }
 

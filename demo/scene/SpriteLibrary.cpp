@@ -3,13 +3,13 @@
 #include "scene/DataText.h"
 #include "scene/TypedKeys.h"
 
-#include <iostream>
 #include <vector>
 
 #include <morv/Cache.h>
 #include <morv/Configuration.h>
 #include <morv/Engine.h>
 #include <morv/Gpu.h>
+#include <morv/Log.h>
 #include <morv/Pixmap.h>
 #include <morv/Platform.h>
 
@@ -104,7 +104,8 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
     const size_t marker = key.find(kDeclarationMarker);
     if (marker == std::string::npos)
     {
-        std::cerr << "kelvane: assets key \"" << key << "\" declares no sprite (expected assets.GROUP.NAME); skipped\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane")
+            << "assets key \"" << key << "\" declares no sprite (expected assets.GROUP.NAME); skipped";
         return;
     }
     std::string path = key;
@@ -112,7 +113,8 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
     const std::vector<std::string> parts = SplitAtDots(path);
     if (parts.size() < 2)
     {
-        std::cerr << "kelvane: assets key \"" << key << "\" names no sprite (expected assets.GROUP.NAME); skipped\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane")
+            << "assets key \"" << key << "\" names no sprite (expected assets.GROUP.NAME); skipped";
         return;
     }
     const std::string &groupName = parts[0];
@@ -121,8 +123,9 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
     // The first declaration stays; checking first spares a second upload.
     if (group->Find(name))
     {
-        std::cerr << "kelvane: assets key \"" << key << "\" declares sprite \"" << name << "\" of group \"" << groupName
-                  << "\" again; the first declaration stays\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane")
+            << "assets key \"" << key << "\" declares sprite \"" << name << "\" of group \"" << groupName
+            << "\" again; the first declaration stays";
         return;
     }
 
@@ -143,7 +146,7 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
         endFrame = assets.Get(definition + ".endid").AsUInt();
     if (frameCount == 0)
     {
-        std::cerr << "kelvane: \"" << definition << ".numframes\" is 0; read as 1\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane") << "\"" << definition << ".numframes\" is 0; read as 1";
         frameCount = 1;
     }
     if (endFrame == 0)
@@ -151,8 +154,9 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
 
     if (source.empty())
     {
-        std::cerr << "kelvane: sprite \"" << name << "\" in group \"" << groupName << "\" has no image (\"" << definition
-                  << ".src\" in the assets file); sprite skipped\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane")
+            << "sprite \"" << name << "\" in group \"" << groupName << "\" has no image (\"" << definition
+            << ".src\" in the assets file); sprite skipped";
         return;
     }
     if (!StaysInData(source, definition + ".src", kWhere))
@@ -162,9 +166,10 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
     {
         // Told apart for the author: a wrong name, or a file that is no PNG the loader can read.
         const bool present = morv::Engine::gFilesystem && morv::Engine::gFilesystem->Exists(source);
-        std::cerr << "kelvane: image \"" << source << "\" of sprite \"" << name << "\" in group \"" << groupName
-                  << (present ? "\" cannot be loaded (not a PNG, damaged, cut short or too large); sprite skipped\n"
-                              : "\" is not in ./data; sprite skipped\n");
+        morv::LogLine(morv::Severity::Warning, "Kelvane")
+            << "image \"" << source << "\" of sprite \"" << name << "\" in group \"" << groupName
+            << (present ? "\" cannot be loaded (not a PNG, damaged, cut short or too large); sprite skipped"
+                        : "\" is not in ./data; sprite skipped");
         return;
     }
 

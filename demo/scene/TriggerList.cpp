@@ -10,6 +10,7 @@
 #include <morv/Cache.h>
 #include <morv/Configuration.h>
 #include <morv/Engine.h>
+#include <morv/Log.h>
 
 namespace
 {
@@ -34,7 +35,7 @@ TriggerList::TriggerList(const std::string &fileName, SpriteLibrary &library) : 
     const std::string binary = DataTextProblem(text);
     if (!binary.empty())
     {
-        std::cerr << "kelvane: \"" << fileName << "\" " << binary << "; no triggers\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane") << "\"" << fileName << "\" " << binary << "; no triggers";
         text.clear();
     }
     const morv::Configuration config(text);
@@ -44,8 +45,8 @@ TriggerList::TriggerList(const std::string &fileName, SpriteLibrary &library) : 
         morv::TypedValue listed = config.Get(key);
         if (listed.GetType() != morv::TypedValue::String)
         {
-            std::cerr << "kelvane: \"" << key << "\" in \"" << fileName
-                      << "\" is listed as a trigger but holds no name; skipped\n";
+            morv::LogLine(morv::Severity::Warning, "Kelvane")
+                << "\"" << key << "\" in \"" << fileName << "\" is listed as a trigger but holds no name; skipped";
             continue;
         }
         Trigger trigger;

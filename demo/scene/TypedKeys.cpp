@@ -2,9 +2,10 @@
 
 #include "scene/KeyLines.h"
 
-#include <iostream>
 #include <map>
 #include <utility>
+
+#include <morv/Log.h>
 
 namespace
 {
@@ -55,10 +56,11 @@ bool HasTypedKey(const morv::Configuration &config, const std::string &key, morv
     auto source = Sources().find(where);
     const int line = source != Sources().end() ? FindKeyLine(source->second.second, key) : 0;
     if (line > 0)
-        std::cerr << "kelvane: " << source->second.first << ":" << line << ": \"" << key << "\" is " << written
-                  << ", expected " << TypedKeyForm(type) << "; ignored\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane")
+            << source->second.first << ":" << line << ": \"" << key << "\" is " << written << ", expected "
+            << TypedKeyForm(type) << "; ignored";
     else
-        std::cerr << "kelvane: \"" << key << "\" in " << where << " is " << written << ", expected "
-                  << TypedKeyForm(type) << "; ignored\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane") << "\"" << key << "\" in " << where << " is " << written
+                                                          << ", expected " << TypedKeyForm(type) << "; ignored";
     return false;
 }

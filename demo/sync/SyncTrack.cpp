@@ -61,10 +61,10 @@ double EvaluateTrack(const SyncTrack &track, double row)
     const float d = b.value - a.value;
     switch (a.interpolation)
     {
-    case Hold: return a.value;
-    case Linear: return a.value + t * d;
-    case Smoothstep: return a.value + d * (t * t * (3.0 - 2.0 * t));
-    case Quadratic: return a.value + d * std::pow(t, 2.0);
+    case KeyInterpolation::Hold: return a.value;
+    case KeyInterpolation::Linear: return a.value + t * d;
+    case KeyInterpolation::Smoothstep: return a.value + d * (t * t * (3.0 - 2.0 * t));
+    case KeyInterpolation::Quadratic: return a.value + d * std::pow(t, 2.0);
     default: return 0.0;
     }
 }

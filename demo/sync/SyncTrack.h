@@ -5,8 +5,9 @@
 #include <vector>
 
 // How a track's value moves from one key to the next. Files may hold any
-// other number: the segment after such a key evaluates to 0.
-enum KeyInterpolation : int32_t
+// other number (the type holds every int32_t): the segment after such a key
+// evaluates to 0.
+enum class KeyInterpolation : int32_t
 {
     Hold = 0,
     Linear = 1,
@@ -19,7 +20,7 @@ struct Keyframe
 {
     int32_t row;
     float value;
-    int32_t interpolation; // a KeyInterpolation, or any other number
+    KeyInterpolation interpolation; // one of the named ones, or any other number
 };
 
 // A named list of keys, sorted by row with distinct rows. A track whose file

@@ -4,8 +4,8 @@
 
 Timeline *Timeline::s_current_ = nullptr;
 
-Timeline::Timeline(float tempo, morv::audio::IAudioStream *stream)
-    : bindings_(8), stream_(stream), rowsPerSecond_(tempo / 60.0f * 8.0f)
+Timeline::Timeline(float tempo, morv::audio::IAudioStream *stream, TrackFileReader reader)
+    : bindings_(8), stream_(stream), rowsPerSecond_(tempo / 60.0f * 8.0f), store_(reader)
 {
     bindings_.max_load_factor(1.0f);
     s_current_ = this;

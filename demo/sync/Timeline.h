@@ -28,8 +28,9 @@ class Timeline
 {
 public:
     // Rows per second are tempo / 60 * 8. The stream is kept, not owned, and
-    // may be null. The new timeline becomes Current().
-    Timeline(float tempo, morv::audio::IAudioStream *stream);
+    // may be null. Track files are read through reader. The new timeline
+    // becomes Current().
+    Timeline(float tempo, morv::audio::IAudioStream *stream, TrackFileReader reader = TrackFileReader());
     // Frees every track; Current() is null afterwards.
     ~Timeline();
     Timeline(const Timeline &) = delete;

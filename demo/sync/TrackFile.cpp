@@ -72,7 +72,7 @@ bool ReadTrackFile(const unsigned char *data, size_t size, size_t fileSize, std:
         Keyframe key;
         key.row = ReadI32(p);
         key.value = ReadF32(p + 4);
-        key.interpolation = static_cast<signed char>(p[8]);
+        key.interpolation = static_cast<KeyInterpolation>(static_cast<signed char>(p[8]));
         if (!read.empty() && key.row <= read.back().row)
         {
             reason = "key " + std::to_string(i) + " at row " + std::to_string(key.row) + " does not come after row " +
@@ -106,7 +106,7 @@ std::vector<unsigned char> WriteTrackFile(const std::vector<Keyframe> &keys)
         AppendU32(out, bits);
         std::memcpy(&bits, &key.value, sizeof(bits));
         AppendU32(out, bits);
-        out.push_back(static_cast<unsigned char>(key.interpolation));
+        out.push_back(static_cast<unsigned char>(static_cast<int32_t>(key.interpolation)));
     }
     return out;
 }

@@ -4,15 +4,11 @@
 #include "sync/TrackName.h"
 
 #include <morv/FileAccess.h>
+#include <morv/Log.h>
 
 #include <algorithm>
-#include <iostream>
 
-TrackStore::TrackStore() : base_(EncodeTrackName("./sync/"))
-{
-}
-
-std::FILE *TrackStore::OpenRegular(const char *name, const char *mode)
+std::FILE *OpenRegularTrackFile(const char *name, const char *mode)
 {
     std::string problem;
     // Track files are only ever read; a mode that writes would defeat the check.
@@ -20,6 +16,8 @@ std::FILE *TrackStore::OpenRegular(const char *name, const char *mode)
         return nullptr;
     return morv::OpenRegularFile(name, problem);
 }
+
+TrackStore::TrackStore(TrackFileReader reader) : reader_(reader), base_(EncodeTrackName("./sync/")) {}
 
 SyncTrack *TrackStore::FindOrLoadTrack(const char *name)
 {
@@ -53,25 +51,27 @@ void TrackStore::LoadTrack(SyncTrack &track)
     // A cut name could be the file of another track, so a name too long is refused.
     if (!TrackFileName(base_, track.name, path))
     {
-        std::cerr << "kelvane: sync track \"" << track.name << "\" refused: its file name would be longer than "
-                  << kMaxTrackPathLength << " characters\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane")
+            << "sync track \"" << track.name << "\" refused: its file name would be longer than " << kMaxTrackPathLength
+            << " characters";
         return;
     }
     // A FIFO would block the open, a device such as /dev/zero never end the read.
     const std::string kind = morv::NonRegularKind(path);
     if (!kind.empty())
     {
-        std::cerr << "kelvane: track file \"" << path << "\" skipped: it is " << kind << ", not a regular file\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane")
+            << "track file \"" << path << "\" skipped: it is " << kind << ", not a regular file";
         return;
     }
-    std::FILE *file = open_(path.c_str(), "rb");
+    std::FILE *file = reader_.open(path.c_str(), "rb");
     if (file == nullptr)
         return;
 
     // Only the bytes that the key count asks for are kept; the rest are
     // counted, so a huge or lying file costs no memory.
     std::vector<unsigned char> data(4);
-    size_t size = read_(data.data(), 1, 4, file);
+    size_t size = reader_.read(data.data(), 1, 4, file);
     data.resize(size);
     size_t keep = 4;
     if (size == 4)
@@ -83,18 +83,18 @@ void TrackStore::LoadTrack(SyncTrack &track)
             keep = TrackFileSize(static_cast<size_t>(count));
         unsigned char chunk[65536];
         size_t got;
-        while ((got = read_(chunk, 1, sizeof(chunk), file)) > 0)
+        while ((got = reader_.read(chunk, 1, sizeof(chunk), file)) > 0)
         {
             const size_t room = keep - data.size() < got ? keep - data.size() : got;
             data.insert(data.end(), chunk, chunk + room);
             size += got;
         }
     }
-    close_(file);
+    reader_.close(file);
 
     std::string reason;
     if (!ReadTrackFile(data.data(), data.size(), size, track.keys, reason))
-        std::cerr << "kelvane: track file \"" << path << "\" rejected: " << reason << "\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane") << "track file \"" << path << "\" rejected: " << reason;
     else if (!reason.empty())
-        std::cerr << "kelvane: track file \"" << path << "\": " << reason << "\n";
+        morv::LogLine(morv::Severity::Warning, "Kelvane") << "track file \"" << path << "\": " << reason;
 }

@@ -10,19 +10,32 @@
 #include <unordered_map>
 #include <vector>
 
-// The loaded tracks and the reader of their files.
-class TrackStore
+// fopen for regular files only: null for a FIFO, device or directory, and
+// for any mode but "rb".
+std::FILE *OpenRegularTrackFile(const char *name, const char *mode);
+
+// The file operations a track store reads through, with the standard
+// library's signatures. By default the standard library's, except that open
+// opens regular files only and never waits on a FIFO; a test passes its own
+// to watch or replace them.
+struct TrackFileReader
 {
-public:
-    // The file operations the store reads through, so a test can watch or
-    // replace them. By default the standard library's, except that open
-    // opens regular files only and never waits on a FIFO.
     using OpenFunction = std::FILE *(*)(const char *name, const char *mode);
     using ReadFunction = size_t (*)(void *buffer, size_t size, size_t count, std::FILE *stream);
     using CloseFunction = int (*)(std::FILE *stream);
 
-    // A store with the encoded base ".-2Fsync-2F" and no tracks.
-    TrackStore();
+    OpenFunction open = OpenRegularTrackFile;
+    ReadFunction read = std::fread;
+    CloseFunction close = std::fclose;
+};
+
+// The loaded tracks and the reader of their files.
+class TrackStore
+{
+public:
+    // A store with the encoded base ".-2Fsync-2F" and no tracks, reading
+    // track files through reader.
+    explicit TrackStore(TrackFileReader reader = TrackFileReader());
     TrackStore(const TrackStore &) = delete;
     TrackStore &operator=(const TrackStore &) = delete;
 
@@ -44,16 +57,10 @@ public:
     const std::string &Base() const { return base_; }
     size_t TrackCount() const { return tracks_.size(); }
 
-    OpenFunction open_ = OpenRegular;
-    ReadFunction read_ = std::fread;
-    CloseFunction close_ = std::fclose;
-
-    // fopen for regular files only: null for a FIFO, device or directory.
-    static std::FILE *OpenRegular(const char *name, const char *mode);
-
 private:
     void LoadTrack(SyncTrack &track);
 
+    TrackFileReader reader_;
     std::string base_;
     bool usesKeys_ = false;
     std::map<std::string, std::vector<Keyframe>> given_;

@@ -4,14 +4,16 @@
 #include "sync/TrackFile.h"
 #include "sync/TrackStore.h"
 
+#include <morv/Log.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
 #include <limits>
+#include <string>
 #include <vector>
 
 namespace
@@ -30,11 +32,24 @@ std::FILE *OpenInput(const char *, const char *mode)
 
 } // namespace
 
-// The rejection line for every damaged input would flood the log; libFuzzer
-// and the sanitizers write to the descriptor, not through std::cerr.
+// The rejection line for every damaged input would flood the output;
+// libFuzzer and the sanitizers write to the descriptor, not through the log.
+namespace
+{
+
+class SilentSink : public morv::ILogSink
+{
+public:
+    void Write(morv::Severity, const char *, const std::string &) override {}
+};
+
+SilentSink gSilent;
+
+} // namespace
+
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
-    std::cerr.rdbuf(nullptr);
+    morv::log::SetSink(&gSilent);
     return 0;
 }
 
@@ -42,8 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     gData = data;
     gSize = size;
-    TrackStore store;
-    store.open_ = OpenInput;
+    TrackStore store(TrackFileReader{OpenInput});
     const SyncTrack *track = store.FindOrLoadTrack("[CAMERA] x");
     const std::vector<Keyframe> &keys = track->keys;
 

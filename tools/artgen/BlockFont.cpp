@@ -1,12 +1,15 @@
 #include "BlockFont.h"
 
-namespace artgen {
+namespace artgen
+{
 
-namespace {
+namespace
+{
 
-struct Glyph {
-  char c;
-  const char* rows[kGlyphHeight];
+struct Glyph
+{
+    char c;
+    const char *rows[kGlyphHeight];
 };
 
 const Glyph kGlyphs[] = {
@@ -43,17 +46,21 @@ const Glyph kGlyphs[] = {
     {'-', {".....", ".....", ".....", ".###.", ".....", ".....", "....."}},
 };
 
-}  // namespace
+} // namespace
 
-bool GlyphCell(char c, int col, int row) {
-  if (col < 0 || col >= kGlyphWidth || row < 0 || row >= kGlyphHeight) return false;
-  for (const Glyph& g : kGlyphs)
-    if (g.c == c) return g.rows[row][col] == '#';
-  return false;
+bool GlyphCell(char c, int col, int row)
+{
+    if (col < 0 || col >= kGlyphWidth || row < 0 || row >= kGlyphHeight)
+        return false;
+    for (const Glyph &g : kGlyphs)
+        if (g.c == c)
+            return g.rows[row][col] == '#';
+    return false;
 }
 
-int TextCells(const std::string& text) {
-  return text.empty() ? 0 : static_cast<int>(text.size()) * (kGlyphWidth + 1) - 1;
+int TextCells(const std::string &text)
+{
+    return text.empty() ? 0 : static_cast<int>(text.size()) * (kGlyphWidth + 1) - 1;
 }
 
-}  // namespace artgen
+} // namespace artgen

@@ -3,8 +3,10 @@
 #include <morv/Configuration.h>
 
 #include <morv/FileAccess.h>
+#include <morv/Log.h>
 
 #include "scene/DataText.h"
+#include "../common/InputFile.h"
 #include "../common/OptionErrors.h"
 
 #include <cstring>
@@ -49,30 +51,18 @@ const char kHelp[] =
     "  1  the file could not be read\n"
     "  2  the command line is wrong\n";
 
-int UsageError(const std::string &reason)
-{
-    std::cerr << "morvconf: " << reason << "\nTry 'morvconf --help' for more information.\n";
-    return 2;
-}
-
-// Data files are read whole; a file this large is no data file.
-const size_t kMaxFileBytes = size_t(1) << 30;
-
 // The bytes the player reads for a data file, or false with one line saying
 // why there are none: a FIFO or device is refused, not read without end.
 bool ReadFile(const std::string &path, std::string &text)
 {
-    std::string problem;
-    if (!morv::ReadRegularFile(path, text, kMaxFileBytes, problem))
-    {
-        std::cerr << "morvconf: cannot open \"" << path << "\": " << problem << "\n";
+    if (!ReadInputFile("morvconf", path, text))
         return false;
-    }
     // The player refuses such a file whole; showing its keys would contradict it.
-    problem = DataTextProblem(text);
+    const std::string problem = DataTextProblem(text);
     if (!problem.empty())
     {
-        std::cerr << "morvconf: \"" << path << "\" " << problem << "; the player reads it as empty\n";
+        morv::LogLine(morv::Severity::Error, "morvconf")
+            << "\"" << path << "\" " << problem << "; the player reads it as empty\n";
         return false;
     }
     return true;
@@ -100,17 +90,17 @@ int main(int argc, char **argv)
             std::cout << "morvconf (morv) " MORV_VERSION "\n";
             return 0;
         default:
-            return UsageError(UnusableOptionReason(argv[optind - 1], optopt));
+            return UsageError("morvconf", UnusableOptionReason(argv[optind - 1], optopt));
         }
     }
     const int operands = argc - optind;
     if (operands < 1)
-        return UsageError("no command given");
+        return UsageError("morvconf", "no command given");
     const std::string command = argv[optind];
     if (command != "dump" && command != "keys")
-        return UsageError("unknown command \"" + command + "\"");
+        return UsageError("morvconf", "unknown command \"" + command + "\"");
     if ((command == "dump" && operands != 2) || (command == "keys" && (operands < 2 || operands > 3)))
-        return UsageError(command == "dump" ? "dump takes FILE" : "keys takes FILE [PREFIX]");
+        return UsageError("morvconf", command == "dump" ? "dump takes FILE" : "keys takes FILE [PREFIX]");
     const std::string path = argv[optind + 1];
 
     std::string text;

@@ -21,9 +21,10 @@ const Rgb kInterpolationColors[] = {{0.84, 0.16, 0.16}, {0.16, 0.35, 0.84}, {0.1
 const Rgb kUnknownInterpolation = {0.75, 0.0, 0.75};
 const char *const kInterpolationNames[] = {"hold", "linear", "smoothstep", "quadratic"};
 
-Rgb KeyColor(int32_t interpolation)
+Rgb KeyColor(KeyInterpolation interpolation)
 {
-    return interpolation >= 0 && interpolation < 4 ? kInterpolationColors[interpolation] : kUnknownInterpolation;
+    const int32_t number = static_cast<int32_t>(interpolation);
+    return number >= 0 && number < 4 ? kInterpolationColors[number] : kUnknownInterpolation;
 }
 
 } // namespace

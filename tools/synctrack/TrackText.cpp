@@ -92,13 +92,13 @@ bool SplitFields(const std::string &line, std::vector<std::string> &fields, std:
     }
 }
 
-bool ReadInterpolation(const std::string &token, int32_t &interpolation, std::string &error)
+bool ReadInterpolation(const std::string &token, KeyInterpolation &interpolation, std::string &error)
 {
     for (int32_t i = 0; i < 4; ++i)
     {
         if (token == kInterpolationNames[i])
         {
-            interpolation = i;
+            interpolation = static_cast<KeyInterpolation>(i);
             return true;
         }
     }
@@ -136,11 +136,12 @@ std::string Pad(const std::string &text, size_t width)
 
 } // namespace
 
-std::string InterpolationName(int32_t interpolation)
+std::string InterpolationName(KeyInterpolation interpolation)
 {
-    if (interpolation >= 0 && interpolation < 4)
-        return kInterpolationNames[interpolation];
-    return std::to_string(interpolation);
+    const int32_t number = static_cast<int32_t>(interpolation);
+    if (number >= 0 && number < 4)
+        return kInterpolationNames[number];
+    return std::to_string(number);
 }
 
 std::vector<TextTrack> ParseTrackText(const std::string &text, std::vector<std::string> &errors)

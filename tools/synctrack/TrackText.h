@@ -27,4 +27,4 @@ std::vector<TextTrack> ParseTrackText(const std::string &text, std::vector<std::
 std::string FormatTrackText(const std::string &name, const std::vector<Keyframe> &keys);
 
 // The name of an interpolation, or its number when it has none.
-std::string InterpolationName(int32_t interpolation);
+std::string InterpolationName(KeyInterpolation interpolation);

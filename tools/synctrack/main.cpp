@@ -5,6 +5,7 @@
 #include "TimelinePicture.h"
 #include "TrackPlot.h"
 #include "TrackText.h"
+#include "../common/InputFile.h"
 #include "../common/OptionErrors.h"
 
 #include "sync/TrackFile.h"
@@ -12,6 +13,7 @@
 #include "sync/TrackStore.h"
 
 #include <morv/FileAccess.h>
+#include <morv/Log.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -62,25 +64,9 @@ const char kHelp[] =
     "  1  a file could not be read, written or understood\n"
     "  2  the command line is wrong\n";
 
-int UsageError(const std::string &reason)
-{
-    std::cerr << "synctrack: " << reason << "\nTry 'synctrack --help' for more information.\n";
-    return 2;
-}
-
-// Track files and sources are read whole; a file this large is neither.
-const size_t kMaxFileBytes = size_t(1) << 30;
-
-// A FIFO or device is refused, not read without end.
 bool ReadFile(const std::string &path, std::string &bytes)
 {
-    std::string problem;
-    if (!morv::ReadRegularFile(path, bytes, kMaxFileBytes, problem))
-    {
-        std::cerr << "synctrack: cannot open \"" << path << "\": " << problem << "\n";
-        return false;
-    }
-    return true;
+    return ReadInputFile("synctrack", path, bytes);
 }
 
 bool WriteFile(const std::string &path, const std::vector<unsigned char> &bytes)
@@ -91,7 +77,8 @@ bool WriteFile(const std::string &path, const std::vector<unsigned char> &bytes)
     if (file != nullptr && std::fclose(file) != 0)
         ok = false;
     if (!ok)
-        std::cerr << "synctrack: cannot write \"" << path << "\": " << std::strerror(error) << "\n";
+        morv::LogLine(morv::Severity::Error, "synctrack")
+            << "cannot write \"" << path << "\": " << std::strerror(error);
     return ok;
 }
 
@@ -104,11 +91,11 @@ bool LoadTrackFile(const std::string &path, std::vector<Keyframe> &keys)
     std::string reason;
     if (!ReadTrackFile(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), keys, reason))
     {
-        std::cerr << "synctrack: track file \"" << path << "\" rejected: " << reason << "\n";
+        morv::LogLine(morv::Severity::Error, "synctrack") << "track file \"" << path << "\" rejected: " << reason;
         return false;
     }
     if (!reason.empty())
-        std::cerr << "synctrack: track file \"" << path << "\": " << reason << "\n";
+        morv::LogLine(morv::Severity::Warning, "synctrack") << "track file \"" << path << "\": " << reason;
     return true;
 }
 
@@ -120,7 +107,7 @@ bool LoadSource(const std::string &path, std::vector<TextTrack> &tracks)
     std::vector<std::string> errors;
     tracks = ParseTrackText(text, errors);
     for (const std::string &error : errors)
-        std::cerr << "synctrack: " << path << ":" << error << "\n";
+        morv::LogLine(morv::Severity::Error, "synctrack") << path << ":" << error;
     return errors.empty();
 }
 
@@ -144,7 +131,7 @@ bool Prune(const std::string &outDir, const std::vector<TextTrack> &tracks, cons
     }
     if (error)
     {
-        std::cerr << "synctrack: cannot list \"" << outDir << "\": " << error.message() << "\n";
+        morv::LogLine(morv::Severity::Error, "synctrack") << "cannot list \"" << outDir << "\": " << error.message();
         return false;
     }
     std::sort(stale.begin(), stale.end());
@@ -152,7 +139,8 @@ bool Prune(const std::string &outDir, const std::vector<TextTrack> &tracks, cons
     {
         if (!std::filesystem::remove(path, error))
         {
-            std::cerr << "synctrack: cannot remove \"" << path.string() << "\": " << error.message() << "\n";
+            morv::LogLine(morv::Severity::Error, "synctrack")
+                << "cannot remove \"" << path.string() << "\": " << error.message();
             return false;
         }
         std::cout << "removed " << path.string() << " (not a track of " << source << ")\n";
@@ -173,8 +161,9 @@ int Compile(const std::string &source, const std::string &outDir, bool prune)
         std::string file;
         if (!TrackFileName(base, track.name, file))
         {
-            std::cerr << "synctrack: " << source << ":" << track.line << ": track name \"" << track.name
-                      << "\" is too long: its file name would pass " << kMaxTrackPathLength << " characters\n";
+            morv::LogLine(morv::Severity::Error, "synctrack")
+                << source << ":" << track.line << ": track name \"" << track.name
+                << "\" is too long: its file name would pass " << kMaxTrackPathLength << " characters";
             ok = false;
         }
         paths.push_back((std::filesystem::path(outDir) / file).string());
@@ -185,7 +174,8 @@ int Compile(const std::string &source, const std::string &outDir, bool prune)
     std::filesystem::create_directories(outDir, error);
     if (error)
     {
-        std::cerr << "synctrack: cannot create directory \"" << outDir << "\": " << error.message() << "\n";
+        morv::LogLine(morv::Severity::Error, "synctrack")
+            << "cannot create directory \"" << outDir << "\": " << error.message();
         return 1;
     }
     for (size_t i = 0; i < tracks.size(); ++i)
@@ -233,8 +223,9 @@ int Dump(int count, char **arguments)
         std::string name;
         if (!DecodeTrackFileName(base, files[i], name))
         {
-            std::cerr << "synctrack: \"" << files[i] << "\" is not named like a track file (expected " << base
-                      << "_NAME.track with NAME encoded)\n";
+            morv::LogLine(morv::Severity::Error, "synctrack")
+                << "\"" << files[i] << "\" is not named like a track file (expected " << base
+                << "_NAME.track with NAME encoded)";
             status = 1;
             continue;
         }
@@ -246,9 +237,10 @@ int Dump(int count, char **arguments)
         }
         for (size_t k = 0; k < keys.size(); ++k)
         {
-            if (keys[k].interpolation < Hold || keys[k].interpolation > Quadratic)
-                std::cerr << "synctrack: \"" << files[i] << "\": key " << k << " has interpolation "
-                          << keys[k].interpolation << ", which the player evaluates as 0\n";
+            if (keys[k].interpolation < KeyInterpolation::Hold || keys[k].interpolation > KeyInterpolation::Quadratic)
+                morv::LogLine(morv::Severity::Warning, "synctrack")
+                    << "\"" << files[i] << "\": key " << k << " has interpolation "
+                    << static_cast<int32_t>(keys[k].interpolation) << ", which the player evaluates as 0";
         }
         std::cout << (first ? "" : "\n") << FormatTrackText(name, keys);
         first = false;
@@ -268,7 +260,7 @@ int Eval(const std::string &file, int count, char **rows)
         std::string error;
         if (!ReadFractionalRow(rows[i], row, error))
         {
-            std::cerr << "synctrack: " << error << "\n";
+            morv::LogLine(morv::Severity::Error, "synctrack") << error;
             status = 1;
             continue;
         }
@@ -304,10 +296,10 @@ int Plot(const std::string &input, const std::string &output, bool haveTrack, co
         if (chosen == nullptr)
         {
             if (haveTrack)
-                std::cerr << "synctrack: " << input << ": no track \"" << trackName << "\"\n";
+                morv::LogLine(morv::Severity::Error, "synctrack") << input << ": no track \"" << trackName << "\"";
             else
-                std::cerr << "synctrack: " << input << " holds " << tracks.size()
-                          << " tracks: choose one with --track NAME\n";
+                morv::LogLine(morv::Severity::Error, "synctrack")
+                    << input << " holds " << tracks.size() << " tracks: choose one with --track NAME";
             return 1;
         }
         track.name = chosen->name;
@@ -317,7 +309,7 @@ int Plot(const std::string &input, const std::string &output, bool haveTrack, co
     std::string error;
     if (!PlotTrack(track, options, output, error))
     {
-        std::cerr << "synctrack: cannot write \"" << output << "\": " << error << "\n";
+        morv::LogLine(morv::Severity::Error, "synctrack") << "cannot write \"" << output << "\": " << error;
         return 1;
     }
     return 0;
@@ -328,17 +320,17 @@ int Timeline(const std::string &runDirectory, const std::string &output, int wid
     std::error_code error;
     if (!std::filesystem::is_directory(runDirectory, error))
     {
-        std::cerr << "synctrack: \"" << runDirectory << "\" is not a directory\n";
+        morv::LogLine(morv::Severity::Error, "synctrack") << "\"" << runDirectory << "\" is not a directory";
         return 1;
     }
     std::vector<std::string> problems;
     const ShowOutline show = ReadShowOutline(runDirectory, problems);
     for (const std::string &problem : problems)
-        std::cerr << "synctrack: " << problem << "\n";
+        morv::LogLine(morv::Severity::Error, "synctrack") << problem;
     std::string writeError;
     if (!DrawTimeline(show, "Timeline of " + runDirectory, width, height, output, writeError))
     {
-        std::cerr << "synctrack: cannot write \"" << output << "\": " << writeError << "\n";
+        morv::LogLine(morv::Severity::Error, "synctrack") << "cannot write \"" << output << "\": " << writeError;
         return 1;
     }
     return problems.empty() ? 0 : 1;
@@ -355,11 +347,13 @@ int Name(const std::vector<std::string> &texts, bool decode)
         if (decode ? !DecodeTrackFileName(base, text, out) : !TrackFileName(base, text, out))
         {
             if (decode)
-                std::cerr << "synctrack: \"" << text << "\" is not named like a track file (expected " << base
-                          << "_NAME.track with NAME encoded)\n";
+                morv::LogLine(morv::Severity::Error, "synctrack")
+                    << "\"" << text << "\" is not named like a track file (expected " << base
+                    << "_NAME.track with NAME encoded)";
             else
-                std::cerr << "synctrack: track name \"" << text << "\" is too long: its file name would pass "
-                          << kMaxTrackPathLength << " characters\n";
+                morv::LogLine(morv::Severity::Error, "synctrack")
+                    << "track name \"" << text << "\" is too long: its file name would pass " << kMaxTrackPathLength
+                    << " characters";
             status = 1;
             continue;
         }
@@ -443,8 +437,9 @@ int ReadOptions(int argc, char **argv, bool inOrder, CommandLine &line)
                 !PlotRangeProblem(line.plot.fromRow, line.plot.toRow).empty())
             {
                 const std::string problem = PlotRangeProblem(line.plot.fromRow, line.plot.toRow);
-                return UsageError("--rows \"" + range + "\": expected FROM:TO with FROM below TO, like 0:128 or b0:b16" +
-                                  (error.empty() && !problem.empty() ? " (" + problem + ")" : std::string()));
+                return UsageError(
+                    "synctrack", "--rows \"" + range + "\": expected FROM:TO with FROM below TO, like 0:128 or b0:b16" +
+                                     (error.empty() && !problem.empty() ? " (" + problem + ")" : std::string()));
             }
             line.haveRows = true;
             break;
@@ -455,7 +450,7 @@ int ReadOptions(int argc, char **argv, bool inOrder, CommandLine &line)
             char end;
             if (std::sscanf(size.c_str(), "%dx%d%c", &line.plot.width, &line.plot.height, &end) != 2 ||
                 line.plot.width < 64 || line.plot.height < 64 || line.plot.width > 8192 || line.plot.height > 8192)
-                return UsageError("--size \"" + size + "\": expected WIDTHxHEIGHT, each 64 to 8192");
+                return UsageError("synctrack", "--size \"" + size + "\": expected WIDTHxHEIGHT, each 64 to 8192");
             line.haveSize = true;
             break;
         }
@@ -464,7 +459,8 @@ int ReadOptions(int argc, char **argv, bool inOrder, CommandLine &line)
             float tempo;
             std::string error;
             if (!ReadValue(optarg, tempo, error) || !(tempo > 0.0f))
-                return UsageError(std::string("--tempo \"") + optarg + "\": expected beats per minute above 0, like 120");
+                return UsageError("synctrack", std::string("--tempo \"") + optarg +
+                                                   "\": expected beats per minute above 0, like 120");
             line.plot.tempo = tempo;
             line.haveTempo = true;
             break;
@@ -483,10 +479,10 @@ int ReadOptions(int argc, char **argv, bool inOrder, CommandLine &line)
             return 0;
         case ':':
             if (optopt >= 256 || std::strncmp(argv[optind - 1], "--", 2) == 0)
-                return UsageError(std::string("option '--") + OptionName(optopt) + "' requires a value");
-            return UsageError(std::string("option '-") + static_cast<char>(optopt) + "' requires a value");
+                return UsageError("synctrack", std::string("option '--") + OptionName(optopt) + "' requires a value");
+            return UsageError("synctrack", std::string("option '-") + static_cast<char>(optopt) + "' requires a value");
         default:
-            return UsageError(UnusableOptionReason(argv[optind - 1], optopt));
+            return UsageError("synctrack", UnusableOptionReason(argv[optind - 1], optopt));
         }
     }
     return -1;
@@ -501,7 +497,7 @@ int main(int argc, char **argv)
     if (status >= 0)
         return status;
     if (optind >= argc)
-        return UsageError("no command given");
+        return UsageError("synctrack", "no command given");
     const int commandIndex = optind;
     const std::string command = argv[commandIndex];
     // The command's own options, after the command and among its operands.
@@ -516,50 +512,50 @@ int main(int argc, char **argv)
 
     const bool plotting = command == "plot" || command == "timeline";
     if ((line.haveTrack || line.haveRows || line.haveTempo || !line.output.empty()) && command != "plot")
-        return UsageError("--output, --track, --rows and --tempo are options of plot");
+        return UsageError("synctrack", "--output, --track, --rows and --tempo are options of plot");
     if (line.haveSize && !plotting)
-        return UsageError("--size is an option of plot and timeline");
+        return UsageError("synctrack", "--size is an option of plot and timeline");
     if (line.decode && command != "name")
-        return UsageError("--decode is an option of name");
+        return UsageError("synctrack", "--decode is an option of name");
     if (line.prune && command != "compile")
-        return UsageError("--prune is an option of compile");
+        return UsageError("synctrack", "--prune is an option of compile");
 
     if (command == "compile")
     {
         if (operands.size() != 2)
-            return UsageError("compile takes SOURCE OUTDIR");
+            return UsageError("synctrack", "compile takes SOURCE OUTDIR");
         return Compile(operands[0], operands[1], line.prune);
     }
     if (command == "dump")
     {
         if (operands.empty())
-            return UsageError("dump takes FILE|DIR...");
+            return UsageError("synctrack", "dump takes FILE|DIR...");
         return Dump(operandCount, operandArgs);
     }
     if (command == "eval")
     {
         if (operands.size() < 2)
-            return UsageError("eval takes FILE ROW...");
+            return UsageError("synctrack", "eval takes FILE ROW...");
         return Eval(operands[0], operandCount - 1, operandArgs + 1);
     }
     if (command == "plot")
     {
         if (operands.size() != 1 || line.output.empty())
-            return UsageError("plot takes FILE|SOURCE and -o OUT.png");
+            return UsageError("synctrack", "plot takes FILE|SOURCE and -o OUT.png");
         return Plot(operands[0], line.output, line.haveTrack, line.track, line.plot);
     }
     if (command == "timeline")
     {
         if (operands.size() != 2)
-            return UsageError("timeline takes RUNDIR OUT.png");
+            return UsageError("synctrack", "timeline takes RUNDIR OUT.png");
         return Timeline(operands[0], operands[1], line.haveSize ? line.plot.width : 0,
                         line.haveSize ? line.plot.height : 0);
     }
     if (command == "name")
     {
         if (operands.empty())
-            return UsageError("name takes TEXT...");
+            return UsageError("synctrack", "name takes TEXT...");
         return Name(operands, line.decode);
     }
-    return UsageError("unknown command \"" + command + "\"");
+    return UsageError("synctrack", "unknown command \"" + command + "\"");
 }

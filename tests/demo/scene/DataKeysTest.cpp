@@ -102,9 +102,9 @@ shown = yes
         TypedValue::Type type;
         std::string message;
     } cases[] = {
-        {"s.scale", TypedValue::Float, "kelvane: \"s.scale\" in the scenes file is text \"1.4\", expected float(...); ignored\n"},
-        {"s.frames", TypedValue::UInt, "kelvane: \"s.frames\" in the scenes file is float(3.000000), expected uint(...); ignored\n"},
-        {"s.shown", TypedValue::Bool, "kelvane: \"s.shown\" in the scenes file is text \"yes\", expected true or false; ignored\n"},
+        {"s.scale", TypedValue::Float, "Kelvane: \"s.scale\" in the scenes file is text \"1.4\", expected float(...); ignored\n"},
+        {"s.frames", TypedValue::UInt, "Kelvane: \"s.frames\" in the scenes file is float(3.000000), expected uint(...); ignored\n"},
+        {"s.shown", TypedValue::Bool, "Kelvane: \"s.shown\" in the scenes file is text \"yes\", expected true or false; ignored\n"},
     };
     for (const auto &c : cases)
     {
@@ -122,7 +122,7 @@ TEST(DataKeys, AValueOfTheWrongTypeIsNamedByFileAndLineOnceTheFileIsKnown)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(HasTypedKey(config, "s.moon.scale", TypedValue::Float, "a scenes file of this test"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kelvane: test.scenes:4: \"s.moon.scale\" is text \"1.4\", expected float(...); ignored\n");
+              "Kelvane: test.scenes:4: \"s.moon.scale\" is text \"1.4\", expected float(...); ignored\n");
 }
 
 } // namespace

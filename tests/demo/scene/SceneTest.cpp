@@ -92,8 +92,8 @@ swarm.scale = 2
     testing::internal::CaptureStderr();
     Scene scene("s", *library_, scenes, &camera_);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kelvane: \"s.swarm.scale\" in the scenes file is text \"2\", expected float(...); ignored\n"
-              "kelvane: \"s.swarm.particlerate\" in the scenes file is 4294967295, more than the 2048 particles "
+              "Kelvane: \"s.swarm.scale\" in the scenes file is text \"2\", expected float(...); ignored\n"
+              "Kelvane: \"s.swarm.particlerate\" in the scenes file is 4294967295, more than the 2048 particles "
               "there can be; read as 2048\n");
     ASSERT_NE(scene.FindEntity("swarm"), nullptr);
     EXPECT_EQ(scene.FindEntity("swarm")->particleRate, 2048u);
@@ -102,7 +102,7 @@ swarm.scale = 2
     testing::internal::CaptureStderr();
     Scene empty("t", *library_, scenes, &camera_);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kelvane: scene \"t\" lists no entities (\"entities* = NAME\" lines in its section [t] of the scenes "
+              "Kelvane: scene \"t\" lists no entities (\"entities* = NAME\" lines in its section [t] of the scenes "
               "file)\n");
 }
 
@@ -123,10 +123,10 @@ ghost.sprite = nothing
     testing::internal::CaptureStderr();
     Scene scene("s", *library_, scenes, &camera_);
     const std::string errors = testing::internal::GetCapturedStderr();
-    EXPECT_NE(errors.find("kelvane: scene \"s\": \"s.entities*2\" is listed as an entity but holds no name; skipped"),
+    EXPECT_NE(errors.find("Kelvane: scene \"s\": \"s.entities*2\" is listed as an entity but holds no name; skipped"),
               std::string::npos)
         << errors;
-    EXPECT_NE(errors.find("kelvane: scene \"s\": entity \"ghost\" shows sprite \"nothing\", which group \"s\" does "
+    EXPECT_NE(errors.find("Kelvane: scene \"s\": entity \"ghost\" shows sprite \"nothing\", which group \"s\" does "
                           "not have; it is not drawn"),
               std::string::npos)
         << errors;

@@ -206,17 +206,17 @@ typo.numframes = 4
     SpriteLibrary library(assets);
     const std::string errors = testing::internal::GetCapturedStderr();
     for (const char *expected :
-         {"kelvane: assets key \"assets\" declares no sprite (expected assets.GROUP.NAME); skipped\n",
-          "kelvane: assets key \"assetsonly\" declares no sprite (expected assets.GROUP.NAME); skipped\n",
-          "kelvane: assets key \"assets.lonely\" names no sprite (expected assets.GROUP.NAME); skipped\n",
-          "kelvane: image \"missing.png\" of sprite \"gone\" in group \"scene1\" is not in ./data; sprite skipped\n",
-          "kelvane: image \"bad.png\" of sprite \"bad\" in group \"scene1\" cannot be loaded (not a PNG, damaged, "
+         {"Kelvane: assets key \"assets\" declares no sprite (expected assets.GROUP.NAME); skipped\n",
+          "Kelvane: assets key \"assetsonly\" declares no sprite (expected assets.GROUP.NAME); skipped\n",
+          "Kelvane: assets key \"assets.lonely\" names no sprite (expected assets.GROUP.NAME); skipped\n",
+          "Kelvane: image \"missing.png\" of sprite \"gone\" in group \"scene1\" is not in ./data; sprite skipped\n",
+          "Kelvane: image \"bad.png\" of sprite \"bad\" in group \"scene1\" cannot be loaded (not a PNG, damaged, "
           "cut short or too large); sprite skipped\n",
-          "kelvane: sprite \"nosource\" in group \"scene1\" has no image (\"spritedef.scene1.nosource.src\" in the "
+          "Kelvane: sprite \"nosource\" in group \"scene1\" has no image (\"spritedef.scene1.nosource.src\" in the "
           "assets file); sprite skipped\n",
-          "kelvane: \"spritedef.scene1.typo.numframes\" in the assets file is text \"4\", expected uint(...); "
+          "Kelvane: \"spritedef.scene1.typo.numframes\" in the assets file is text \"4\", expected uint(...); "
           "ignored\n",
-          "kelvane: \"spritedef.scene1.zero.numframes\" is 0; read as 1\n"})
+          "Kelvane: \"spritedef.scene1.zero.numframes\" is 0; read as 1\n"})
         EXPECT_NE(errors.find(expected), std::string::npos) << expected << "in:\n" << errors;
 
     EXPECT_EQ(library.GetGroup("scene1")->Find("gone"), nullptr);

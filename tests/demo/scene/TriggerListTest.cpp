@@ -164,7 +164,7 @@ value = int(1)
     testing::internal::CaptureStderr();
     TriggerList triggers("kelvane.triggers", *library_);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kelvane: \"triggers3\" in \"kelvane.triggers\" is listed as a trigger but holds no name; skipped\n");
+              "Kelvane: \"triggers3\" in \"kelvane.triggers\" is listed as a trigger but holds no name; skipped\n");
     ASSERT_EQ(triggers.Triggers().size(), 3u);
     EXPECT_EQ(triggers.Triggers()[0].target, "");
 

@@ -16,8 +16,14 @@ struct EvaluationCase
     double expected;
 };
 
+// Short names keep the table of cases readable.
+constexpr KeyInterpolation Hold = KeyInterpolation::Hold;
+constexpr KeyInterpolation Linear = KeyInterpolation::Linear;
+constexpr KeyInterpolation Smoothstep = KeyInterpolation::Smoothstep;
+constexpr KeyInterpolation Quadratic = KeyInterpolation::Quadratic;
+
 const std::vector<Keyframe> kLinearThenHold = {{0, 0.0f, Linear}, {10, 1.0f, Hold}};
-const std::vector<Keyframe> kUnknownMiddle = {{0, 1.0f, Linear}, {10, 2.0f, 7}, {20, 3.0f, Hold}};
+const std::vector<Keyframe> kUnknownMiddle = {{0, 1.0f, Linear}, {10, 2.0f, KeyInterpolation(7)}, {20, 3.0f, Hold}};
 
 const EvaluationCase kCases[] = {
     {"linear halfway", kLinearThenHold, 5.0, 0.5},
@@ -38,8 +44,8 @@ const EvaluationCase kCases[] = {
     {"unknown interpolation inside its segment", kUnknownMiddle, 15.0, 0.0},
     {"unknown interpolation on its key", kUnknownMiddle, 10.0, 0.0},
     {"segment before the unknown one", kUnknownMiddle, 5.0, 1.5},
-    {"after a last key with unknown interpolation", {{0, 1.0f, Linear}, {10, 2.0f, 7}}, 12.0, 2.0},
-    {"negative interpolation", {{0, 1.0f, -1}, {10, 2.0f, Hold}}, 5.0, 0.0},
+    {"after a last key with unknown interpolation", {{0, 1.0f, Linear}, {10, 2.0f, KeyInterpolation(7)}}, 12.0, 2.0},
+    {"negative interpolation", {{0, 1.0f, KeyInterpolation(-1)}, {10, 2.0f, Hold}}, 5.0, 0.0},
     {"no keys", {}, 3.0, 0.0},
     {"rows far apart do not overflow", {{-2000000000, 0.0f, Linear}, {2000000000, 4.0f, Hold}}, 0.0, 2.0},
     {"row beyond every integer", kLinearThenHold, 1e300, 1.0},

@@ -38,7 +38,7 @@ TEST(Timeline, IsReachableWhileItExists)
 TEST(Timeline, FirstBindingOfANameWins)
 {
     TrackDirectory directory;
-    directory.WriteKeys("[CAMERA] x", {{0, 0.0f, Linear}, {10, 1.0f, Hold}});
+    directory.WriteKeys("[CAMERA] x", {{0, 0.0f, KeyInterpolation::Linear}, {10, 1.0f, KeyInterpolation::Hold}});
     Timeline timeline(120.0f, nullptr);
     float first = -1.0f;
     float second = -1.0f;
@@ -54,9 +54,8 @@ TEST(Timeline, FirstBindingOfANameWins)
 TEST(Timeline, LoadsTracksOnTheFirstUpdateOnly)
 {
     TrackDirectory directory;
-    directory.WriteKeys("[OVL:White]", {{0, 0.25f, Hold}});
-    Timeline timeline(120.0f, nullptr);
-    timeline.Store().open_ = CountingOpen;
+    directory.WriteKeys("[OVL:White]", {{0, 0.25f, KeyInterpolation::Hold}});
+    Timeline timeline(120.0f, nullptr, TrackFileReader{CountingOpen});
     gOpenCount = 0;
     float white = 9.0f;
     float scale = 1.0f;
@@ -73,7 +72,7 @@ TEST(Timeline, LoadsTracksOnTheFirstUpdateOnly)
 
     // Neither the loaded nor the missing track is looked for again, even when
     // its file appears later.
-    directory.WriteKeys("[CAMERA] scale", {{0, 1.0f, Hold}});
+    directory.WriteKeys("[CAMERA] scale", {{0, 1.0f, KeyInterpolation::Hold}});
     timeline.UpdateBindings(3.0f);
     EXPECT_EQ(2, gOpenCount);
     EXPECT_EQ(0.0f, scale);
@@ -84,8 +83,7 @@ TEST(Timeline, ABindingNeverUpdatedNeverOpensItsFile)
     TrackDirectory directory;
     gOpenCount = 0;
     {
-        Timeline timeline(120.0f, nullptr);
-        timeline.Store().open_ = CountingOpen;
+        Timeline timeline(120.0f, nullptr, TrackFileReader{CountingOpen});
         float value = 0.0f;
         timeline.BindValue("[SCENEID]", &value);
     }

@@ -47,9 +47,8 @@ TEST(TrackStore, LoadsEachTrackOnceInOrderOfFirstRequest)
 {
     TrackDirectory directory;
     directory.WriteBytes("[CAMERA] x", RawFile(3, {{-4, 1.5f, 1}, {0, -2.0f, 3}, {9, 7.0f, 0xff}}));
-    TrackStore store;
+    TrackStore store(TrackFileReader{RecordingOpen});
     EXPECT_EQ(".-2Fsync-2F", store.Base());
-    store.open_ = RecordingOpen;
     gOpened.clear();
 
     SyncTrack *camera = store.FindOrLoadTrack("[CAMERA] x");
@@ -64,7 +63,10 @@ TEST(TrackStore, LoadsEachTrackOnceInOrderOfFirstRequest)
               gOpened);
     EXPECT_EQ("[CAMERA] x", camera->name);
     // The interpolation byte is signed: 0xff reads as -1.
-    EXPECT_TRUE(SameKeys({{-4, 1.5f, Linear}, {0, -2.0f, Quadratic}, {9, 7.0f, -1}}, camera->keys));
+    EXPECT_TRUE(SameKeys({{-4, 1.5f, KeyInterpolation::Linear},
+                          {0, -2.0f, KeyInterpolation::Quadratic},
+                          {9, 7.0f, KeyInterpolation(-1)}},
+                         camera->keys));
     EXPECT_TRUE(missing->keys.empty());
 }
 
@@ -90,20 +92,21 @@ TEST(TrackStore, FilesThatAreNoRegularFilesAreSkippedWithTheirNames)
     testing::internal::CaptureStderr();
     for (const char *name : {"[CAMERA] x", "[CAMERA] y", "[SCENEID]"})
         EXPECT_TRUE(store.FindOrLoadTrack(name)->keys.empty()) << name;
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20x.track\" skipped: it is a FIFO, not a regular file\n"
-              "kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20y.track\" skipped: it is a character device, not a "
-              "regular file\n"
-              "kelvane: track file \".-2Fsync-2F_-5BSCENEID-5D.track\" skipped: it is a directory, not a regular file\n");
+    EXPECT_EQ(
+        testing::internal::GetCapturedStderr(),
+        "Kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20x.track\" skipped: it is a FIFO, not a regular file\n"
+        "Kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20y.track\" skipped: it is a character device, not a "
+        "regular file\n"
+        "Kelvane: track file \".-2Fsync-2F_-5BSCENEID-5D.track\" skipped: it is a directory, not a regular file\n");
     // The default opener refuses them too, should one take a file's place after the check.
-    EXPECT_EQ(TrackStore::OpenRegular(TrackFilePath("[CAMERA] x").c_str(), "rb"), nullptr);
-    EXPECT_EQ(TrackStore::OpenRegular(TrackFilePath("[CAMERA] y").c_str(), "rb"), nullptr);
+    EXPECT_EQ(OpenRegularTrackFile(TrackFilePath("[CAMERA] x").c_str(), "rb"), nullptr);
+    EXPECT_EQ(OpenRegularTrackFile(TrackFilePath("[CAMERA] y").c_str(), "rb"), nullptr);
 }
 
 TEST(TrackStore, FindsAnyOfManyTracksByName)
 {
     TrackDirectory directory;
-    directory.WriteKeys("track 777", {{0, 7.0f, Hold}});
+    directory.WriteKeys("track 777", {{0, 7.0f, KeyInterpolation::Hold}});
     TrackStore store;
     std::vector<SyncTrack *> tracks;
     for (int i = 0; i < 1000; ++i)
@@ -119,7 +122,7 @@ TEST(TrackStore, ReadsFilesLargerThanOneReadChunk)
     TrackDirectory directory;
     std::vector<Keyframe> keys;
     for (int32_t i = 0; i < 20000; ++i)
-        keys.push_back({i * 3 - 100, static_cast<float>(i) * 0.25f, i % 4});
+        keys.push_back({i * 3 - 100, static_cast<float>(i) * 0.25f, KeyInterpolation(i % 4)});
     directory.WriteKeys("long", keys);
     TrackStore store;
     EXPECT_TRUE(SameKeys(keys, store.FindOrLoadTrack("long")->keys));
@@ -168,7 +171,8 @@ TEST(TrackStore, RejectsDamagedFilesWhole)
         TrackStore store;
         testing::internal::CaptureStderr();
         SyncTrack *track = store.FindOrLoadTrack("[OVL:Black]");
-        EXPECT_EQ(std::string("kelvane: track file \".-2Fsync-2F_-5BOVL-3ABlack-5D.track\" rejected: ") + c.reason + "\n",
+        EXPECT_EQ(std::string("Kelvane: track file \".-2Fsync-2F_-5BOVL-3ABlack-5D.track\" rejected: ") + c.reason +
+                      "\n",
                   testing::internal::GetCapturedStderr())
             << c.what;
         EXPECT_TRUE(track->keys.empty()) << c.what;
@@ -198,7 +202,7 @@ TEST(TrackStore, ReadsTheCountedKeysOfAFileWithBytesAfterThemAndWarnsOnce)
         testing::internal::CaptureStderr();
         SyncTrack *track = store.FindOrLoadTrack("[CAMERA] scale");
         store.FindOrLoadTrack("[CAMERA] scale");
-        EXPECT_EQ(std::string("kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20scale.track\": ") + c.warning + "\n",
+        EXPECT_EQ(std::string("Kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20scale.track\": ") + c.warning + "\n",
                   testing::internal::GetCapturedStderr());
         const std::vector<unsigned char> counted(c.bytes.begin(), c.bytes.begin() + TrackFileSize(track->keys.size()));
         EXPECT_EQ(WriteTrackFile(track->keys), counted) << c.warning;
@@ -211,12 +215,11 @@ TEST(TrackStore, RefusesANameTooLongForItsFileWithoutOpeningAnything)
     // Cut to 259 characters, the path would be the file of the track named
     // by its first 241 characters followed by ".track".
     const std::string longName = std::string(235, 'a') + ".track.track";
-    TrackStore store;
-    store.open_ = RecordingOpen;
+    TrackStore store(TrackFileReader{RecordingOpen});
     gOpened.clear();
     testing::internal::CaptureStderr();
     SyncTrack *track = store.FindOrLoadTrack(longName.c_str());
-    EXPECT_EQ("kelvane: sync track \"" + longName + "\" refused: its file name would be longer than 259 characters\n",
+    EXPECT_EQ("Kelvane: sync track \"" + longName + "\" refused: its file name would be longer than 259 characters\n",
               testing::internal::GetCapturedStderr());
     EXPECT_TRUE(gOpened.empty());
     EXPECT_TRUE(track->keys.empty());
@@ -236,12 +239,11 @@ TEST(TrackStore, KeysGivenInMemoryReplaceTheFiles)
 {
     TrackDirectory directory;
     directory.WriteBytes("[CAMERA] x", RawFile(1, {{0, 5.0f, 0}}));
-    TrackStore store;
-    store.open_ = RecordingOpen;
+    TrackStore store(TrackFileReader{RecordingOpen});
     gOpened.clear();
-    store.UseKeys({{"[CAMERA] y", {{0, 2.0f, 1}, {8, 4.0f, 0}}}});
+    const std::vector<Keyframe> given = {{0, 2.0f, KeyInterpolation::Linear}, {8, 4.0f, KeyInterpolation::Hold}};
+    store.UseKeys({{"[CAMERA] y", given}});
 
-    const std::vector<Keyframe> given = {{0, 2.0f, 1}, {8, 4.0f, 0}};
     EXPECT_TRUE(SameKeys(given, store.FindOrLoadTrack("[CAMERA] y")->keys));
     // A name the keys lack has none, even with a file of its own.
     EXPECT_TRUE(store.FindOrLoadTrack("[CAMERA] x")->keys.empty());

@@ -271,30 +271,28 @@ track "[SCENEID]"
 """, 3)
 
 
-if variant == "golden":
-    write_golden()
-    sys.exit(0)
-if variant == "rules":
-    write_rules()
-    sys.exit(0)
-# Backgrounds, scaled up to cover the screen.
-write_png(os.path.join(data, "images/red.png"), 8, 8, solid((200, 30, 30, 255)))
-write_png(os.path.join(data, "images/blue.png"), 8, 8, solid((30, 30, 200, 255)))
-write_png(os.path.join(data, "images/grey.png"), 8, 8, solid((128, 128, 128, 255)))
-# A 4-frame strip: yellow, cyan, magenta, white frames of 8 x 8.
-write_png(os.path.join(data, "images/idle.png"), 32, 8,
-          strip([(255, 255, 0, 255), (0, 255, 255, 255), (255, 0, 255, 255), (255, 255, 255, 255)], 8))
-write_png(os.path.join(data, "images/jump.png"), 16, 8, strip([(0, 0, 0, 255), (10, 10, 10, 255)], 8))
-write_png(os.path.join(data, "images/spark.png"), 4, 4, solid((255, 200, 100, 255)))
+def write_probes():
+    """Scenes "intro" (red), "scene2" (blue, a dancer whose animation a
+    trigger changes at 1.5 s, a fountain of sparks) and "outro" (grey); both
+    fades reach 1 at the end of the 4 s music."""
+    # Backgrounds, scaled up to cover the screen.
+    write_png(os.path.join(data, "images/red.png"), 8, 8, solid((200, 30, 30, 255)))
+    write_png(os.path.join(data, "images/blue.png"), 8, 8, solid((30, 30, 200, 255)))
+    write_png(os.path.join(data, "images/grey.png"), 8, 8, solid((128, 128, 128, 255)))
+    # A 4-frame strip: yellow, cyan, magenta, white frames of 8 x 8.
+    write_png(os.path.join(data, "images/idle.png"), 32, 8,
+              strip([(255, 255, 0, 255), (0, 255, 255, 255), (255, 0, 255, 255), (255, 255, 255, 255)], 8))
+    write_png(os.path.join(data, "images/jump.png"), 16, 8, strip([(0, 0, 0, 255), (10, 10, 10, 255)], 8))
+    write_png(os.path.join(data, "images/spark.png"), 4, 4, solid((255, 200, 100, 255)))
 
-files = {
-    "kelvane.demo": """; the test presentation
+    files = {
+        "kelvane.demo": """; the test presentation
 soundtrack = music.wav
 assets = assets.cfg
 scenes = scenes.cfg
 tempo = float(120)
 """,
-    "assets.cfg": """[assets]
+        "assets.cfg": """[assets]
 intro.bg = yes
 scene2.bg = yes
 scene2.dancer = yes
@@ -318,7 +316,7 @@ src = images/spark.png
 [spritedef.outro.bg]
 src = images/grey.png
 """,
-    "scenes.cfg": """[scenes]
+        "scenes.cfg": """[scenes]
 * = intro
 * = scene2
 * = outro
@@ -348,7 +346,7 @@ entities* = bg
 bg.sprite = bg
 bg.scale = float(300)
 """,
-    "kelvane.triggers": """[triggers]
+        "kelvane.triggers": """[triggers]
 * = jumpstart
 [jumpstart]
 time = float(1.5)
@@ -357,14 +355,12 @@ target = dancer
 value = jump
 valueBefore = dancer
 """,
-}
-for name, text in files.items():
-    with open(os.path.join(data, name), "w") as f:
-        f.write(text)
+    }
+    write_texts(files)
 
-# Rows: 16 a second at tempo 120. Scene 0 until 1 s, scene 1 until 2.5 s,
-# then scene 2; both fades reach 1 at 3.75 s.
-tracks = """track "[CAMERA] scale"
+    # Rows: 16 a second at tempo 120. Scene 0 until 1 s, scene 1 until 2.5 s,
+    # then scene 2; both fades reach 1 at 3.75 s.
+    compile_tracks("""track "[CAMERA] scale"
     0   1   hold
 track "[CAMERA] x"
     0   0   hold
@@ -382,9 +378,7 @@ track "[OVL:Black]"
 track "[OVL:White]"
     0   0   hold
     60  1   hold
-"""
-with open(os.path.join(rundir, "tracks.txt"), "w") as f:
-    f.write(tracks)
-subprocess.run([synctrack, "compile", os.path.join(rundir, "tracks.txt"), rundir], check=True)
-subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "2", os.path.join(data, "music.wav"),
-                "synth", "4", "sine", "220", "vol", "0.3"], check=True)
+""", 4)
+
+
+{"golden": write_golden, "rules": write_rules, "probes": write_probes}[variant]()

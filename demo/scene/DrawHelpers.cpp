@@ -1,0 +1,35 @@
+#include "scene/DrawHelpers.h"
+#include "scene/ShaderAccess.h"
+
+morv::gpu::IBuffer *CreateFilledBuffer(morv::gpu::IGraphicsDevice &device, const void *data, int size)
+{
+    morv::gpu::IBuffer *buffer = device.CreateBuffer();
+    buffer->Allocate(size, morv::gpu::EBufferFlags::DynamicStorage);
+    buffer->Upload(0, size, data);
+    return buffer;
+}
+
+void ViewUniforms::Find(morv::gpu::IShader *vertexShader)
+{
+    screenSize = shader_access::Variable(vertexShader, "uScreenSize");
+    parallaxScale = shader_access::Variable(vertexShader, "uParallaxScale");
+    cameraPosition = shader_access::Variable(vertexShader, "uCameraPosition");
+    cameraScale = shader_access::Variable(vertexShader, "uCameraScale");
+}
+
+void ViewUniforms::Set(const glm::vec2 &screen, float parallax, const glm::vec2 &camera, float scale) const
+{
+    shader_access::SetIf(screenSize, screen);
+    shader_access::SetIf(parallaxScale, parallax);
+    shader_access::SetIf(cameraPosition, camera);
+    shader_access::SetIf(cameraScale, scale);
+}
+
+morv::gpu::BlendState AlphaBlend()
+{
+    morv::gpu::BlendState state;
+    state.enabled = true;
+    state.source = morv::gpu::EBlendFactor::SrcAlpha;
+    state.destination = morv::gpu::EBlendFactor::OneMinusSrcAlpha;
+    return state;
+}
