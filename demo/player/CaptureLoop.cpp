@@ -4,13 +4,13 @@
 #include "CaptureProgress.h"
 #include "ClockStreams.h"
 #include "FrameWriter.h"
+#include "PlayerLog.h"
 #include "Presentation.h"
 #include "VideoEncoder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 #include <map>
 #include <memory>
 #include <unistd.h>
@@ -141,20 +141,22 @@ int RunCapture(Presentation &presentation, const CapturePlan &plan)
     const std::string what = plan.output.empty() ? std::string("stills") : "\"" + plan.output + "\"";
     if (stopped)
     {
-        std::cerr << "Kelvane: capture stopped after " << done << " of " << total << " frames; " << what
-                  << " holds those\n";
+        Log(morv::Severity::Warning) << "capture stopped after " << done << " of " << total << " frames; " << what
+                                     << " holds those";
         return 1;
     }
     if (!ok)
     {
-        std::cerr << "Kelvane: capture failed after " << done << " of " << total << " frames\n";
+        Log(morv::Severity::Error) << "capture failed after " << done << " of " << total << " frames";
         return 1;
     }
     if (plan.output.empty())
-        std::cerr << "Kelvane: wrote " << plan.stills.size() << " still" << (plan.stills.size() == 1 ? "" : "s")
-                  << "\n";
+        Log(morv::Severity::Info) << "wrote " << plan.stills.size() << " still" << (plan.stills.size() == 1 ? "" : "s");
     else
-        std::fprintf(stderr, "Kelvane: captured %ld frames to \"%s\" (%.1f fps)\n", done, plan.output.c_str(),
-                     progress.Rate(done));
+    {
+        char rate[32];
+        std::snprintf(rate, sizeof(rate), "%.1f", progress.Rate(done));
+        Log(morv::Severity::Info) << "captured " << done << " frames to \"" << plan.output << "\" (" << rate << " fps)";
+    }
     return 0;
 }

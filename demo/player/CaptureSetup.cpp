@@ -1,13 +1,13 @@
 #include "CaptureSetup.h"
 
 #include "CaptureFiles.h"
+#include "PlayerLog.h"
 #include "ProcessPipe.h"
 #include "VideoEncoder.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <iostream>
 
 namespace
 {
@@ -21,7 +21,7 @@ std::string SecondsText(double seconds)
 
 bool Fail(const std::string &message)
 {
-    std::cerr << "Kelvane: " << message << "\n";
+    Log(morv::Severity::Error) << message;
     return false;
 }
 
@@ -91,8 +91,8 @@ bool PlanCapture(const CaptureRequest &request, const CaptureFormat &format, dou
                         "); nothing to capture");
         if (end > musicLength)
         {
-            std::cerr << "Kelvane: --to " << SecondsText(end) << " is past the music's end; capturing to " << length
-                      << "\n";
+            Log(morv::Severity::Warning) << "--to " << SecondsText(end) << " is past the music's end; capturing to "
+                                         << length;
             end = musicLength;
         }
         if (end < 0.0)
@@ -166,10 +166,10 @@ int JoinCapture(const CaptureRequest &request, const CaptureFormat &format, cons
     const ProcessPipe::Status status = process.Finish();
     if (status.code != 0 || status.signal != 0)
     {
-        std::cerr << "Kelvane: ffmpeg failed joining \"" << request.join << "\" into \"" << request.output << "\" ("
-                  << VideoEncoder::DescribeEnd(status) << ")\n";
+        Log(morv::Severity::Error) << "ffmpeg failed joining \"" << request.join << "\" into \"" << request.output
+                                   << "\" (" << VideoEncoder::DescribeEnd(status) << ")";
         return 1;
     }
-    std::cerr << "Kelvane: joined \"" << request.join << "\" into \"" << request.output << "\"\n";
+    Log(morv::Severity::Info) << "joined \"" << request.join << "\" into \"" << request.output << "\"";
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "LiveReload.h"
 
+#include "PlayerLog.h"
 #include "Presentation.h"
 #include "ShowFiles.h"
 #include "TrackSource.h"
@@ -11,7 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <iostream>
 
 #include <morv/Cache.h>
 #include <morv/Configuration.h>
@@ -87,8 +87,8 @@ bool LiveReload::Start()
     std::string error;
     if (!watcher_ || !watcher_->Watch(".", error))
     {
-        std::cerr << "Kelvane: cannot watch the run directory for changes"
-                  << (error.empty() ? std::string() : " (" + error + ")") << "; nothing is reloaded\n";
+        Log(morv::Severity::Warning) << "cannot watch the run directory for changes"
+                                     << (error.empty() ? std::string() : " (" + error + ")") << "; nothing is reloaded";
         watcher_.reset();
         return false;
     }
@@ -122,9 +122,12 @@ Presentation *LiveReload::Update(Presentation *current, morv::audio::IAudioStrea
     {
         reported_ = false;
         lastPictureSeconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - reloadStart_).count();
-        std::fprintf(stderr, "Kelvane: reloaded in %.1f ms; the new picture was presented %.1f ms after the change "
-                             "was taken (%.0f ms after the last write)\n",
-                     lastSeconds_ * 1000.0, lastPictureSeconds_ * 1000.0, batch_.QuietSeconds() * 1000.0);
+        char text[160];
+        std::snprintf(text, sizeof(text),
+                      "reloaded in %.1f ms; the new picture was presented %.1f ms after the change was taken (%.0f ms "
+                      "after the last write)",
+                      lastSeconds_ * 1000.0, lastPictureSeconds_ * 1000.0, batch_.QuietSeconds() * 1000.0);
+        Log(morv::Severity::Info) << text;
     }
     // Only what the show reads counts: the player's own output in the run
     // directory (a log being written, captured frames) would hold every
@@ -177,8 +180,8 @@ void LiveReload::Tell(const std::vector<std::string> &faults, std::vector<std::s
         return;
     told = faults;
     for (const std::string &fault : faults)
-        std::cerr << "Kelvane: " << fault << "\n";
-    std::cerr << "Kelvane: " << kept << "\n";
+        Log(morv::Severity::Error) << fault;
+    Log(morv::Severity::Info) << kept;
 }
 
 void LiveReload::Refuse()

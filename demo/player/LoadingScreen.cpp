@@ -1,7 +1,8 @@
 #include "LoadingScreen.h"
 
+#include "PlayerLog.h"
+
 #include <cstdint>
-#include <iostream>
 
 #include <glm/vec4.hpp>
 
@@ -51,10 +52,11 @@ LoadingScreen::LoadingScreen()
     else
     {
         const bool present = Engine::gFilesystem && Engine::gFilesystem->Exists("loader.png");
-        std::cerr << "Kelvane: " << (present ? "loading picture \"loader.png\" cannot be loaded (not a PNG, damaged, "
+        Log(morv::Severity::Warning) << (present
+                                             ? "loading picture \"loader.png\" cannot be loaded (not a PNG, damaged, "
                                                "cut short or too large)"
                                              : "no loading picture \"loader.png\" in the data directory")
-                  << "; loading on a cleared screen\n";
+                                     << "; loading on a cleared screen";
     }
 
     vertexBuffer_ = device->CreateBuffer();

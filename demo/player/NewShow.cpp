@@ -1,5 +1,6 @@
 #include "NewShow.h"
 
+#include "PlayerLog.h"
 #include "ProgramFiles.h"
 
 #include "sync/TrackFile.h"
@@ -336,8 +337,8 @@ int CreateNewShow(const std::string &directory)
     std::error_code error;
     if (fs::exists(root, error) && !(fs::is_directory(root, error) && fs::is_empty(root, error)))
     {
-        std::cerr << "Kelvane: cannot make a new show in \"" << directory
-                  << "\": it exists and is not an empty directory (nothing was changed)\n";
+        Log(morv::Severity::Error) << "cannot make a new show in \"" << directory
+                                   << "\": it exists and is not an empty directory (nothing was changed)";
         return 1;
     }
     try
@@ -347,7 +348,7 @@ int CreateNewShow(const std::string &directory)
     }
     catch (const std::exception &failure)
     {
-        std::cerr << "Kelvane: cannot make a new show in \"" << directory << "\": " << failure.what() << "\n";
+        Log(morv::Severity::Error) << "cannot make a new show in \"" << directory << "\": " << failure.what();
         return 1;
     }
     std::cout << "Kelvane: a new show in \"" << directory << "\": one scene, " << Tracks().size()

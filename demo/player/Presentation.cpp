@@ -2,6 +2,7 @@
 
 #include "FrameTimes.h"
 #include "LoadingScreen.h"
+#include "PlayerLog.h"
 #include "ShowWarnings.h"
 #include "TrackSource.h"
 #include "scene/DataText.h"
@@ -15,7 +16,6 @@
 #include "sync/Timeline.h"
 
 #include <cmath>
-#include <iostream>
 
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
@@ -44,7 +44,7 @@ std::string LoadText(const Configuration &demo, const char *key, const char *wha
     const std::string name = named.GetType() == TypedValue::String ? named.AsString() : std::string();
     if (name.empty())
     {
-        std::cerr << "Kelvane: \"kelvane.demo\" names no " << what << " (\"" << key << " = FILE\")\n";
+        Log(morv::Severity::Warning) << "\"kelvane.demo\" names no " << what << " (\"" << key << " = FILE\")";
         return std::string();
     }
     if (!StaysInData(name, key, "\"kelvane.demo\""))
@@ -52,9 +52,9 @@ std::string LoadText(const Configuration &demo, const char *key, const char *wha
     const std::string text = Engine::gCache ? Engine::gCache->LoadString(name) : std::string();
     const std::string binary = DataTextProblem(text);
     if (text.empty())
-        std::cerr << "Kelvane: " << what << " \"" << name << "\" is missing or empty in ./data\n";
+        Log(morv::Severity::Warning) << what << " \"" << name << "\" is missing or empty in ./data";
     else if (!binary.empty())
-        std::cerr << "Kelvane: " << what << " \"" << name << "\" " << binary << "; read as empty\n";
+        Log(morv::Severity::Warning) << what << " \"" << name << "\" " << binary << "; read as empty";
     return binary.empty() ? text : std::string();
 }
 
@@ -68,8 +68,9 @@ float ReadTempo(const Configuration &demo)
     const std::string written = !demo.Has("tempo")                     ? std::string("missing")
                                 : tempo.GetType() == TypedValue::String ? "text \"" + tempo.AsString() + "\""
                                                                          : tempo.ToString();
-    std::cerr << "Kelvane: \"tempo\" in \"kelvane.demo\" is " << written
-              << ", expected a float above 0 such as float(120); the sync tracks stay at their first row\n";
+    Log(morv::Severity::Warning)
+        << "\"tempo\" in \"kelvane.demo\" is " << written
+        << ", expected a float above 0 such as float(120); the sync tracks stay at their first row";
     return 0.0f;
 }
 
@@ -78,7 +79,7 @@ IShader *LoadShader(const char *name, EShaderStage slot)
     bool refused = false;
     IShader *shader = shader_access::LoadShader(name, slot, &refused);
     if (shader == nullptr && !refused)
-        std::cerr << "Kelvane: no shader \"" << name << "\" in ./data; the fades are not drawn\n";
+        Log(morv::Severity::Warning) << "no shader \"" << name << "\" in ./data; the fades are not drawn";
     return shader;
 }
 
@@ -157,8 +158,9 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
         // The entry keeps its place, so the later scenes keep their numbers.
         if (value.GetType() != TypedValue::String)
         {
-            std::cerr << "Kelvane: scene list entry \"" << key << "\" in \"" << scenesName
-                      << "\" is not a scene name; scene index " << sceneOrder_.size() << " is kept and shows no scene\n";
+            Log(morv::Severity::Warning) << "scene list entry \"" << key << "\" in \"" << scenesName
+                                         << "\" is not a scene name; scene index " << sceneOrder_.size()
+                                         << " is kept and shows no scene";
             sceneOrder_.emplace_back();
             continue;
         }
@@ -169,7 +171,7 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
     }
     // An unreadable file has been named already.
     if (sceneOrder_.empty() && !scenesText.empty())
-        std::cerr << "Kelvane: \"" << scenesName << "\" lists no scenes (keys starting with \"scenes\")\n";
+        Log(morv::Severity::Warning) << "\"" << scenesName << "\" lists no scenes (keys starting with \"scenes\")";
 
     sceneIndex_ = 0.0f;
     whiteOpacity_ = 0.0f;

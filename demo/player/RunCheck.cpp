@@ -1,6 +1,7 @@
 #include "RunCheck.h"
 
 #include "ClockStreams.h"
+#include "PlayerLog.h"
 #include "Presentation.h"
 #include "ScopedEnvironment.h"
 #include "ShowFiles.h"
@@ -65,6 +66,29 @@ private:
     bool open_ = false;
 };
 
+// The log's lines into a stream while it lives, counted; the sink in use
+// before comes back after.
+class LogToStream : public ILogSink
+{
+public:
+    explicit LogToStream(std::ostream &out) : out_(out), previous_(log::SetSink(this)) {}
+    ~LogToStream() override { log::SetSink(previous_); }
+    LogToStream(const LogToStream &) = delete;
+    LogToStream &operator=(const LogToStream &) = delete;
+
+    void Write(Severity, const char *component, const std::string &text) override
+    {
+        out_ << log::Format(component, text) << '\n';
+        ++lines_;
+    }
+    int Lines() const { return lines_; }
+
+private:
+    std::ostream &out_;
+    ILogSink *previous_;
+    int lines_ = 0;
+};
+
 // Standard error into another buffer while it lives.
 class ErrorRedirect
 {
@@ -87,9 +111,9 @@ Configuration ReadDemo()
     if (demo.Count("") == 0)
     {
         if (binary.empty())
-            std::cerr << "Kelvane: \"kelvane.demo\" is missing or empty in ./data; nothing to play\n";
+            Log(morv::Severity::Error) << "\"kelvane.demo\" is missing or empty in ./data; nothing to play";
         else
-            std::cerr << "Kelvane: \"kelvane.demo\" is not a text file (" << binary << "); nothing to play\n";
+            Log(morv::Severity::Error) << "\"kelvane.demo\" is not a text file (" << binary << "); nothing to play";
     }
     return demo;
 }
@@ -100,7 +124,7 @@ void CheckSoundtrack(const Configuration &demo)
     const std::string name = named.GetType() == TypedValue::String ? named.AsString() : std::string();
     if (name.empty())
     {
-        std::cerr << "Kelvane: \"kelvane.demo\" names no soundtrack (\"soundtrack = FILE\")\n";
+        Log(morv::Severity::Warning) << "\"kelvane.demo\" names no soundtrack (\"soundtrack = FILE\")";
         return;
     }
     IFile *file = Engine::gFilesystem->Open(name);
@@ -114,11 +138,11 @@ void CheckSoundtrack(const Configuration &demo)
     }
     delete file;
     if (size < 0)
-        std::cerr << "Kelvane: soundtrack \"" << name << "\" not found in ./data\n";
+        Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" not found in ./data";
     else if (size == 0)
-        std::cerr << "Kelvane: soundtrack \"" << name << "\" is empty\n";
+        Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" is empty";
     else if (Engine::gAudioDevice != nullptr && (!stream || stream->GetLength() <= 0.0f))
-        std::cerr << "Kelvane: soundtrack \"" << name << "\" cannot be played\n";
+        Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" cannot be played";
 }
 
 } // namespace
@@ -133,17 +157,20 @@ int RunCheck(const PlayerOptions &options)
     std::ostringstream startup;
     {
         ErrorRedirect quiet(startup.rdbuf());
+        LogToStream quietLog(startup);
         Engine::Initialize("gl44-glfw");
     }
     if (Engine::gPlatform == nullptr || Engine::gFilesystem == nullptr)
     {
-        std::cerr << startup.str() << "Kelvane: cannot check: the platform plug-in did not start\n";
+        std::cerr << startup.str();
+        Log(morv::Severity::Error) << "cannot check: the platform plug-in did not start";
         Engine::Terminate();
         return 1;
     }
     if (windowed)
     {
         ErrorRedirect quiet(startup.rdbuf());
+        LogToStream quietLog(startup);
         // Shaders are compiled in a window that never shows.
         ScopedEnvironment hidden("MORV_HIDDEN_WINDOW", "1");
         Engine::CreateContext(64, 64, false);
@@ -170,6 +197,7 @@ int RunCheck(const PlayerOptions &options)
     int findings = 0;
     {
         ErrorRedirect redirect(&counter);
+        LogToStream findingsLog(std::cout);
         const Configuration demo = ReadDemo();
         if (demo.Count("") > 0)
         {
@@ -177,7 +205,7 @@ int RunCheck(const PlayerOptions &options)
             for (const std::string &shader : PlayerShaderNames())
             {
                 if (!Engine::gFilesystem->Exists(shader))
-                    std::cerr << "Kelvane: shader \"" << shader << "\" is not in ./data\n";
+                    Log(morv::Severity::Warning) << "shader \"" << shader << "\" is not in ./data";
             }
 
             TrackSource source;
@@ -191,13 +219,13 @@ int RunCheck(const PlayerOptions &options)
             presentation.Build(demo, &clock);
             presentation.ReleaseRenderer();
             std::cerr.flush();
-            findings = counter.Lines();
+            findings = counter.Lines() + findingsLog.Lines();
             Engine::Terminate();
             presentation.Release();
         }
         else
         {
-            findings = counter.Lines();
+            findings = counter.Lines() + findingsLog.Lines();
             Engine::Terminate();
         }
     }

@@ -5,6 +5,7 @@
 #include "ClockStreams.h"
 #include "Hud.h"
 #include "LiveReload.h"
+#include "PlayerLog.h"
 #include "Presentation.h"
 #include "StopSignals.h"
 #include "TrackSource.h"
@@ -38,7 +39,7 @@ audio::IAudioStream *LoadSoundtrack(const std::string &name)
 {
     if (name.empty())
     {
-        std::cerr << "Kelvane: \"kelvane.demo\" names no soundtrack; playing on a silent clock\n";
+        Log(morv::Severity::Warning) << "\"kelvane.demo\" names no soundtrack; playing on a silent clock";
         return nullptr;
     }
     if (!StaysInData(name, "soundtrack", "\"kelvane.demo\""))
@@ -46,7 +47,7 @@ audio::IAudioStream *LoadSoundtrack(const std::string &name)
     IFile *file = Engine::gFilesystem ? Engine::gFilesystem->Open(name) : nullptr;
     if (file == nullptr)
     {
-        std::cerr << "Kelvane: soundtrack \"" << name << "\" not found in ./data; playing on a silent clock\n";
+        Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" not found in ./data; playing on a silent clock";
         return nullptr;
     }
     const long size = file->Size();
@@ -54,9 +55,10 @@ audio::IAudioStream *LoadSoundtrack(const std::string &name)
     const long kMaxSoundtrackBytes = 0x7fffffff;
     if (size > kMaxSoundtrackBytes)
     {
-        std::cerr << "Kelvane: soundtrack \"" << name << "\" is " << size << " bytes, more than the "
-                  << kMaxSoundtrackBytes << " (2 GiB) a soundtrack may have; compress it (Ogg Vorbis, FLAC); "
-                  << "playing on a silent clock\n";
+        Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" is " << size << " bytes, more than the "
+                                     << kMaxSoundtrackBytes
+                                     << " (2 GiB) a soundtrack may have; compress it (Ogg Vorbis, FLAC); "
+                                     << "playing on a silent clock";
         delete file;
         return nullptr;
     }
@@ -71,8 +73,8 @@ audio::IAudioStream *LoadSoundtrack(const std::string &name)
         }
         catch (const std::bad_alloc &)
         {
-            std::cerr << "Kelvane: soundtrack \"" << name << "\" (" << size
-                      << " bytes) does not fit in memory; playing on a silent clock\n";
+            Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" (" << size
+                                         << " bytes) does not fit in memory; playing on a silent clock";
             delete file;
             return nullptr;
         }
@@ -80,13 +82,13 @@ audio::IAudioStream *LoadSoundtrack(const std::string &name)
     delete file;
     if (stream != nullptr && stream->GetLength() <= 0.0f)
     {
-        std::cerr << "Kelvane: soundtrack \"" << name << "\" cannot be played; playing on a silent clock\n";
+        Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" cannot be played; playing on a silent clock";
         delete stream;
         stream = nullptr;
     }
     else if (stream == nullptr)
     {
-        std::cerr << "Kelvane: soundtrack \"" << name << "\" cannot be played; playing on a silent clock\n";
+        Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" cannot be played; playing on a silent clock";
     }
     return stream;
 }
@@ -266,7 +268,7 @@ int RunDemo(const PlayerOptions &options)
                           options.fullscreen, !capture);
     if (Engine::gWindow == nullptr || Engine::gGraphicsDevice == nullptr)
     {
-        std::cerr << "Kelvane: no window with an OpenGL 4.4 device could be opened\n";
+        Log(morv::Severity::Error) << "no window with an OpenGL 4.4 device could be opened";
         Engine::Terminate();
         return 1;
     }
@@ -286,9 +288,9 @@ int RunDemo(const PlayerOptions &options)
     if (demo.Count("") == 0)
     {
         if (binary.empty())
-            std::cerr << "Kelvane: \"kelvane.demo\" is missing or empty in ./data; nothing to play\n";
+            Log(morv::Severity::Error) << "\"kelvane.demo\" is missing or empty in ./data; nothing to play";
         else
-            std::cerr << "Kelvane: \"kelvane.demo\" " << binary << "; nothing to play\n";
+            Log(morv::Severity::Error) << "\"kelvane.demo\" " << binary << "; nothing to play";
         Shutdown(presentation, stream);
         return 1;
     }
@@ -335,7 +337,7 @@ int RunDemo(const PlayerOptions &options)
             return 1;
         }
         else
-            std::cerr << "Kelvane: the track files play until " << tracksPath << " compiles\n";
+            Log(morv::Severity::Warning) << "the track files play until " << tracksPath << " compiles";
     }
     // Build names bound tracks without keys among its other warnings.
     presentation.Build(demo, clock);

@@ -22,6 +22,7 @@ enum class SetupResult
 SetupResult ShowSetupDialog(VideoSettings &settings);
 
 // The setup dialog module's entry point: 1 for Run, 0 for Cancel, -1 when it
-// cannot show a dialog.
+// cannot show a dialog (no display). The module prints nothing; the player
+// says why.
 using SetupDialogEntry = int (*)(VideoSettings *settings);
 #define KELVANE_SETUP_DIALOG_SYMBOL "KelvaneShowSetupDialog"

@@ -7,7 +7,6 @@
 #include <X11/extensions/Xrandr.h>
 
 #include <cstdio>
-#include <iostream>
 
 namespace
 {
@@ -64,10 +63,7 @@ extern "C" __attribute__((visibility("default"))) int KelvaneShowSetupDialog(Vid
     // the toolkit would set.
     gtk_disable_setlocale();
     if (!gtk_init_check(nullptr, nullptr))
-    {
-        std::cerr << "Kelvane: no display for the setup dialog (use --width and --height, or --capture)\n";
         return -1;
-    }
 
     std::vector<Resolution> list;
     GdkDisplay *gdkDisplay = gdk_display_get_default();

@@ -2,8 +2,9 @@
 // player itself depends on no toolkit and runs headless for captures.
 #include "SetupDialog.h"
 
+#include "PlayerLog.h"
+
 #include <dlfcn.h>
-#include <iostream>
 #include <string>
 #include <unistd.h>
 
@@ -35,18 +36,21 @@ SetupResult ShowSetupDialog(VideoSettings &settings)
     void *library = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr)
     {
-        std::cerr << "Kelvane: cannot load the setup dialog: " << dlerror() << "\n";
+        Log(morv::Severity::Error) << "cannot load the setup dialog: " << dlerror();
         return SetupResult::Unavailable;
     }
     const auto entry = reinterpret_cast<SetupDialogEntry>(dlsym(library, KELVANE_SETUP_DIALOG_SYMBOL));
     if (entry == nullptr)
     {
-        std::cerr << "Kelvane: \"" << module << "\" has no " << KELVANE_SETUP_DIALOG_SYMBOL << "\n";
+        Log(morv::Severity::Error) << "\"" << module << "\" has no " << KELVANE_SETUP_DIALOG_SYMBOL;
         return SetupResult::Unavailable;
     }
     // The toolkit stays loaded: unloading it after use is not supported.
     const int result = entry(&settings);
     if (result > 0)
         return SetupResult::Run;
-    return result == 0 ? SetupResult::Cancel : SetupResult::Unavailable;
+    if (result == 0)
+        return SetupResult::Cancel;
+    Log(morv::Severity::Error) << "no display for the setup dialog (use --width and --height, or --capture)";
+    return SetupResult::Unavailable;
 }

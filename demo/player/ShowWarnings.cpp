@@ -1,5 +1,6 @@
 #include "ShowWarnings.h"
 
+#include "PlayerLog.h"
 #include "TrackSource.h"
 #include "scene/KeyLines.h"
 #include "scene/Scene.h"
@@ -10,7 +11,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <set>
 #include <system_error>
 
@@ -58,7 +58,7 @@ int WarnAboutTracks(const ShowReferences &show)
         {
             if (source->keys.count(name) == 0)
             {
-                std::cerr << "Kelvane: " << source->path << " has no track \"" << name << "\"; it reads 0\n";
+                Log(morv::Severity::Warning) << source->path << " has no track \"" << name << "\"; it reads 0";
                 ++count;
             }
         }
@@ -66,8 +66,8 @@ int WarnAboutTracks(const ShowReferences &show)
         {
             if (boundSet.count(entry.first) == 0)
             {
-                std::cerr << "Kelvane: " << source->path << ":" << entry.second << ": track \"" << entry.first
-                          << "\" is bound by nothing in the show; it is not used\n";
+                Log(morv::Severity::Warning) << source->path << ":" << entry.second << ": track \"" << entry.first
+                                             << "\" is bound by nothing in the show; it is not used";
                 ++count;
             }
         }
@@ -84,7 +84,7 @@ int WarnAboutTracks(const ShowReferences &show)
         // A name too long for a file name is named when its track is loaded.
         if (present.count(name) == 0 && TrackFileName(base, name, path))
         {
-            std::cerr << "Kelvane: no track file for \"" << name << "\" (" << path << "); it reads 0\n";
+            Log(morv::Severity::Warning) << "no track file for \"" << name << "\" (" << path << "); it reads 0";
             ++count;
         }
     }
@@ -92,9 +92,10 @@ int WarnAboutTracks(const ShowReferences &show)
     {
         if (boundSet.count(file.second) == 0)
         {
-            std::cerr << "Kelvane: track file \"" << file.first << "\" (track \"" << file.second
-                      << "\") is bound by nothing in the show; it is not used (left from another show? "
-                         "\"synctrack compile --prune\" removes such files)\n";
+            Log(morv::Severity::Warning)
+                << "track file \"" << file.first << "\" (track \"" << file.second
+                << "\") is bound by nothing in the show; it is not used (left from another show? "
+                   "\"synctrack compile --prune\" removes such files)";
             ++count;
         }
     }
@@ -119,9 +120,10 @@ int WarnAboutTriggers(const ShowReferences &show)
         return 0;
     if (show.triggerScene == nullptr)
     {
-        std::cerr << "Kelvane: \"" << show.triggersFile << "\" has " << triggers.size()
-                  << (triggers.size() == 1 ? " trigger" : " triggers") << ", but the scene list has no \""
-                  << kTriggerScene << "\", the scene triggers act on; they do nothing\n";
+        Log(morv::Severity::Warning) << "\"" << show.triggersFile << "\" has " << triggers.size()
+                                     << (triggers.size() == 1 ? " trigger" : " triggers")
+                                     << ", but the scene list has no \"" << kTriggerScene
+                                     << "\", the scene triggers act on; they do nothing";
         return 1;
     }
     int count = 0;
@@ -130,33 +132,33 @@ int WarnAboutTriggers(const ShowReferences &show)
         const std::string &name = trigger.name;
         if (trigger.action != "animchange")
         {
-            std::cerr << "Kelvane: " << Where(show, name + ".action") << "trigger \"" << name << "\" has action \""
-                      << trigger.action << "\"; only \"animchange\" does something, it only logs\n";
+            Log(morv::Severity::Warning) << Where(show, name + ".action") << "trigger \"" << name << "\" has action \""
+                                         << trigger.action << "\"; only \"animchange\" does something, it only logs";
             ++count;
             continue;
         }
         if (show.triggerScene->FindEntity(trigger.target) == nullptr)
         {
-            std::cerr << "Kelvane: " << Where(show, name + ".target") << "trigger \"" << name << "\" targets \""
-                      << trigger.target << "\", but scene \"" << kTriggerScene
-                      << "\" has no such entity; it does nothing\n";
+            Log(morv::Severity::Warning) << Where(show, name + ".target") << "trigger \"" << name << "\" targets \""
+                                         << trigger.target << "\", but scene \"" << kTriggerScene
+                                         << "\" has no such entity; it does nothing";
             ++count;
         }
         const std::string value = MissingSprite(show, trigger.value);
         if (!value.empty())
         {
-            std::cerr << "Kelvane: " << Where(show, name + ".value") << "trigger \"" << name
-                      << "\" switches to sprite " << value << ", which group \"" << kTriggerScene
-                      << "\" does not have; it does nothing\n";
+            Log(morv::Severity::Warning) << Where(show, name + ".value") << "trigger \"" << name
+                                         << "\" switches to sprite " << value << ", which group \"" << kTriggerScene
+                                         << "\" does not have; it does nothing";
             ++count;
         }
         // Without a sprite to go back to, going back does nothing; only a wrong one is named.
         const std::string before = MissingSprite(show, trigger.valueBefore);
         if (!before.empty() && before != "nothing")
         {
-            std::cerr << "Kelvane: " << Where(show, name + ".valueBefore") << "trigger \"" << name
-                      << "\" switches back to sprite " << before << ", which group \"" << kTriggerScene
-                      << "\" does not have; going back does nothing\n";
+            Log(morv::Severity::Warning) << Where(show, name + ".valueBefore") << "trigger \"" << name
+                                         << "\" switches back to sprite " << before << ", which group \""
+                                         << kTriggerScene << "\" does not have; going back does nothing";
             ++count;
         }
     }

@@ -1,12 +1,12 @@
 #include "TrackSource.h"
 
+#include "PlayerLog.h"
 #include "TrackText.h"
 #include "scene/DataText.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iostream>
 #include <sys/stat.h>
 
 bool CompileTrackSource(const std::string &path, TrackSource &source, std::vector<std::string> &errors)
@@ -72,6 +72,6 @@ bool CompileTrackSourceLoudly(const std::string &path, TrackSource &source)
     std::vector<std::string> errors;
     const bool compiled = CompileTrackSource(path, source, errors);
     for (const std::string &error : errors)
-        std::cerr << "Kelvane: " << error << "\n";
+        Log(morv::Severity::Error) << error;
     return compiled;
 }

@@ -1,7 +1,8 @@
 #include "VideoEncoder.h"
 
+#include "PlayerLog.h"
+
 #include <cstring>
-#include <iostream>
 
 namespace
 {
@@ -136,8 +137,8 @@ bool VideoEncoder::Open(const Settings &settings)
     std::string error;
     if (!process_.Start(Arguments(settings), error))
     {
-        std::cerr << "Kelvane: cannot capture to \"" << settings.output << "\": " << error
-                  << " (ffmpeg is needed for capture)\n";
+        Log(morv::Severity::Error) << "cannot capture to \"" << settings.output << "\": " << error
+                                   << " (ffmpeg is needed for capture)";
         return false;
     }
     open_ = true;
@@ -166,8 +167,8 @@ bool VideoEncoder::Close()
     const ProcessPipe::Status status = process_.Finish();
     if (status.code != 0 || status.signal != 0)
     {
-        std::cerr << "Kelvane: ffmpeg failed writing \"" << settings_.output << "\" (" << DescribeEnd(status)
-                  << (writeFailed_ ? ", it stopped taking frames" : "") << ")\n";
+        Log(morv::Severity::Error) << "ffmpeg failed writing \"" << settings_.output << "\" (" << DescribeEnd(status)
+                                   << (writeFailed_ ? ", it stopped taking frames" : "") << ")";
         return false;
     }
     return !writeFailed_;

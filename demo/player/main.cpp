@@ -1,6 +1,7 @@
 // Kelvane: plays the presentation in ./data, locked to its soundtrack.
 #include "CommandLine.h"
 #include "NewShow.h"
+#include "PlayerLog.h"
 #include "RunCheck.h"
 #include "RunDemo.h"
 #include "SetupDialog.h"
@@ -27,14 +28,14 @@ bool EnterRunDirectory(PlayerOptions &options)
     const bool found = stat(options.directory.c_str(), &info) == 0;
     if (!found || !S_ISDIR(info.st_mode))
     {
-        std::cerr << "Kelvane: cannot run in \"" << options.directory
-                  << "\": " << (found ? "not a directory" : std::strerror(errno)) << "\n";
+        Log(morv::Severity::Error) << "cannot run in \"" << options.directory
+                                   << "\": " << (found ? "not a directory" : std::strerror(errno));
         return false;
     }
     const std::string plugins = options.directory + "/plugins";
     if (stat(plugins.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     {
-        std::cerr << "Kelvane: \"" << options.directory << "\" is not a run directory (it has no plugins/)\n";
+        Log(morv::Severity::Error) << "\"" << options.directory << "\" is not a run directory (it has no plugins/)";
         return false;
     }
     for (std::string *path : {&options.capturePath, &options.join})
@@ -44,14 +45,14 @@ bool EnterRunDirectory(PlayerOptions &options)
         char here[4096];
         if (getcwd(here, sizeof(here)) == nullptr)
         {
-            std::cerr << "Kelvane: cannot resolve \"" << *path << "\": " << std::strerror(errno) << "\n";
+            Log(morv::Severity::Error) << "cannot resolve \"" << *path << "\": " << std::strerror(errno);
             return false;
         }
         *path = std::string(here) + "/" + *path;
     }
     if (chdir(options.directory.c_str()) != 0)
     {
-        std::cerr << "Kelvane: cannot run in \"" << options.directory << "\": " << std::strerror(errno) << "\n";
+        Log(morv::Severity::Error) << "cannot run in \"" << options.directory << "\": " << std::strerror(errno);
         return false;
     }
     return true;
@@ -112,7 +113,7 @@ int main(int argc, char **argv)
     }
     catch (const std::bad_alloc &)
     {
-        std::cerr << "Kelvane: out of memory; stopped\n";
+        Log(morv::Severity::Error) << "out of memory; stopped";
         return 1;
     }
 }
