@@ -4,6 +4,7 @@
 #include "CaptureProgress.h"
 #include "ClockStreams.h"
 #include "FrameWriter.h"
+#include "GpuHelpers.h"
 #include "PlayerLog.h"
 #include "Presentation.h"
 #include "VideoEncoder.h"
@@ -38,7 +39,7 @@ class CaptureTarget
 public:
     CaptureTarget(gpu::IGraphicsDevice *device, unsigned width, unsigned height)
     {
-        texture_ = device->CreateTexture();
+        texture_.reset(device->CreateTexture());
         gpu::TextureDesc desc;
         desc.type = gpu::ETextureType::Texture2D;
         desc.width = width;
@@ -47,25 +48,21 @@ public:
         desc.format = gpu::ETextureFormat::RGBA8;
         texture_->Allocate(desc);
         image_ = texture_->GetImage(0, 0);
-        target_ = device->CreateRenderTarget();
+        target_.reset(device->CreateRenderTarget());
         target_->Attach(gpu::kColorAttachment0, image_);
         region_.format = gpu::ETextureFormat::RGBA8;
         region_.width = width;
         region_.height = height;
         region_.depth = 1;
     }
-    ~CaptureTarget()
-    {
-        delete target_;
-        delete texture_;
-    }
-    gpu::IRenderTarget *Target() const { return target_; }
+    gpu::IRenderTarget *Target() const { return target_.get(); }
     void Read(uint8_t *pixels, size_t size) { image_->Download(region_, static_cast<int>(size), pixels); }
 
 private:
-    gpu::ITexture *texture_ = nullptr;
+    GpuPtr<gpu::ITexture> texture_;
+    // Owned by the texture.
     gpu::ITextureImage *image_ = nullptr;
-    gpu::IRenderTarget *target_ = nullptr;
+    GpuPtr<gpu::IRenderTarget> target_;
     gpu::ImageRegion region_;
 };
 

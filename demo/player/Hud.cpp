@@ -1,6 +1,8 @@
 #include "Hud.h"
 
 #include "HudFont.h"
+#include "scene/DrawHelpers.h"
+#include "scene/ShaderAccess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,9 +68,6 @@ void main()
 }
 )";
 
-const float kCorners[8] = {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 1.0f};
-const uint32_t kIndices[6] = {0, 1, 2, 0, 2, 3};
-
 std::string Format(const char *format, double a, double b = 0.0, double c = 0.0)
 {
     char text[64];
@@ -110,7 +109,7 @@ Hud::Hud(IGraphicsDevice *device, int width, int height)
             for (int x = 0; x < HudFont::kWidth; ++x)
                 if (HudFont::Ink(static_cast<unsigned char>(kFirstCharacter + cell), x, y))
                     texels[static_cast<size_t>(y) * kFontWidth + cell * HudFont::kWidth + x] = 255;
-    font_ = device_->CreateTexture();
+    font_.reset(device_->CreateTexture());
     TextureDesc desc;
     desc.type = ETextureType::Texture2D;
     desc.width = kFontWidth;
@@ -127,49 +126,24 @@ Hud::Hud(IGraphicsDevice *device, int width, int height)
     if (ITextureImage *image = font_->GetImage(0, 0))
         image->Upload(region, texels.data());
 
-    vertexShader_ = device_->CreateShader();
-    vertexShader_->Compile(EShaderType::Vertex, kVertexSource);
-    pixelShader_ = device_->CreateShader();
-    pixelShader_->Compile(EShaderType::Pixel, kPixelSource);
-    pipeline_ = device_->CreateShaderPipeline();
-    pipeline_->SetShader(EShaderStage::Vertex, vertexShader_);
-    pipeline_->SetShader(EShaderStage::Pixel, pixelShader_);
-    if (IShaderVariable *size = vertexShader_->GetVariable("uTargetSize"))
-        size->Set(glm::vec2(static_cast<float>(width_), static_cast<float>(height_)));
-    if (IShaderVariable *sampler = pixelShader_->GetVariable("uFont"))
-        sampler->Set(0);
+    pipeline_ = std::make_unique<BuiltInPipeline>(*device_, kVertexSource, kPixelSource);
+    shader_access::SetIf(shader_access::Variable(pipeline_->VertexShader(), "uTargetSize"),
+                         glm::vec2(static_cast<float>(width_), static_cast<float>(height_)));
+    shader_access::SetIf(shader_access::Variable(pipeline_->PixelShader(), "uFont"), 0);
 
-    corners_ = device_->CreateBuffer();
-    corners_->Allocate(sizeof(kCorners), EBufferFlags::DynamicStorage);
-    corners_->Upload(0, sizeof(kCorners), kCorners);
-    indices_ = device_->CreateBuffer();
-    indices_->Allocate(sizeof(kIndices), EBufferFlags::DynamicStorage);
-    indices_->Upload(0, sizeof(kIndices), kIndices);
-    instanceBuffer_ = device_->CreateBuffer();
+    instanceBuffer_.reset(device_->CreateBuffer());
     instanceBuffer_->Allocate(static_cast<int>(kMaxInstances * sizeof(Instance)), EBufferFlags::DynamicStorage);
 
     const unsigned stride = sizeof(Instance);
-    input_ = device_->CreateVertexInput();
-    input_->AddAttribute({corners_, 2, EVertexType::Float32, false, 0, 8}, 0);
-    input_->AddAttribute({instanceBuffer_, 4, EVertexType::Float32, false, offsetof(Instance, x), stride}, 1);
-    input_->AddAttribute({instanceBuffer_, 1, EVertexType::Float32, false, offsetof(Instance, glyph), stride}, 1);
-    input_->AddAttribute({instanceBuffer_, 4, EVertexType::Float32, false, offsetof(Instance, red), stride}, 1);
-    input_->SetIndexBuffer(indices_, 6);
-    input_->SetPrimitiveType(EPrimitiveType::Triangles);
+    quad_ = std::make_unique<Quad>(*device_, 0.0f, 1.0f);
+    IVertexInput *input = quad_->Input();
+    input->AddAttribute({instanceBuffer_.get(), 4, EVertexType::Float32, false, offsetof(Instance, x), stride}, 1);
+    input->AddAttribute({instanceBuffer_.get(), 1, EVertexType::Float32, false, offsetof(Instance, glyph), stride}, 1);
+    input->AddAttribute({instanceBuffer_.get(), 4, EVertexType::Float32, false, offsetof(Instance, red), stride}, 1);
     instances_.reserve(kMaxInstances);
 }
 
-Hud::~Hud()
-{
-    delete input_;
-    delete instanceBuffer_;
-    delete indices_;
-    delete corners_;
-    delete pipeline_;
-    delete pixelShader_;
-    delete vertexShader_;
-    delete font_;
-}
+Hud::~Hud() = default;
 
 int Hud::Scale(int height)
 {
@@ -304,14 +278,10 @@ void Hud::Draw(const FrameStatus &status)
         AddText(errors[row], 0, static_cast<int>(lines.size() + row), Colour{1.0f, 0.35f, 0.3f});
 
     instanceBuffer_->Upload(0, static_cast<int>(instances_.size() * sizeof(Instance)), instances_.data());
-    BlendState blend;
-    blend.enabled = true;
-    blend.source = EBlendFactor::SrcAlpha;
-    blend.destination = EBlendFactor::OneMinusSrcAlpha;
-    device_->SetBlendState(blend);
-    device_->SetShaderPipeline(pipeline_);
-    device_->SetTexture(font_, 0);
-    device_->DrawIndexedInstanced(input_, static_cast<int>(instances_.size()), -1);
+    device_->SetBlendState(AlphaBlend());
+    device_->SetShaderPipeline(pipeline_->Pipeline());
+    device_->SetTexture(font_.get(), 0);
+    device_->DrawIndexedInstanced(quad_->Input(), static_cast<int>(instances_.size()), -1);
     device_->SetShaderPipeline(nullptr);
     device_->SetTexture(nullptr, 0);
 }

@@ -1,22 +1,11 @@
 #pragma once
 
 #include "FrameOverlay.h"
+#include "GpuHelpers.h"
 
+#include <memory>
 #include <string>
 #include <vector>
-
-namespace morv
-{
-namespace gpu
-{
-class IBuffer;
-class IGraphicsDevice;
-class IShader;
-class IShaderPipeline;
-class ITexture;
-class IVertexInput;
-} // namespace gpu
-} // namespace morv
 
 // What the overlay shows besides the frame's own status.
 struct HudState
@@ -97,12 +86,9 @@ private:
     HudState state_;
     std::vector<Instance> instances_;
 
-    morv::gpu::ITexture *font_ = nullptr;
-    morv::gpu::IShader *vertexShader_ = nullptr;
-    morv::gpu::IShader *pixelShader_ = nullptr;
-    morv::gpu::IShaderPipeline *pipeline_ = nullptr;
-    morv::gpu::IBuffer *corners_ = nullptr;
-    morv::gpu::IBuffer *indices_ = nullptr;
-    morv::gpu::IBuffer *instanceBuffer_ = nullptr;
-    morv::gpu::IVertexInput *input_ = nullptr;
+    GpuPtr<morv::gpu::ITexture> font_;
+    std::unique_ptr<BuiltInPipeline> pipeline_;
+    // Holds the quads' places and colours; the quad's input reads it.
+    GpuPtr<morv::gpu::IBuffer> instanceBuffer_;
+    std::unique_ptr<Quad> quad_;
 };

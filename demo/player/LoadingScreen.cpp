@@ -1,8 +1,7 @@
 #include "LoadingScreen.h"
 
 #include "PlayerLog.h"
-
-#include <cstdint>
+#include "scene/ShaderAccess.h"
 
 #include <glm/vec4.hpp>
 
@@ -29,9 +28,6 @@ const char *const kPixelSource =
     "uniform sampler2D loaderTex;in vec2 vUv;layout(location = 0) out vec4 fragColor;"
     "void main() { fragColor = texture(loaderTex, vUv); }";
 
-const float kCorners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
-const uint32_t kIndices[6] = {0, 1, 2, 0, 2, 3};
-
 } // namespace
 
 LoadingScreen::LoadingScreen()
@@ -43,7 +39,7 @@ LoadingScreen::LoadingScreen()
     Pixmap *picture = Engine::gCache ? Engine::gCache->Get<Pixmap>("loader.png") : nullptr;
     if (picture != nullptr)
     {
-        texture_ = device->CreateTexture();
+        texture_.reset(device->CreateTexture());
         texture_->CreateFromPixmap(picture, false);
         // Stretched with smoothing, the picture's edges would otherwise blend
         // in the opposite edge's texels.
@@ -59,40 +55,12 @@ LoadingScreen::LoadingScreen()
                                      << "; loading on a cleared screen";
     }
 
-    vertexBuffer_ = device->CreateBuffer();
-    vertexBuffer_->Allocate(sizeof(kCorners), EBufferFlags::DynamicStorage);
-    vertexBuffer_->Upload(0, sizeof(kCorners), kCorners);
-    indexBuffer_ = device->CreateBuffer();
-    indexBuffer_->Allocate(sizeof(kIndices), EBufferFlags::DynamicStorage);
-    indexBuffer_->Upload(0, sizeof(kIndices), kIndices);
-
-    vertexInput_ = device->CreateVertexInput();
-    vertexInput_->AddAttribute({vertexBuffer_, 2, EVertexType::Float32, false, 0, 8}, 0);
-    vertexInput_->SetIndexBuffer(indexBuffer_, 6);
-
-    vertexShader_ = device->CreateShader();
-    vertexShader_->Compile(EShaderType::Vertex, kVertexSource);
-    pixelShader_ = device->CreateShader();
-    pixelShader_->Compile(EShaderType::Pixel, kPixelSource);
-
-    pipeline_ = device->CreateShaderPipeline();
-    pipeline_->SetShader(EShaderStage::Vertex, vertexShader_);
-    pipeline_->SetShader(EShaderStage::Pixel, pixelShader_);
-
-    if (IShaderVariable *sampler = pixelShader_->GetVariable("loaderTex"))
-        sampler->Set(0);
+    quad_ = std::make_unique<Quad>(*device, -1.0f, 1.0f);
+    pipeline_ = std::make_unique<BuiltInPipeline>(*device, kVertexSource, kPixelSource);
+    shader_access::SetIf(shader_access::Variable(pipeline_->PixelShader(), "loaderTex"), 0);
 }
 
-LoadingScreen::~LoadingScreen()
-{
-    delete vertexInput_;
-    delete indexBuffer_;
-    delete vertexBuffer_;
-    delete pipeline_;
-    delete vertexShader_;
-    delete pixelShader_;
-    delete texture_;
-}
+LoadingScreen::~LoadingScreen() = default;
 
 void LoadingScreen::Show()
 {
@@ -102,9 +70,9 @@ void LoadingScreen::Show()
     device->Clear(glm::vec4(0.0f, 0.0f, 0.0f, 0.0f), 1.0f);
     if (texture_ != nullptr)
     {
-        device->SetTexture(texture_, 0);
-        device->SetShaderPipeline(pipeline_);
-        device->DrawIndexed(vertexInput_, -1);
+        device->SetTexture(texture_.get(), 0);
+        device->SetShaderPipeline(pipeline_->Pipeline());
+        device->DrawIndexed(quad_->Input(), -1);
         device->SetShaderPipeline(nullptr);
     }
     if (Engine::gWindow != nullptr)

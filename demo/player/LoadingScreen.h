@@ -1,16 +1,8 @@
 #pragma once
 
-namespace morv
-{
-namespace gpu
-{
-class IBuffer;
-class IShader;
-class IShaderPipeline;
-class ITexture;
-class IVertexInput;
-} // namespace gpu
-} // namespace morv
+#include "GpuHelpers.h"
+
+#include <memory>
 
 // The still picture "loader.png" stretched over the window while the
 // presentation loads. Its shaders are built in, so it needs no shader file.
@@ -28,11 +20,7 @@ public:
     void Show();
 
 private:
-    morv::gpu::IBuffer *indexBuffer_ = nullptr;
-    morv::gpu::IBuffer *vertexBuffer_ = nullptr;
-    morv::gpu::IShader *vertexShader_ = nullptr;
-    morv::gpu::IShader *pixelShader_ = nullptr;
-    morv::gpu::IShaderPipeline *pipeline_ = nullptr;
-    morv::gpu::ITexture *texture_ = nullptr;
-    morv::gpu::IVertexInput *vertexInput_ = nullptr;
+    GpuPtr<morv::gpu::ITexture> texture_;
+    std::unique_ptr<Quad> quad_;
+    std::unique_ptr<BuiltInPipeline> pipeline_;
 };

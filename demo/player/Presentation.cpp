@@ -6,6 +6,7 @@
 #include "ShowWarnings.h"
 #include "TrackSource.h"
 #include "scene/DataText.h"
+#include "scene/DrawHelpers.h"
 #include "scene/EntityListIndex.h"
 #include "scene/LayeredSpriteRenderer.h"
 #include "scene/ShaderAccess.h"
@@ -32,8 +33,6 @@ using namespace morv::gpu;
 namespace
 {
 
-const float kOverlayCorners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
-const uint32_t kOverlayIndices[6] = {0, 1, 2, 0, 2, 3};
 const char *const kTriggersFile = "kelvane.triggers";
 
 // The text of the data file that the demo description names under key; empty,
@@ -81,18 +80,6 @@ IShader *LoadShader(const char *name, EShaderStage slot)
     if (shader == nullptr && !refused)
         Log(morv::Severity::Warning) << "no shader \"" << name << "\" in ./data; the fades are not drawn";
     return shader;
-}
-
-void SetVariable(IShader *shader, const char *name, const glm::vec3 &value)
-{
-    if (IShaderVariable *variable = shader ? shader->GetVariable(name) : nullptr)
-        variable->Set(value);
-}
-
-void SetVariable(IShader *shader, const char *name, float value)
-{
-    if (IShaderVariable *variable = shader ? shader->GetVariable(name) : nullptr)
-        variable->Set(value);
 }
 
 } // namespace
@@ -182,19 +169,10 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
 
     if (IGraphicsDevice *device = Engine::gGraphicsDevice)
     {
-        overlayPipeline_ = device->CreateShaderPipeline();
+        overlayPipeline_.reset(device->CreateShaderPipeline());
         overlayPipeline_->SetShader(EShaderStage::Vertex, LoadShader("shaders/overlay_vs.glsl", EShaderStage::Vertex));
         overlayPipeline_->SetShader(EShaderStage::Pixel, LoadShader("shaders/overlay_ps.glsl", EShaderStage::Pixel));
-        overlayVertices_ = device->CreateBuffer();
-        overlayVertices_->Allocate(sizeof(kOverlayCorners), EBufferFlags::DynamicStorage);
-        overlayVertices_->Upload(0, sizeof(kOverlayCorners), kOverlayCorners);
-        overlayIndices_ = device->CreateBuffer();
-        overlayIndices_->Allocate(sizeof(kOverlayIndices), EBufferFlags::DynamicStorage);
-        overlayIndices_->Upload(0, sizeof(kOverlayIndices), kOverlayIndices);
-        overlayInput_ = device->CreateVertexInput();
-        overlayInput_->AddAttribute({overlayVertices_, 2, EVertexType::Float32, false, 0, 8}, 0);
-        overlayInput_->SetIndexBuffer(overlayIndices_, 6);
-        overlayInput_->SetPrimitiveType(EPrimitiveType::Triangles);
+        overlayQuad_ = std::make_unique<Quad>(*device, -1.0f, 1.0f);
     }
 
     ShowReferences references;
@@ -340,20 +318,18 @@ void Presentation::DrawOverlays()
     if (device == nullptr || overlayPipeline_ == nullptr)
         return;
     IShader *pixel = overlayPipeline_->GetShader(EShaderStage::Pixel);
+    IShaderVariable *colour = shader_access::Variable(pixel, "uColor");
+    IShaderVariable *opacity = shader_access::Variable(pixel, "uOpacity");
     // The renderer leaves alpha blending on; a frame without a scene must have it too.
-    BlendState blend;
-    blend.enabled = true;
-    blend.source = EBlendFactor::SrcAlpha;
-    blend.destination = EBlendFactor::OneMinusSrcAlpha;
-    device->SetBlendState(blend);
-    device->SetShaderPipeline(overlayPipeline_);
+    device->SetBlendState(AlphaBlend());
+    device->SetShaderPipeline(overlayPipeline_.get());
     // Black first, then white, so white covers black where both are opaque.
-    SetVariable(pixel, "uColor", glm::vec3(0.0f, 0.0f, 0.0f));
-    SetVariable(pixel, "uOpacity", blackOpacity_);
-    device->DrawIndexed(overlayInput_, -1);
-    SetVariable(pixel, "uColor", glm::vec3(1.0f, 1.0f, 1.0f));
-    SetVariable(pixel, "uOpacity", whiteOpacity_);
-    device->DrawIndexed(overlayInput_, -1);
+    shader_access::SetIf(colour, glm::vec3(0.0f, 0.0f, 0.0f));
+    shader_access::SetIf(opacity, blackOpacity_);
+    device->DrawIndexed(overlayQuad_->Input(), -1);
+    shader_access::SetIf(colour, glm::vec3(1.0f, 1.0f, 1.0f));
+    shader_access::SetIf(opacity, whiteOpacity_);
+    device->DrawIndexed(overlayQuad_->Input(), -1);
     device->SetShaderPipeline(nullptr);
 }
 
@@ -361,14 +337,8 @@ void Presentation::ReleaseRenderer()
 {
     renderer_.reset();
     // Everything made by the platform plug-in goes before it is unloaded.
-    delete overlayInput_;
-    delete overlayIndices_;
-    delete overlayVertices_;
-    delete overlayPipeline_;
-    overlayInput_ = nullptr;
-    overlayIndices_ = nullptr;
-    overlayVertices_ = nullptr;
-    overlayPipeline_ = nullptr;
+    overlayQuad_.reset();
+    overlayPipeline_.reset();
     if (spriteLibrary_)
         spriteLibrary_->ReleaseTextures();
     loadingScreen_.reset();

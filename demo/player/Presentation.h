@@ -10,6 +10,7 @@
 #include <morv/Configuration.h>
 
 #include "FrameOverlay.h"
+#include "GpuHelpers.h"
 #include "scene/Camera.h"
 
 namespace morv
@@ -18,12 +19,6 @@ namespace audio
 {
 class IAudioStream;
 }
-namespace gpu
-{
-class IBuffer;
-class IShaderPipeline;
-class IVertexInput;
-} // namespace gpu
 } // namespace morv
 
 class LayeredSpriteRenderer;
@@ -121,10 +116,9 @@ private:
     float whiteOpacity_ = 0.0f;
     float blackOpacity_ = 0.0f;
 
-    morv::gpu::IShaderPipeline *overlayPipeline_ = nullptr;
-    morv::gpu::IBuffer *overlayVertices_ = nullptr;
-    morv::gpu::IBuffer *overlayIndices_ = nullptr;
-    morv::gpu::IVertexInput *overlayInput_ = nullptr;
+    // The black and white fades: the overlay shaders over the whole frame.
+    GpuPtr<morv::gpu::IShaderPipeline> overlayPipeline_;
+    std::unique_ptr<Quad> overlayQuad_;
 
     Scene *currentScene_ = nullptr;
     bool firstFrame_ = true;
