@@ -39,6 +39,8 @@
 #include "Presentation.h"
 #include "VideoEncoder.h"
 
+using namespace kelvane;
+
 namespace
 {
 

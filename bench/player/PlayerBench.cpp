@@ -45,6 +45,8 @@
 #include "NullDevice.h"
 #include "Presentation.h"
 
+using namespace kelvane;
+
 namespace
 {
 

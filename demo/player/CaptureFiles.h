@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+namespace kelvane
+{
+
 // Checks on the files a capture is about to write, made before anything
 // starts, so that a capture never replaces what the show reads nor, unless
 // asked to, a file that is already there.
@@ -29,3 +32,5 @@ bool CheckCaptureFile(const std::string &path, const CaptureFileRules &rules, st
 // when missing, and refused when it holds frames of an earlier capture
 // ("frame_*.png") unless overwrite, or lies among the show's files.
 bool PrepareCaptureDirectory(const std::string &path, const CaptureFileRules &rules, std::string &error);
+
+} // namespace kelvane

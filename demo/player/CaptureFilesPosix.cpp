@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -199,3 +202,5 @@ bool PrepareCaptureDirectory(const std::string &path, const CaptureFileRules &ru
     }
     return true;
 }
+
+} // namespace kelvane

@@ -4,6 +4,9 @@
 #include <climits>
 #include <cstdint>
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -109,3 +112,5 @@ bool CheckCaptureSize(CaptureCodec codec, int width, int height, std::string &er
             " capture is larger than ffmpeg takes (about 268 million pixels with margins, such as 16384x16000)";
     return false;
 }
+
+} // namespace kelvane

@@ -2,6 +2,9 @@
 
 #include <string>
 
+namespace kelvane
+{
+
 // What a capture writes, chosen by the output's name and the --codec option:
 // H.264 video (.mp4, .mkv, .mov), lossless FFV1 video (.mkv) or numbered PNG
 // frames in a directory (a path ending in "/").
@@ -36,3 +39,5 @@ bool ResolveCaptureFormat(const std::string &path, const std::string &codecName,
 // whose buffers would pass 2 GiB, and H.264 pads odd sizes to even ones);
 // false with a one-line reason.
 bool CheckCaptureSize(CaptureCodec codec, int width, int height, std::string &error);
+
+} // namespace kelvane

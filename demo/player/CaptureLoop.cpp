@@ -22,6 +22,9 @@
 
 using namespace morv;
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -157,3 +160,5 @@ int RunCapture(Presentation &presentation, const CapturePlan &plan)
     }
     return 0;
 }
+
+} // namespace kelvane

@@ -6,6 +6,9 @@
 
 #include "CaptureFormat.h"
 
+namespace kelvane
+{
+
 class Presentation;
 
 // One offline capture: frame n shows the music at n / fps seconds, so that a
@@ -33,3 +36,5 @@ struct CapturePlan
 // failed or was stopped early (the file then holds the frames so far, where
 // its format allows).
 int RunCapture(Presentation &presentation, const CapturePlan &plan);
+
+} // namespace kelvane

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -63,3 +66,5 @@ void CaptureProgress::Print(long done)
                  total_, share, rate, left, terminal_ ? "  " : "\n");
     std::fflush(out_);
 }
+
+} // namespace kelvane

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cstdio>
 
+namespace kelvane
+{
+
 // The capture's progress on standard error: frame, share done, frames a
 // second and time left. On a terminal one line is rewritten in place; in a
 // log (standard error not a terminal) a plain line is added every few
@@ -29,3 +32,5 @@ private:
     std::chrono::steady_clock::time_point lastPrinted_;
     long lastDone_ = -1;
 };
+
+} // namespace kelvane

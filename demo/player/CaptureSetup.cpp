@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdio>
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -173,3 +176,5 @@ int JoinCapture(const CaptureRequest &request, const CaptureFormat &format, cons
     Log(morv::Severity::Info) << "joined \"" << request.join << "\" into \"" << request.output << "\"";
     return 0;
 }
+
+} // namespace kelvane

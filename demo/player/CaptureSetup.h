@@ -5,6 +5,9 @@
 
 #include "CaptureLoop.h"
 
+namespace kelvane
+{
+
 // What was asked of a capture on the command line.
 struct CaptureRequest
 {
@@ -52,3 +55,5 @@ bool PlanCapture(const CaptureRequest &request, const CaptureFormat &format, dou
 // Joins the chunk videos listed in request.join into request.output with the
 // soundtrack; returns the process status.
 int JoinCapture(const CaptureRequest &request, const CaptureFormat &format, const std::string &soundtrack);
+
+} // namespace kelvane

@@ -1,5 +1,8 @@
 #include "ChangeBatch.h"
 
+namespace kelvane
+{
+
 ChangeBatch::ChangeBatch(double quietSeconds, double longestWaitSeconds)
     : quiet_(quietSeconds), longest_(longestWaitSeconds)
 {
@@ -31,3 +34,5 @@ std::vector<std::string> ChangeBatch::TakeDue(double now)
     open_.clear();
     return due;
 }
+
+} // namespace kelvane

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace kelvane
+{
+
 // Gathers the changes of a burst (an editor saving, a compile writing 30
 // files) so that they are reloaded once: a batch is due when no change has
 // come for the quiet time and no written file is still open, or after the
@@ -30,3 +33,5 @@ private:
     std::set<std::string> pending_;
     std::set<std::string> open_;
 };
+
+} // namespace kelvane

@@ -1,5 +1,8 @@
 #include "ClockStreams.h"
 
+namespace kelvane
+{
+
 void SilentClockStream::Play()
 {
     if (playing_)
@@ -30,3 +33,5 @@ void SilentClockStream::SetPosition(float seconds)
     position_ = seconds;
     clock_.Reset();
 }
+
+} // namespace kelvane

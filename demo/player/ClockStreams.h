@@ -3,6 +3,9 @@
 #include <morv/Audio.h>
 #include <morv/Clock.h>
 
+namespace kelvane
+{
+
 // Stands in for the music when there is none to play: a silent stream whose
 // position runs in real time from Play and which never ends by itself.
 class SilentClockStream : public morv::audio::IAudioStream
@@ -55,3 +58,5 @@ private:
     float position_ = 0.0f;
     bool playing_ = false;
 };
+
+} // namespace kelvane

@@ -7,6 +7,9 @@
 
 #include <getopt.h>
 
+namespace kelvane
+{
+
 #ifndef MORV_VERSION
 #define MORV_VERSION "0"
 #endif
@@ -364,3 +367,5 @@ std::string VersionText(const std::string &program)
 {
     return program + " (morv) " MORV_VERSION "\n";
 }
+
+} // namespace kelvane

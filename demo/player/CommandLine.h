@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+namespace kelvane
+{
+
 // What the viewer or a script asked for on the command line.
 struct PlayerOptions
 {
@@ -68,3 +71,5 @@ std::string UsageText(const std::string &program);
 
 // The version line for --version.
 std::string VersionText(const std::string &program);
+
+} // namespace kelvane

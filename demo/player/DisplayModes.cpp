@@ -2,6 +2,9 @@
 
 #include <cstddef>
 
+namespace kelvane
+{
+
 std::vector<Resolution> BuildResolutionList(const std::vector<DisplayMode> &modes, int bitsPerPixel)
 {
     constexpr size_t kMaxEntries = 4096;
@@ -28,3 +31,5 @@ int PreselectedResolution(const std::vector<Resolution> &list, Resolution wanted
             selected = static_cast<int>(i);
     return selected;
 }
+
+} // namespace kelvane

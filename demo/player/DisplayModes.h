@@ -2,6 +2,9 @@
 
 #include <vector>
 
+namespace kelvane
+{
+
 // A display mode as the window system enumerates it.
 struct DisplayMode
 {
@@ -26,3 +29,5 @@ std::vector<Resolution> BuildResolutionList(const std::vector<DisplayMode> &mode
 // The entry to preselect for the wanted resolution: the last equal entry,
 // or -1 when none is equal.
 int PreselectedResolution(const std::vector<Resolution> &list, Resolution wanted);
+
+} // namespace kelvane

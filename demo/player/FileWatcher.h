@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+namespace kelvane
+{
+
 // Tells which files below a directory changed, without blocking. The
 // operating system's piece lives in a file of its own (FileWatcherInotify.cpp).
 class FileWatcher
@@ -31,3 +34,5 @@ public:
     // when there is none.
     virtual std::vector<Change> Poll() = 0;
 };
+
+} // namespace kelvane

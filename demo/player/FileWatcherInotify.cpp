@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -151,3 +154,5 @@ std::unique_ptr<FileWatcher> FileWatcher::Create()
         return nullptr;
     return watcher;
 }
+
+} // namespace kelvane

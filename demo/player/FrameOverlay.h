@@ -2,6 +2,9 @@
 
 #include <string>
 
+namespace kelvane
+{
+
 // Where the presentation stands in the frame just drawn.
 struct FrameStatus
 {
@@ -24,3 +27,5 @@ public:
     virtual ~IFrameOverlay() = default;
     virtual void Draw(const FrameStatus &status) = 0;
 };
+
+} // namespace kelvane

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace kelvane
+{
+
 long FramesBefore(double time, int fps)
 {
     if (!(time > 0.0) || fps <= 0)
@@ -16,3 +19,5 @@ long FramesBefore(double time, int fps)
         ++frames;
     return frames;
 }
+
+} // namespace kelvane

@@ -1,5 +1,8 @@
 #pragma once
 
+namespace kelvane
+{
+
 // The music times of frames at a fixed frame rate. A capture's frame n lies at
 // FrameTime(from, n, fps); a pre-roll simulates the frames of a run from 0
 // that come before its target, so that a run started anywhere on that grid
@@ -15,3 +18,5 @@ inline float FrameTime(double from, long frame, int fps)
 // The number of frames of a run from 0 at fps whose time lies before the
 // time given (compared as the frames' own times, in single precision).
 long FramesBefore(double time, int fps);
+
+} // namespace kelvane

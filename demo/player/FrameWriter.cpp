@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace kelvane
+{
+
 FrameWriter::FrameWriter(size_t frameBytes, size_t buffers)
 {
     storage_.resize(std::max<size_t>(buffers, 2));
@@ -108,3 +111,5 @@ bool FrameWriter::WriteStill(const VideoEncoder::Settings &settings, const uint8
     const bool written = encoder.WriteFrame(pixels);
     return encoder.Close() && written;
 }
+
+} // namespace kelvane

@@ -11,6 +11,9 @@
 
 #include "VideoEncoder.h"
 
+namespace kelvane
+{
+
 // Hands captured frames to ffmpeg from a thread of its own, so that drawing
 // and reading back the next frame overlap with encoding this one. A small
 // pool of frame buffers bounds the memory: when ffmpeg is the slower stage,
@@ -61,3 +64,5 @@ private:
     bool failed_ = false;
     std::thread thread_;
 };
+
+} // namespace kelvane

@@ -6,6 +6,9 @@
 
 using namespace morv::gpu;
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -37,3 +40,5 @@ BuiltInPipeline::BuiltInPipeline(IGraphicsDevice &device, const char *vertexSour
     pipeline_->SetShader(EShaderStage::Vertex, vertexShader_.get());
     pipeline_->SetShader(EShaderStage::Pixel, pixelShader_.get());
 }
+
+} // namespace kelvane

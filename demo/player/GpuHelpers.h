@@ -4,6 +4,9 @@
 
 #include <morv/Gpu.h>
 
+namespace kelvane
+{
+
 // The player's GPU objects are created by the platform plug-in and deleted
 // through their interfaces. Members holding them are declared so that what
 // refers to another object goes first (a vertex input before its buffers, a
@@ -52,3 +55,5 @@ private:
     GpuPtr<morv::gpu::IShader> pixelShader_;
     GpuPtr<morv::gpu::IShaderPipeline> pipeline_;
 };
+
+} // namespace kelvane

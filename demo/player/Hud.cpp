@@ -16,6 +16,9 @@
 
 using namespace morv::gpu;
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -285,3 +288,5 @@ void Hud::Draw(const FrameStatus &status)
     device_->SetShaderPipeline(nullptr);
     device_->SetTexture(nullptr, 0);
 }
+
+} // namespace kelvane

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace kelvane
+{
+
 // What the overlay shows besides the frame's own status.
 struct HudState
 {
@@ -92,3 +95,5 @@ private:
     GpuPtr<morv::gpu::IBuffer> instanceBuffer_;
     std::unique_ptr<Quad> quad_;
 };
+
+} // namespace kelvane

@@ -1,5 +1,8 @@
 #include "HudFont.h"
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -115,3 +118,5 @@ bool HudFont::Ink(unsigned char character, int x, int y)
         character = '?';
     return kGlyphs[character - 32][y][x] == '#';
 }
+
+} // namespace kelvane

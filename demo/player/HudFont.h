@@ -1,5 +1,8 @@
 #pragma once
 
+namespace kelvane
+{
+
 // The overlay's bitmap font: printable ASCII in cells of 5 x 7 pixels.
 namespace HudFont
 {
@@ -14,3 +17,5 @@ constexpr unsigned char kSolid = 127;
 bool Ink(unsigned char character, int x, int y);
 
 } // namespace HudFont
+
+} // namespace kelvane

@@ -19,6 +19,9 @@
 #include <morv/Gpu.h>
 #include <morv/Pixmap.h>
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -363,3 +366,5 @@ std::unique_ptr<Presentation> LiveReload::Rebuild(const std::set<std::string> &c
     ++reloads_;
     return next;
 }
+
+} // namespace kelvane

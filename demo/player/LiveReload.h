@@ -18,6 +18,9 @@ class IAudioStream;
 }
 } // namespace morv
 
+namespace kelvane
+{
+
 class Presentation;
 struct TrackSource;
 
@@ -112,3 +115,5 @@ private:
     int reloads_ = 0;
     int refused_ = 0;
 };
+
+} // namespace kelvane

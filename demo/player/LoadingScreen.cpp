@@ -14,6 +14,9 @@
 using namespace morv;
 using namespace morv::gpu;
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -78,3 +81,5 @@ void LoadingScreen::Show()
     if (Engine::gWindow != nullptr)
         Engine::gWindow->Present();
 }
+
+} // namespace kelvane

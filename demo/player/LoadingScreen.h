@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace kelvane
+{
+
 // The still picture "loader.png" stretched over the window while the
 // presentation loads. Its shaders are built in, so it needs no shader file.
 class LoadingScreen
@@ -24,3 +27,5 @@ private:
     std::unique_ptr<Quad> quad_;
     std::unique_ptr<BuiltInPipeline> pipeline_;
 };
+
+} // namespace kelvane

@@ -19,6 +19,9 @@
 #include <iostream>
 #include <stdexcept>
 
+namespace kelvane
+{
+
 namespace fs = std::filesystem;
 
 namespace
@@ -360,3 +363,5 @@ int CreateNewShow(const std::string &directory)
               << "  work on it live:    " << directory << "/Kelvane -C " << directory << " --watch\n";
     return 0;
 }
+
+} // namespace kelvane

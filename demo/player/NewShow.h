@@ -4,6 +4,9 @@
 #include <utility>
 #include <vector>
 
+namespace kelvane
+{
+
 // Lays out a new show in a directory that does not exist yet or is empty: a
 // run directory that plays as it is, with a copy of this player, libmorv,
 // the plug-ins and the setup dialog; data/ with the shaders, one scene of a
@@ -16,3 +19,5 @@ int CreateNewShow(const std::string &directory);
 
 // The player's shaders, by their name under data/.
 const std::vector<std::pair<std::string, std::string>> &NewShowShaders();
+
+} // namespace kelvane

@@ -2,6 +2,9 @@
 
 #include <morv/Log.h>
 
+namespace kelvane
+{
+
 // The player's diagnostic lines, all under one component name:
 //   Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" is empty";
 // goes out as "Kelvane: soundtrack ... is empty" through the engine's log.
@@ -11,3 +14,5 @@ inline morv::LogLine Log(morv::Severity severity)
 {
     return morv::LogLine(severity, kLogComponent);
 }
+
+} // namespace kelvane

@@ -30,6 +30,9 @@
 using namespace morv;
 using namespace morv::gpu;
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -356,3 +359,5 @@ void Presentation::Release()
     assets_.Parse("", true);
     scenes_.Parse("", true);
 }
+
+} // namespace kelvane

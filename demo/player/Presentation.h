@@ -22,12 +22,16 @@ class IAudioStream;
 } // namespace morv
 
 class LayeredSpriteRenderer;
-class LoadingScreen;
 class Scene;
 class SpriteLibrary;
 class TextureShelf;
 class Timeline;
 class TriggerList;
+
+namespace kelvane
+{
+
+class LoadingScreen;
 struct TrackSource;
 
 // Everything the player shows: the loading picture, then the scenes chosen
@@ -137,3 +141,5 @@ private:
     const TrackSource *trackSource_ = nullptr;
     TextureShelf *textureShelf_ = nullptr;
 };
+
+} // namespace kelvane

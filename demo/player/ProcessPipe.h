@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+namespace kelvane
+{
+
 // A child process started from an argument list (no shell, so no argument is
 // ever interpreted as a command) whose standard input is written by us.
 class ProcessPipe
@@ -37,3 +40,5 @@ private:
     int input_;
     int pid_;
 };
+
+} // namespace kelvane

@@ -12,6 +12,9 @@
 
 extern char **environ;
 
+namespace kelvane
+{
+
 ProcessPipe::ProcessPipe() : input_(-1), pid_(-1) {}
 
 ProcessPipe::~ProcessPipe()
@@ -133,3 +136,5 @@ ProcessPipe::Status ProcessPipe::Finish()
         result.signal = WTERMSIG(status);
     return result;
 }
+
+} // namespace kelvane

@@ -2,6 +2,9 @@
 
 #include <string>
 
+namespace kelvane
+{
+
 // Where the running program's files are, to copy them into a new run directory.
 
 // The program's own file; empty when it cannot be found.
@@ -14,3 +17,5 @@ std::string LibraryPathOf(const void *address);
 // the program (beside it in a run directory, under the library directory
 // once installed), in the order to look.
 std::string InstalledModuleDirectory();
+
+} // namespace kelvane

@@ -3,6 +3,9 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+namespace kelvane
+{
+
 std::string ProgramPath()
 {
     char path[4096];
@@ -26,3 +29,5 @@ std::string InstalledModuleDirectory()
     return "";
 #endif
 }
+
+} // namespace kelvane

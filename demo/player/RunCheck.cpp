@@ -23,6 +23,9 @@
 
 using namespace morv;
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -234,3 +237,5 @@ int RunCheck(const PlayerOptions &options)
               << "\n";
     return findings == 0 ? 0 : 1;
 }
+
+} // namespace kelvane

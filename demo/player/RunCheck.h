@@ -2,6 +2,9 @@
 
 #include "CommandLine.h"
 
+namespace kelvane
+{
+
 // Kelvane --check: runs the player's own loading code over the run directory
 // without playing it and prints every finding (each line the loading code
 // writes: broken references, unreadable files, values of the wrong type,
@@ -10,3 +13,5 @@
 // one they are only looked for, with a note. Returns 0 when nothing was
 // found, 1 otherwise.
 int RunCheck(const PlayerOptions &options);
+
+} // namespace kelvane

@@ -31,6 +31,9 @@
 
 using namespace morv;
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -363,3 +366,5 @@ int RunDemo(const PlayerOptions &options)
     Shutdown(presentation, stream);
     return StopSignal() != 0 ? StopSignalExitStatus() : status;
 }
+
+} // namespace kelvane

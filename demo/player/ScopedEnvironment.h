@@ -2,6 +2,9 @@
 
 #include <string>
 
+namespace kelvane
+{
+
 // Sets an environment variable of this process while it lives (for a plug-in
 // that reads one), then removes it. Each system has its own file
 // (ScopedEnvironmentPosix.cpp).
@@ -16,3 +19,5 @@ public:
 private:
     std::string name_;
 };
+
+} // namespace kelvane

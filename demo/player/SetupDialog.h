@@ -1,5 +1,8 @@
 #pragma once
 
+namespace kelvane
+{
+
 // The viewer's choice in the setup dialog.
 struct VideoSettings
 {
@@ -26,3 +29,5 @@ SetupResult ShowSetupDialog(VideoSettings &settings);
 // says why.
 using SetupDialogEntry = int (*)(VideoSettings *settings);
 #define KELVANE_SETUP_DIALOG_SYMBOL "KelvaneShowSetupDialog"
+
+} // namespace kelvane

@@ -8,6 +8,9 @@
 
 #include <cstdio>
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -126,3 +129,5 @@ extern "C" __attribute__((visibility("default"))) int KelvaneShowSetupDialog(Vid
         gtk_main_iteration();
     return result;
 }
+
+} // namespace kelvane

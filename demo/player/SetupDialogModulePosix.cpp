@@ -8,6 +8,9 @@
 #include <string>
 #include <unistd.h>
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -54,3 +57,5 @@ SetupResult ShowSetupDialog(VideoSettings &settings)
     Log(morv::Severity::Error) << "no display for the setup dialog (use --width and --height, or --capture)";
     return SetupResult::Unavailable;
 }
+
+} // namespace kelvane

@@ -4,6 +4,9 @@
 #include <morv/Configuration.h>
 #include <morv/Engine.h>
 
+namespace kelvane
+{
+
 const std::vector<std::string> &PlayerShaderNames()
 {
     static const std::vector<std::string> names = {
@@ -39,3 +42,5 @@ std::set<std::string> ShowFileNames(const morv::Configuration &demo)
     }
     return names;
 }
+
+} // namespace kelvane

@@ -9,6 +9,9 @@ namespace morv
 class Configuration;
 }
 
+namespace kelvane
+{
+
 // The shader files the player draws with, named below ./data.
 const std::vector<std::string> &PlayerShaderNames();
 
@@ -16,3 +19,5 @@ const std::vector<std::string> &PlayerShaderNames();
 // description, the assets, scenes and triggers files, the shaders and the
 // sprite images that the assets file names (read through the engine's cache).
 std::set<std::string> ShowFileNames(const morv::Configuration &demo);
+
+} // namespace kelvane

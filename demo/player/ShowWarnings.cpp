@@ -14,6 +14,9 @@
 #include <set>
 #include <system_error>
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -176,3 +179,5 @@ int WarnAboutReferences(const ShowReferences &show)
         count += WarnAboutTriggers(show);
     return count;
 }
+
+} // namespace kelvane

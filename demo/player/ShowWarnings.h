@@ -6,6 +6,10 @@ class Scene;
 class SpriteLibrary;
 class Timeline;
 class TriggerList;
+
+namespace kelvane
+{
+
 struct TrackSource;
 
 // The parts of a built show that refer to one another by name.
@@ -29,3 +33,5 @@ struct ShowReferences
 // show), triggers with no scene to act on, triggers naming a missing entity
 // or sprite, and unknown trigger actions. Returns how many lines it wrote.
 int WarnAboutReferences(const ShowReferences &show);
+
+} // namespace kelvane

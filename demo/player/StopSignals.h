@@ -1,5 +1,8 @@
 #pragma once
 
+namespace kelvane
+{
+
 // Ctrl+C and kill (SIGINT, SIGTERM on a POSIX system) end a run the way the
 // window's close does: the handler only notes the signal, and the frame loops
 // look at it once a frame, so a capture still finishes its file. Each system
@@ -11,3 +14,5 @@ void CatchStopSignals();
 int StopSignal();
 // The exit status for a run that a signal stopped: 128 plus its number (130, 143).
 int StopSignalExitStatus();
+
+} // namespace kelvane

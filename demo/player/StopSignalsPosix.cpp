@@ -2,6 +2,9 @@
 
 #include <csignal>
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -34,3 +37,5 @@ int StopSignalExitStatus()
 {
     return 128 + s_stopSignal_;
 }
+
+} // namespace kelvane

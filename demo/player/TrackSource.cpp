@@ -9,6 +9,9 @@
 #include <cstring>
 #include <sys/stat.h>
 
+namespace kelvane
+{
+
 bool CompileTrackSource(const std::string &path, TrackSource &source, std::vector<std::string> &errors)
 {
     // A directory opens as a file on Linux and fails only on reading.
@@ -75,3 +78,5 @@ bool CompileTrackSourceLoudly(const std::string &path, TrackSource &source)
         Log(morv::Severity::Error) << error;
     return compiled;
 }
+
+} // namespace kelvane

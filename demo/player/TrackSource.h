@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+namespace kelvane
+{
+
 // Sync tracks compiled in the process from their text form, with the same
 // reader that synctrack compiles with, instead of read from track files.
 struct TrackSource
@@ -28,3 +31,5 @@ bool CompileTrackSource(const std::string &path, TrackSource &source, std::vecto
 
 // CompileTrackSource with each error on standard error ("Kelvane: FILE:LINE: ...").
 bool CompileTrackSourceLoudly(const std::string &path, TrackSource &source);
+
+} // namespace kelvane

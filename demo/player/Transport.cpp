@@ -6,6 +6,9 @@
 #include <morv/Audio.h>
 #include <morv/Platform.h>
 
+namespace kelvane
+{
+
 using morv::EKey;
 
 namespace
@@ -208,3 +211,5 @@ double Transport::Seconds(double beats) const
 {
     return beats * 60.0 / tempo_;
 }
+
+} // namespace kelvane

@@ -9,6 +9,9 @@ class IAudioStream;
 }
 } // namespace morv
 
+namespace kelvane
+{
+
 // How a live run moves through the music.
 struct TransportSettings
 {
@@ -99,3 +102,5 @@ private:
     // Position at the end of the previous update, to see the loop's end crossed.
     float lastPosition_ = 0.0f;
 };
+
+} // namespace kelvane

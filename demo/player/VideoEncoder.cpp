@@ -4,6 +4,9 @@
 
 #include <cstring>
 
+namespace kelvane
+{
+
 namespace
 {
 
@@ -173,3 +176,5 @@ bool VideoEncoder::Close()
     }
     return !writeFailed_;
 }
+
+} // namespace kelvane

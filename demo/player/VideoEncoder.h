@@ -7,6 +7,9 @@
 #include "CaptureFormat.h"
 #include "ProcessPipe.h"
 
+namespace kelvane
+{
+
 // Turns captured frames into a video file with the soundtrack muxed in, into
 // numbered PNG files, or into one PNG still, through ffmpeg.
 class VideoEncoder
@@ -52,3 +55,5 @@ private:
     bool open_ = false;
     bool writeFailed_ = false;
 };
+
+} // namespace kelvane

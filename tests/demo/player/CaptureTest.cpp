@@ -15,6 +15,8 @@
 #include <fstream>
 #include <unistd.h>
 
+using namespace kelvane;
+
 namespace fs = std::filesystem;
 
 TEST(CaptureFormat, ExtensionAndCodecMustFit)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace kelvane;
+
 TEST(DisplayModes, AdjacentDuplicatesAndOtherDepthsDropped)
 {
     const std::vector<DisplayMode> modes = {

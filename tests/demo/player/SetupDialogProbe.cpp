@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+using namespace kelvane;
+
 int main()
 {
     VideoSettings settings;

@@ -12,6 +12,8 @@
 #include <morv/Audio.h>
 #include <morv/Platform.h>
 
+using namespace kelvane;
+
 namespace
 {
 

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+using namespace kelvane;
+
 namespace fs = std::filesystem;
 
 namespace

@@ -21,6 +21,8 @@
 #include "HudFont.h"
 #include "TemporaryDirectory.h"
 
+using namespace kelvane;
+
 namespace
 {
 

@@ -27,6 +27,8 @@
 #include "LoadingScreen.h"
 #include "TemporaryDirectory.h"
 
+using namespace kelvane;
+
 namespace
 {
 
