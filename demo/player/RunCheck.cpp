@@ -11,8 +11,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <sstream>
-#include <streambuf>
+#include <string>
 #include <vector>
 
 #include <morv/Audio.h>
@@ -29,80 +28,39 @@ namespace kelvane
 namespace
 {
 
-// Passes everything to another buffer and counts the lines that pass.
-class LineCounter : public std::streambuf
+// Takes the log's lines while it lives, in place of the sink in use before:
+// written to a stream and counted, or (without one) held to be shown later.
+class LogCollector : public ILogSink
 {
 public:
-    explicit LineCounter(std::streambuf *target) : target_(target) {}
-    int Lines() const { return lines_ + (open_ ? 1 : 0); }
+    explicit LogCollector(std::ostream *out = nullptr) : out_(out), previous_(log::SetSink(this)) {}
+    ~LogCollector() override { log::SetSink(previous_); }
+    LogCollector(const LogCollector &) = delete;
+    LogCollector &operator=(const LogCollector &) = delete;
 
-protected:
-    int overflow(int c) override
+    void Write(Severity severity, const char *component, const std::string &text) override
     {
-        if (c == traits_type::eof())
-            return traits_type::not_eof(c);
-        Count(static_cast<char>(c));
-        return target_->sputc(static_cast<char>(c));
-    }
-    std::streamsize xsputn(const char *text, std::streamsize size) override
-    {
-        for (std::streamsize i = 0; i < size; ++i)
-            Count(text[i]);
-        return target_->sputn(text, size);
-    }
-    int sync() override { return target_->pubsync(); }
-
-private:
-    void Count(char c)
-    {
-        if (c == '\n')
-        {
-            lines_ += open_ ? 1 : 0;
-            open_ = false;
-        }
+        if (out_ != nullptr)
+            *out_ << log::Format(component, text) << '\n';
         else
-            open_ = true;
-    }
-
-    std::streambuf *target_;
-    int lines_ = 0;
-    bool open_ = false;
-};
-
-// The log's lines into a stream while it lives, counted; the sink in use
-// before comes back after.
-class LogToStream : public ILogSink
-{
-public:
-    explicit LogToStream(std::ostream &out) : out_(out), previous_(log::SetSink(this)) {}
-    ~LogToStream() override { log::SetSink(previous_); }
-    LogToStream(const LogToStream &) = delete;
-    LogToStream &operator=(const LogToStream &) = delete;
-
-    void Write(Severity, const char *component, const std::string &text) override
-    {
-        out_ << log::Format(component, text) << '\n';
+            held_.push_back({severity, component, text});
         ++lines_;
     }
     int Lines() const { return lines_; }
 
+    struct Line
+    {
+        Severity severity;
+        std::string component;
+        std::string text;
+    };
+    const std::vector<Line> &Held() const { return held_; }
+
 private:
-    std::ostream &out_;
+    std::ostream *out_;
     ILogSink *previous_;
     int lines_ = 0;
-};
-
-// Standard error into another buffer while it lives.
-class ErrorRedirect
-{
-public:
-    explicit ErrorRedirect(std::streambuf *target) : saved_(std::cerr.rdbuf(target)) {}
-    ~ErrorRedirect() { std::cerr.rdbuf(saved_); }
-    ErrorRedirect(const ErrorRedirect &) = delete;
-    ErrorRedirect &operator=(const ErrorRedirect &) = delete;
-
-private:
-    std::streambuf *saved_;
+    std::vector<Line> held_;
 };
 
 // The demo description, read as the player reads it; empty when unusable (said why).
@@ -157,26 +115,27 @@ int RunCheck(const PlayerOptions &options)
 
     // Without a display the platform's note that its window system cannot
     // start is expected, and not a finding.
-    std::ostringstream startup;
+    std::vector<LogCollector::Line> startup;
     {
-        ErrorRedirect quiet(startup.rdbuf());
-        LogToStream quietLog(startup);
+        LogCollector quiet;
         Engine::Initialize("gl44-glfw");
+        startup = quiet.Held();
     }
     if (Engine::gPlatform == nullptr || Engine::gFilesystem == nullptr)
     {
-        std::cerr << startup.str();
+        for (const LogCollector::Line &line : startup)
+            log::Write(line.severity, line.component.c_str(), line.text);
         Log(morv::Severity::Error) << "cannot check: the platform plug-in did not start";
         Engine::Terminate();
         return 1;
     }
     if (windowed)
     {
-        ErrorRedirect quiet(startup.rdbuf());
-        LogToStream quietLog(startup);
+        LogCollector quiet;
         // Shaders are compiled in a window that never shows.
         ScopedEnvironment hidden("MORV_HIDDEN_WINDOW", "1");
         Engine::CreateContext(64, 64, false);
+        startup.insert(startup.end(), quiet.Held().begin(), quiet.Held().end());
     }
 
     std::cout << "Kelvane --check: checking the run directory";
@@ -187,20 +146,17 @@ int RunCheck(const PlayerOptions &options)
     // file of the show; it matters only when there is no device to compile on.
     if (windowed && Engine::gGraphicsDevice == nullptr)
     {
-        std::istringstream lines(startup.str());
-        for (std::string line; std::getline(lines, line);)
-            std::cout << "note: " << line << "\n";
+        for (const LogCollector::Line &line : startup)
+            std::cout << "note: " << log::Format(line.component.c_str(), line.text) << "\n";
     }
     if (Engine::gGraphicsDevice == nullptr)
         std::cout << "note: " << (windowed ? "no OpenGL device could be opened" : "no display")
                   << "; shaders are looked for but not compiled\n";
     std::cout.flush();
 
-    LineCounter counter(std::cout.rdbuf());
     int findings = 0;
     {
-        ErrorRedirect redirect(&counter);
-        LogToStream findingsLog(std::cout);
+        LogCollector findingsLog(&std::cout);
         const Configuration demo = ReadDemo();
         if (demo.Count("") > 0)
         {
@@ -221,14 +177,13 @@ int RunCheck(const PlayerOptions &options)
                 presentation.UseTrackSource(&source);
             presentation.Build(demo, &clock);
             presentation.ReleaseRenderer();
-            std::cerr.flush();
-            findings = counter.Lines() + findingsLog.Lines();
+            findings = findingsLog.Lines();
             Engine::Terminate();
             presentation.Release();
         }
         else
         {
-            findings = counter.Lines() + findingsLog.Lines();
+            findings = findingsLog.Lines();
             Engine::Terminate();
         }
     }
