@@ -125,8 +125,11 @@ for name, extra in (("sample", []), ("sample tracks text", ["--tracks", "data/ke
 
 # Shaders are compiled in a window that exists but never shows.
 if os.environ.get("DISPLAY") and (not only or "hidden window" in only):
+    # --all: the window must meet every condition (xdotool's default is any, which would take
+    # another program's "Morv Engine" window on the same display for the checker's).
     def windows(pid, *flags):
-        return subprocess.run(["xdotool", "search", "--pid", str(pid)] + list(flags) + ["--name", "^Morv Engine$"],
+        return subprocess.run(["xdotool", "search", "--all", "--pid", str(pid)] + list(flags) +
+                              ["--name", "^Morv Engine$"],
                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
     checker = subprocess.Popen([os.path.join(stage, "Kelvane"), "--check"], cwd=stage, stdout=subprocess.PIPE,
                                stderr=subprocess.PIPE, text=True)
