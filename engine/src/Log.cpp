@@ -12,8 +12,7 @@ namespace
 {
 
 // Writes through std::cerr, as the lines did before there was a log, so that
-// code that redirects std::cerr's buffer (the player's --check counts its
-// findings that way) still sees every line.
+// code that redirects std::cerr's buffer still sees every line.
 class StandardErrorSink : public ILogSink
 {
 public:
