@@ -46,13 +46,13 @@ GLbitfield AccessBits(gpu::EMapFlags access)
 
 Buffer::Buffer()
 {
-    glCreateBuffers(1, &name);
+    glCreateBuffers(1, &name_);
 }
 
 Buffer::~Buffer()
 {
     if (ContextIsCurrent())
-        glDeleteBuffers(1, &name);
+        glDeleteBuffers(1, &name_);
 }
 
 bool Buffer::ReservedQuery()
@@ -62,29 +62,29 @@ bool Buffer::ReservedQuery()
 
 void Buffer::Allocate(int size, gpu::EBufferFlags flags)
 {
-    glNamedBufferStorage(name, size, nullptr, StorageFlags(flags));
+    glNamedBufferStorage(name_, size, nullptr, StorageFlags(flags));
 }
 
 void Buffer::Upload(int offset, int size, const void *data)
 {
-    glNamedBufferSubData(name, offset, size, data);
+    glNamedBufferSubData(name_, offset, size, data);
 }
 
 void Buffer::Download(int offset, int size, void *destination)
 {
-    glGetNamedBufferSubData(name, offset, size, destination);
+    glGetNamedBufferSubData(name_, offset, size, destination);
 }
 
 void *Buffer::Map(int offset, int length, gpu::EMapFlags access)
 {
-    mapped = glMapNamedBufferRange(name, offset, length, AccessBits(access));
-    return mapped;
+    mapped_ = glMapNamedBufferRange(name_, offset, length, AccessBits(access));
+    return mapped_;
 }
 
 void Buffer::Unmap()
 {
-    glUnmapNamedBuffer(name);
-    mapped = nullptr;
+    glUnmapNamedBuffer(name_);
+    mapped_ = nullptr;
 }
 
 } // namespace gl44

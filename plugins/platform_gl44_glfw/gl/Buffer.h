@@ -21,11 +21,11 @@ public:
     void *Map(int offset, int length, gpu::EMapFlags access) override;
     void Unmap() override;
 
-    unsigned Name() const { return name; }
+    unsigned Name() const { return name_; }
 
 private:
-    unsigned name = 0;
-    void *mapped = nullptr;
+    unsigned name_ = 0;
+    void *mapped_ = nullptr;
 };
 
 } // namespace gl44

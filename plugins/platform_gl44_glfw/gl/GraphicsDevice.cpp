@@ -93,12 +93,12 @@ bool GraphicsDevice::Initialize()
     }
 
     // OpenGL's own initial state, so shadow and context agree without a call.
-    blendEnabled = false;
-    blendSource = gpu::EBlendFactor::One;
-    blendDestination = gpu::EBlendFactor::Zero;
-    depthTestEnabled = false;
-    depthWriteEnabled = true;
-    depthFunction = gpu::ECompareFunction::Less;
+    blendEnabled_ = false;
+    blendSource_ = gpu::EBlendFactor::One;
+    blendDestination_ = gpu::EBlendFactor::Zero;
+    depthTestEnabled_ = false;
+    depthWriteEnabled_ = true;
+    depthFunction_ = gpu::ECompareFunction::Less;
     return loaded;
 }
 
@@ -146,41 +146,41 @@ void GraphicsDevice::ReservedAction() {}
 
 void GraphicsDevice::SetBlendState(const gpu::BlendState &state)
 {
-    if (state.enabled != blendEnabled)
+    if (state.enabled != blendEnabled_)
     {
         if (state.enabled)
             glEnable(GL_BLEND);
         else
             glDisable(GL_BLEND);
-        blendEnabled = state.enabled;
+        blendEnabled_ = state.enabled;
     }
-    if (state.source != blendSource || state.destination != blendDestination)
+    if (state.source != blendSource_ || state.destination != blendDestination_)
     {
         glBlendFunc(BlendFactor(state.source), BlendFactor(state.destination));
-        blendSource = state.source;
-        blendDestination = state.destination;
+        blendSource_ = state.source;
+        blendDestination_ = state.destination;
     }
 }
 
 void GraphicsDevice::SetDepthState(const gpu::DepthState &state)
 {
-    if (state.testEnabled != depthTestEnabled)
+    if (state.testEnabled != depthTestEnabled_)
     {
         if (state.testEnabled)
             glEnable(GL_DEPTH_TEST);
         else
             glDisable(GL_DEPTH_TEST);
-        depthTestEnabled = state.testEnabled;
+        depthTestEnabled_ = state.testEnabled;
     }
-    if (state.writeEnabled != depthWriteEnabled)
+    if (state.writeEnabled != depthWriteEnabled_)
     {
         glDepthMask(state.writeEnabled ? GL_TRUE : GL_FALSE);
-        depthWriteEnabled = state.writeEnabled;
+        depthWriteEnabled_ = state.writeEnabled;
     }
-    if (state.function != depthFunction)
+    if (state.function != depthFunction_)
     {
         glDepthFunc(CompareFunction(state.function));
-        depthFunction = state.function;
+        depthFunction_ = state.function;
     }
 }
 

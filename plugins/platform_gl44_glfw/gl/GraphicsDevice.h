@@ -43,12 +43,12 @@ public:
     unsigned MaxTextureSize() override;
 
 private:
-    bool blendEnabled = false;
-    gpu::EBlendFactor blendSource = gpu::EBlendFactor::Zero;
-    gpu::EBlendFactor blendDestination = gpu::EBlendFactor::Zero;
-    bool depthTestEnabled = false;
-    bool depthWriteEnabled = false;
-    gpu::ECompareFunction depthFunction = gpu::ECompareFunction::Never;
+    bool blendEnabled_ = false;
+    gpu::EBlendFactor blendSource_ = gpu::EBlendFactor::Zero;
+    gpu::EBlendFactor blendDestination_ = gpu::EBlendFactor::Zero;
+    bool depthTestEnabled_ = false;
+    bool depthWriteEnabled_ = false;
+    gpu::ECompareFunction depthFunction_ = gpu::ECompareFunction::Never;
     // A core context draws only with some vertex array bound: draws without a
     // vertex input bind this empty one.
     unsigned emptyVertexArray_ = 0;

@@ -22,13 +22,13 @@ GLenum AttachmentPoint(unsigned index)
 
 RenderTarget::RenderTarget()
 {
-    glCreateFramebuffers(1, &framebuffer);
+    glCreateFramebuffers(1, &framebuffer_);
 }
 
 RenderTarget::~RenderTarget()
 {
     if (ContextIsCurrent())
-        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteFramebuffers(1, &framebuffer_);
 }
 
 void RenderTarget::Attach(unsigned index, gpu::ITextureImage *image)
@@ -36,33 +36,33 @@ void RenderTarget::Attach(unsigned index, gpu::ITextureImage *image)
     // The device enables one draw buffer per colour attachment, at most eight.
     if (index > kLastAttachment || !image)
         return;
-    if (colours.count(index))
+    if (colours_.count(index))
         Detach(index);
     if (index == gpu::kDepthAttachment)
-        depth = image;
+        depth_ = image;
     else
-        colours[index] = image;
+        colours_[index] = image;
     auto *textureImage = static_cast<TextureImage *>(image);
-    glNamedFramebufferTexture(framebuffer, AttachmentPoint(index), textureImage->TextureName(), textureImage->Level());
+    glNamedFramebufferTexture(framebuffer_, AttachmentPoint(index), textureImage->TextureName(), textureImage->Level());
 }
 
 void RenderTarget::Detach(unsigned index)
 {
     if (index > kLastAttachment)
         return;
-    glNamedFramebufferTexture(framebuffer, AttachmentPoint(index), 0, 0);
+    glNamedFramebufferTexture(framebuffer_, AttachmentPoint(index), 0, 0);
     if (index == gpu::kDepthAttachment)
-        depth = nullptr;
+        depth_ = nullptr;
     else
-        colours.erase(index);
+        colours_.erase(index);
 }
 
 gpu::ITextureImage *RenderTarget::GetAttachment(unsigned index)
 {
     if (index == gpu::kDepthAttachment)
-        return depth;
-    auto found = colours.find(index);
-    return found == colours.end() ? nullptr : found->second;
+        return depth_;
+    auto found = colours_.find(index);
+    return found == colours_.end() ? nullptr : found->second;
 }
 
 } // namespace gl44

@@ -22,14 +22,14 @@ public:
     void Detach(unsigned index) override;
     gpu::ITextureImage *GetAttachment(unsigned index) override;
 
-    unsigned Framebuffer() const { return framebuffer; }
+    unsigned Framebuffer() const { return framebuffer_; }
     // How many colour attachments the target holds.
-    unsigned ColorCount() const { return unsigned(colours.size()); }
+    unsigned ColorCount() const { return unsigned(colours_.size()); }
 
 private:
-    unsigned framebuffer = 0;
-    gpu::ITextureImage *depth = nullptr;
-    std::unordered_map<unsigned, gpu::ITextureImage *> colours;
+    unsigned framebuffer_ = 0;
+    gpu::ITextureImage *depth_ = nullptr;
+    std::unordered_map<unsigned, gpu::ITextureImage *> colours_;
 };
 
 } // namespace gl44

@@ -35,17 +35,17 @@ GLenum StageType(gpu::EShaderType type)
 
 } // namespace
 
-Shader::Shader() : program(kNoProgram) {}
+Shader::Shader() : program_(kNoProgram) {}
 
 Shader::~Shader()
 {
-    if (program != kNoProgram && ContextIsCurrent())
-        glDeleteProgram(program);
+    if (program_ != kNoProgram && ContextIsCurrent())
+        glDeleteProgram(program_);
 }
 
 gpu::EShaderType Shader::GetType()
 {
-    return type;
+    return type_;
 }
 
 void Shader::Compile(gpu::EShaderType stage, const std::string &source)
@@ -58,42 +58,42 @@ void Shader::Compile(gpu::EShaderType stage, const std::string &source)
             << " (expected 1 to 6, vertex to compute); the shader is unchanged";
         return;
     }
-    if (program != kNoProgram)
-        glDeleteProgram(program);
+    if (program_ != kNoProgram)
+        glDeleteProgram(program_);
 
     const char *text = source.c_str();
-    program = glCreateShaderProgramv(glType, 1, &text);
-    type = stage;
+    program_ = glCreateShaderProgramv(glType, 1, &text);
+    type_ = stage;
 
     GLint linked = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    compiled = linked != 0;
+    glGetProgramiv(program_, GL_LINK_STATUS, &linked);
+    compiled_ = linked != 0;
     if (!linked)
     {
         std::vector<char> log(65536, '\0');
-        glGetProgramInfoLog(program, 65535, nullptr, log.data());
+        glGetProgramInfoLog(program_, 65535, nullptr, log.data());
         std::cout << log.data() << std::endl;
     }
 
     // A deleted program's name may be reused by another shader: variables move
     // to the new program rather than keep addressing the old name.
-    for (auto &entry : variables)
-        entry.second->Rebind(program, glGetUniformLocation(program, entry.first.c_str()));
+    for (auto &entry : variables_)
+        entry.second->Rebind(program_, glGetUniformLocation(program_, entry.first.c_str()));
 }
 
 bool Shader::IsCompiled()
 {
-    return compiled;
+    return compiled_;
 }
 
 gpu::IShaderVariable *Shader::GetVariable(const std::string &name)
 {
-    auto found = variables.find(name);
-    if (found != variables.end())
+    auto found = variables_.find(name);
+    if (found != variables_.end())
         return found->second.get();
-    GLint location = glGetUniformLocation(program, name.c_str());
-    auto &variable = variables[name];
-    variable = std::make_unique<ShaderUniform>(program, location);
+    GLint location = glGetUniformLocation(program_, name.c_str());
+    auto &variable = variables_[name];
+    variable = std::make_unique<ShaderUniform>(program_, location);
     return variable.get();
 }
 

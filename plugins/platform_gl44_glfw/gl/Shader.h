@@ -30,13 +30,13 @@ public:
     gpu::IShaderVariable *GetVariable(const std::string &name) override;
     bool IsCompiled() override;
 
-    unsigned Program() const { return program; }
+    unsigned Program() const { return program_; }
 
 private:
-    unsigned program;
-    gpu::EShaderType type = gpu::EShaderType::None;
-    bool compiled = false;
-    std::unordered_map<std::string, std::unique_ptr<ShaderUniform>> variables;
+    unsigned program_;
+    gpu::EShaderType type_ = gpu::EShaderType::None;
+    bool compiled_ = false;
+    std::unordered_map<std::string, std::unique_ptr<ShaderUniform>> variables_;
 };
 
 } // namespace gl44

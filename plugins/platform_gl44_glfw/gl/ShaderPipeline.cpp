@@ -29,26 +29,26 @@ GLbitfield StageBit(gpu::EShaderStage stage)
 
 ShaderPipeline::ShaderPipeline()
 {
-    glCreateProgramPipelines(1, &pipeline);
+    glCreateProgramPipelines(1, &pipeline_);
 }
 
 ShaderPipeline::~ShaderPipeline()
 {
     if (ContextIsCurrent())
-        glDeleteProgramPipelines(1, &pipeline);
+        glDeleteProgramPipelines(1, &pipeline_);
 }
 
 void ShaderPipeline::SetShader(gpu::EShaderStage stage, gpu::IShader *shader)
 {
-    shaders[stage] = shader;
+    shaders_[stage] = shader;
     if (shader)
-        glUseProgramStages(pipeline, StageBit(stage), static_cast<Shader *>(shader)->Program());
+        glUseProgramStages(pipeline_, StageBit(stage), static_cast<Shader *>(shader)->Program());
 }
 
 gpu::IShader *ShaderPipeline::GetShader(gpu::EShaderStage stage)
 {
-    auto found = shaders.find(stage);
-    return found == shaders.end() ? nullptr : found->second;
+    auto found = shaders_.find(stage);
+    return found == shaders_.end() ? nullptr : found->second;
 }
 
 } // namespace gl44

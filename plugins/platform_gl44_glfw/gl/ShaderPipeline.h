@@ -21,11 +21,11 @@ public:
     void SetShader(gpu::EShaderStage stage, gpu::IShader *shader) override;
     gpu::IShader *GetShader(gpu::EShaderStage stage) override;
 
-    unsigned Name() const { return pipeline; }
+    unsigned Name() const { return pipeline_; }
 
 private:
-    unsigned pipeline = 0;
-    std::unordered_map<gpu::EShaderStage, gpu::IShader *> shaders;
+    unsigned pipeline_ = 0;
+    std::unordered_map<gpu::EShaderStage, gpu::IShader *> shaders_;
 };
 
 } // namespace gl44

@@ -9,52 +9,52 @@ namespace morv
 namespace gl44
 {
 
-ShaderUniform::ShaderUniform(unsigned program, int location) : program(program), location(location) {}
+ShaderUniform::ShaderUniform(unsigned program, int location) : program_(program), location_(location) {}
 
 void ShaderUniform::Rebind(unsigned newProgram, int newLocation)
 {
-    program = newProgram;
-    location = newLocation;
+    program_ = newProgram;
+    location_ = newLocation;
 }
 
 void ShaderUniform::Assign(const glm::mat4 &value)
 {
-    glProgramUniformMatrix4fv(program, location, 1, GL_FALSE, glm::value_ptr(value));
+    glProgramUniformMatrix4fv(program_, location_, 1, GL_FALSE, glm::value_ptr(value));
 }
 
 void ShaderUniform::Assign(const glm::vec4 &value)
 {
-    glProgramUniform4fv(program, location, 1, glm::value_ptr(value));
+    glProgramUniform4fv(program_, location_, 1, glm::value_ptr(value));
 }
 
 void ShaderUniform::Assign(const glm::vec3 &value)
 {
-    glProgramUniform3fv(program, location, 1, glm::value_ptr(value));
+    glProgramUniform3fv(program_, location_, 1, glm::value_ptr(value));
 }
 
 void ShaderUniform::Assign(const glm::vec2 &value)
 {
-    glProgramUniform2fv(program, location, 1, glm::value_ptr(value));
+    glProgramUniform2fv(program_, location_, 1, glm::value_ptr(value));
 }
 
 void ShaderUniform::Assign(float value)
 {
-    glProgramUniform1f(program, location, value);
+    glProgramUniform1f(program_, location_, value);
 }
 
 void ShaderUniform::Assign(unsigned value)
 {
-    glProgramUniform1ui(program, location, value);
+    glProgramUniform1ui(program_, location_, value);
 }
 
 void ShaderUniform::Assign(int value)
 {
-    glProgramUniform1i(program, location, value);
+    glProgramUniform1i(program_, location_, value);
 }
 
 void ShaderUniform::Assign(bool value)
 {
-    glProgramUniform1i(program, location, value ? 1 : 0);
+    glProgramUniform1i(program_, location_, value ? 1 : 0);
 }
 
 void ShaderUniform::Set(const glm::mat4 &value)

@@ -35,8 +35,8 @@ public:
     void Rebind(unsigned newProgram, int newLocation);
 
 private:
-    unsigned program;
-    int location;
+    unsigned program_;
+    int location_;
 };
 
 } // namespace gl44

@@ -45,7 +45,7 @@ GLint WrapMode(gpu::ETextureWrap wrap)
 
 } // namespace
 
-Texture::Texture() : name(kNoTexture) {}
+Texture::Texture() : name_(kNoTexture) {}
 
 Texture::~Texture()
 {
@@ -54,21 +54,21 @@ Texture::~Texture()
 
 void Texture::Release()
 {
-    if (name != kNoTexture && ContextIsCurrent())
-        glDeleteTextures(1, &name);
-    name = kNoTexture;
-    images.clear();
+    if (name_ != kNoTexture && ContextIsCurrent())
+        glDeleteTextures(1, &name_);
+    name_ = kNoTexture;
+    images_.clear();
 }
 
 gpu::ETextureType Texture::GetType()
 {
-    return type;
+    return type_;
 }
 
 void Texture::Allocate(const gpu::TextureDesc &desc)
 {
     Release();
-    mipmapped = desc.levels > 1;
+    mipmapped_ = desc.levels > 1;
     GLenum format = InternalFormat(desc.format);
     GLsizei levels = GLsizei(desc.levels);
 
@@ -76,34 +76,34 @@ void Texture::Allocate(const gpu::TextureDesc &desc)
     switch (int(desc.type))
     {
     case int(gpu::ETextureType::Texture1D):
-        glCreateTextures(GL_TEXTURE_1D, 1, &name);
-        glTextureStorage1D(name, levels, format, GLsizei(desc.width));
+        glCreateTextures(GL_TEXTURE_1D, 1, &name_);
+        glTextureStorage1D(name_, levels, format, GLsizei(desc.width));
         imageType = gpu::ETextureImageType::Image1D;
         break;
     case int(gpu::ETextureType::Texture2D):
-        glCreateTextures(GL_TEXTURE_2D, 1, &name);
-        glTextureStorage2D(name, levels, format, GLsizei(desc.width), GLsizei(desc.height));
+        glCreateTextures(GL_TEXTURE_2D, 1, &name_);
+        glTextureStorage2D(name_, levels, format, GLsizei(desc.width), GLsizei(desc.height));
         imageType = gpu::ETextureImageType::Image2D;
         break;
     case int(gpu::ETextureType::Texture3D):
-        glCreateTextures(GL_TEXTURE_3D, 1, &name);
-        glTextureStorage3D(name, levels, format, GLsizei(desc.width), GLsizei(desc.height), GLsizei(desc.depth));
+        glCreateTextures(GL_TEXTURE_3D, 1, &name_);
+        glTextureStorage3D(name_, levels, format, GLsizei(desc.width), GLsizei(desc.height), GLsizei(desc.depth));
         imageType = gpu::ETextureImageType::Image3D;
         break;
     case int(gpu::ETextureType::TextureCube):
-        glCreateTextures(GL_TEXTURE_CUBE_MAP, 1, &name);
-        glTextureStorage2D(name, levels, format, GLsizei(desc.width), GLsizei(desc.height));
+        glCreateTextures(GL_TEXTURE_CUBE_MAP, 1, &name_);
+        glTextureStorage2D(name_, levels, format, GLsizei(desc.width), GLsizei(desc.height));
         imageType = gpu::ETextureImageType::CubeFace;
         break;
     default:
         // None and the values 2 and 4 allocate nothing.
-        type = desc.type;
+        type_ = desc.type;
         return;
     }
 
     for (unsigned level = 0; level < desc.levels; ++level)
-        images[level] = std::make_unique<TextureImage>(imageType, name, int(level), 0);
-    type = desc.type;
+        images_[level] = std::make_unique<TextureImage>(imageType, name_, int(level), 0);
+    type_ = desc.type;
 }
 
 gpu::ITextureImage *Texture::GetImage(unsigned level, unsigned layer)
@@ -112,32 +112,32 @@ gpu::ITextureImage *Texture::GetImage(unsigned level, unsigned layer)
     // levels of 256 and more would collide with them.
     if (layer != 0 || level >= 256)
         return nullptr;
-    auto found = images.find(layer * 256 + level);
-    return found == images.end() ? nullptr : found->second.get();
+    auto found = images_.find(layer * 256 + level);
+    return found == images_.end() ? nullptr : found->second.get();
 }
 
 void Texture::SetFilter(gpu::ETextureFilter minification, gpu::ETextureFilter magnification, int)
 {
     if (magnification == gpu::ETextureFilter::Nearest)
-        glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTextureParameteri(name_, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     else if (magnification == gpu::ETextureFilter::Linear)
-        glTextureParameteri(name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTextureParameteri(name_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
 
     bool linearBetweenLevels = magnification == gpu::ETextureFilter::Linear;
     GLint filter = 0;
     if (minification == gpu::ETextureFilter::Nearest)
-        filter = !mipmapped ? GL_NEAREST : linearBetweenLevels ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
+        filter = !mipmapped_ ? GL_NEAREST : linearBetweenLevels ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST;
     else if (minification == gpu::ETextureFilter::Linear)
-        filter = !mipmapped ? GL_LINEAR : linearBetweenLevels ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
+        filter = !mipmapped_ ? GL_LINEAR : linearBetweenLevels ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST;
     if (filter)
-        glTextureParameteri(name, GL_TEXTURE_MIN_FILTER, filter);
+        glTextureParameteri(name_, GL_TEXTURE_MIN_FILTER, filter);
 }
 
 void Texture::SetWrapOf(unsigned coordinate, gpu::ETextureWrap wrap)
 {
     GLint mode = WrapMode(wrap);
     if (mode)
-        glTextureParameteri(name, coordinate, mode);
+        glTextureParameteri(name_, coordinate, mode);
 }
 
 void Texture::SetWrap(gpu::ETextureWrap s, gpu::ETextureWrap t, gpu::ETextureWrap r)
@@ -159,7 +159,7 @@ void Texture::SetWrap(gpu::ETextureWrap s)
 
 void Texture::GenerateMipmaps()
 {
-    glGenerateTextureMipmap(name);
+    glGenerateTextureMipmap(name_);
 }
 
 } // namespace gl44

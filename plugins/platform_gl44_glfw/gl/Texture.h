@@ -32,17 +32,17 @@ public:
     void GenerateMipmaps() override;
 
     // The OpenGL name; all bits set before Allocate.
-    unsigned Name() const { return name; }
+    unsigned Name() const { return name_; }
 
 private:
     void Release();
     void SetWrapOf(unsigned coordinate, gpu::ETextureWrap wrap);
 
-    unsigned name;
-    gpu::ETextureType type = gpu::ETextureType::None;
+    unsigned name_;
+    gpu::ETextureType type_ = gpu::ETextureType::None;
     // Key: layer * 256 + level.
-    std::unordered_map<unsigned, std::unique_ptr<TextureImage>> images;
-    bool mipmapped = false;
+    std::unordered_map<unsigned, std::unique_ptr<TextureImage>> images_;
+    bool mipmapped_ = false;
 };
 
 } // namespace gl44

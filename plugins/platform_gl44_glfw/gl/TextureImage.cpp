@@ -37,33 +37,33 @@ PixelTransfer Transfer(gpu::ETextureFormat format)
 } // namespace
 
 TextureImage::TextureImage(gpu::ETextureImageType type, unsigned texture, int level, int face)
-    : type(type), texture(texture), level(level), face(face)
+    : type_(type), texture_(texture), level_(level), face_(face)
 {
 }
 
 gpu::ETextureImageType TextureImage::GetType()
 {
-    return type;
+    return type_;
 }
 
 void TextureImage::Upload(const gpu::ImageRegion &region, const void *texels)
 {
     PixelTransfer transfer = Transfer(region.format);
-    switch (type)
+    switch (type_)
     {
     case gpu::ETextureImageType::Image1D:
-        glTextureSubImage1D(texture, level, region.x, GLsizei(region.width), transfer.format, transfer.type, texels);
+        glTextureSubImage1D(texture_, level_, region.x, GLsizei(region.width), transfer.format, transfer.type, texels);
         break;
     case gpu::ETextureImageType::Image2D:
-        glTextureSubImage2D(texture, level, region.x, region.y, GLsizei(region.width), GLsizei(region.height),
+        glTextureSubImage2D(texture_, level_, region.x, region.y, GLsizei(region.width), GLsizei(region.height),
                             transfer.format, transfer.type, texels);
         break;
     case gpu::ETextureImageType::Image3D:
-        glTextureSubImage3D(texture, level, region.x, region.y, region.z, GLsizei(region.width),
+        glTextureSubImage3D(texture_, level_, region.x, region.y, region.z, GLsizei(region.width),
                             GLsizei(region.height), GLsizei(region.depth), transfer.format, transfer.type, texels);
         break;
     case gpu::ETextureImageType::CubeFace:
-        glTextureSubImage3D(texture, level, region.x, region.y, face, GLsizei(region.width), GLsizei(region.height), 1,
+        glTextureSubImage3D(texture_, level_, region.x, region.y, face_, GLsizei(region.width), GLsizei(region.height), 1,
                             transfer.format, transfer.type, texels);
         break;
     }
@@ -72,7 +72,7 @@ void TextureImage::Upload(const gpu::ImageRegion &region, const void *texels)
 void TextureImage::Download(const gpu::ImageRegion &region, int size, void *destination)
 {
     PixelTransfer transfer = Transfer(region.format);
-    glGetTextureImage(texture, level, transfer.format, transfer.type, size, destination);
+    glGetTextureImage(texture_, level_, transfer.format, transfer.type, size, destination);
 }
 
 } // namespace gl44

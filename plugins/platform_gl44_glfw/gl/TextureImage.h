@@ -18,14 +18,14 @@ public:
     // Reads the whole level (every face of a cube level) in the region's format.
     void Download(const gpu::ImageRegion &region, int size, void *destination) override;
 
-    unsigned TextureName() const { return texture; }
-    int Level() const { return level; }
+    unsigned TextureName() const { return texture_; }
+    int Level() const { return level_; }
 
 private:
-    gpu::ETextureImageType type;
-    unsigned texture;
-    int level;
-    int face;
+    gpu::ETextureImageType type_;
+    unsigned texture_;
+    int level_;
+    int face_;
 };
 
 } // namespace gl44

@@ -43,39 +43,39 @@ unsigned BufferName(gpu::IBuffer *buffer)
 
 } // namespace
 
-VertexInput::VertexInput() : mode(GL_TRIANGLES)
+VertexInput::VertexInput() : mode_(GL_TRIANGLES)
 {
-    glCreateVertexArrays(1, &name);
+    glCreateVertexArrays(1, &name_);
 }
 
 VertexInput::~VertexInput()
 {
     if (ContextIsCurrent())
-        glDeleteVertexArrays(1, &name);
+        glDeleteVertexArrays(1, &name_);
 }
 
 void VertexInput::AddAttribute(const gpu::VertexAttribute &attribute, unsigned divisor)
 {
-    GLuint location = GLuint(attributes.size());
+    GLuint location = GLuint(attributes_.size());
     ComponentType component = Translate(attribute.type);
 
-    auto found = std::find(bindings.begin(), bindings.end(), attribute.buffer);
-    GLuint binding = GLuint(found - bindings.begin());
-    if (found == bindings.end())
+    auto found = std::find(bindings_.begin(), bindings_.end(), attribute.buffer);
+    GLuint binding = GLuint(found - bindings_.begin());
+    if (found == bindings_.end())
     {
-        bindings.push_back(attribute.buffer);
-        glVertexArrayVertexBuffer(name, binding, BufferName(attribute.buffer), 0, GLsizei(attribute.stride));
+        bindings_.push_back(attribute.buffer);
+        glVertexArrayVertexBuffer(name_, binding, BufferName(attribute.buffer), 0, GLsizei(attribute.stride));
     }
 
-    glEnableVertexArrayAttrib(name, location);
-    glVertexArrayAttribBinding(name, location, binding);
+    glEnableVertexArrayAttrib(name_, location);
+    glVertexArrayAttribBinding(name_, location, binding);
     if (component.integer)
-        glVertexArrayAttribIFormat(name, location, attribute.components, component.type, attribute.offset);
+        glVertexArrayAttribIFormat(name_, location, attribute.components, component.type, attribute.offset);
     else
-        glVertexArrayAttribFormat(name, location, attribute.components, component.type,
+        glVertexArrayAttribFormat(name_, location, attribute.components, component.type,
                                   attribute.normalized ? GL_TRUE : GL_FALSE, attribute.offset);
-    glVertexArrayBindingDivisor(name, binding, divisor);
-    attributes.push_back(attribute);
+    glVertexArrayBindingDivisor(name_, binding, divisor);
+    attributes_.push_back(attribute);
 }
 
 void VertexInput::AddAttributes(const std::vector<gpu::VertexAttribute> &list)
@@ -86,24 +86,24 @@ void VertexInput::AddAttributes(const std::vector<gpu::VertexAttribute> &list)
 
 void VertexInput::SetIndexBuffer(gpu::IBuffer *buffer, int count)
 {
-    indexBuffer = buffer;
-    indexCount = count;
-    glVertexArrayElementBuffer(name, BufferName(buffer));
+    indexBuffer_ = buffer;
+    indexCount_ = count;
+    glVertexArrayElementBuffer(name_, BufferName(buffer));
 }
 
 void VertexInput::SetPrimitiveType(gpu::EPrimitiveType type)
 {
     switch (int(type))
     {
-    case int(gpu::EPrimitiveType::Points): mode = GL_POINTS; break;
-    case int(gpu::EPrimitiveType::Lines): mode = GL_LINES; break;
-    case int(gpu::EPrimitiveType::LineStrip): mode = GL_LINE_STRIP; break;
-    case int(gpu::EPrimitiveType::Triangles): mode = GL_TRIANGLES; break;
-    case int(gpu::EPrimitiveType::TriangleStrip): mode = GL_TRIANGLE_STRIP; break;
-    case int(gpu::EPrimitiveType::TriangleFan): mode = GL_TRIANGLE_FAN; break;
+    case int(gpu::EPrimitiveType::Points): mode_ = GL_POINTS; break;
+    case int(gpu::EPrimitiveType::Lines): mode_ = GL_LINES; break;
+    case int(gpu::EPrimitiveType::LineStrip): mode_ = GL_LINE_STRIP; break;
+    case int(gpu::EPrimitiveType::Triangles): mode_ = GL_TRIANGLES; break;
+    case int(gpu::EPrimitiveType::TriangleStrip): mode_ = GL_TRIANGLE_STRIP; break;
+    case int(gpu::EPrimitiveType::TriangleFan): mode_ = GL_TRIANGLE_FAN; break;
     // 6 keeps the current mode.
     case 6: break;
-    default: mode = GL_TRIANGLES; break;
+    default: mode_ = GL_TRIANGLES; break;
     }
 }
 

@@ -23,17 +23,17 @@ public:
     void SetIndexBuffer(gpu::IBuffer *buffer, int count) override;
     void SetPrimitiveType(gpu::EPrimitiveType type) override;
 
-    unsigned Name() const { return name; }
-    unsigned Mode() const { return mode; }
-    int IndexCount() const { return indexCount; }
+    unsigned Name() const { return name_; }
+    unsigned Mode() const { return mode_; }
+    int IndexCount() const { return indexCount_; }
 
 private:
-    unsigned name = 0;
-    std::vector<gpu::IBuffer *> bindings;
-    std::vector<gpu::VertexAttribute> attributes;
-    gpu::IBuffer *indexBuffer = nullptr;
-    int indexCount = 0;
-    unsigned mode;
+    unsigned name_ = 0;
+    std::vector<gpu::IBuffer *> bindings_;
+    std::vector<gpu::VertexAttribute> attributes_;
+    gpu::IBuffer *indexBuffer_ = nullptr;
+    int indexCount_ = 0;
+    unsigned mode_;
 };
 
 } // namespace gl44
