@@ -9,7 +9,9 @@ ensure_display() {
   local numberfile log
   numberfile=$(mktemp)
   log=$(mktemp /tmp/xvfb-XXXXXX.log)
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 +extension GLX +extension RANDR -nolisten tcp \
+  # -noreset: the server otherwise resets whenever its last client goes, and a
+  # test that connects during that reset fails with "cannot open display".
+  Xvfb -displayfd 3 -screen 0 1920x1080x24 +extension GLX +extension RANDR -nolisten tcp -noreset \
     3>"$numberfile" >"$log" 2>&1 &
   MORV_XVFB_PID=$!
   trap 'kill $MORV_XVFB_PID 2>/dev/null || true' EXIT
