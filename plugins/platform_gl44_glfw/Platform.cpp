@@ -4,6 +4,7 @@
 
 #include "AudioDevice.h"
 
+#include "LogComponent.h"
 #include "files/Filesystem.h"
 #include "gl/Gl.h"
 #include "gl/GraphicsDevice.h"
@@ -47,7 +48,7 @@ bool Platform::Initialize()
         return true;
     const char *description = nullptr;
     glfwGetError(&description);
-    LogLine(Severity::Error, "gl44-glfw") << "GLFW could not start (" << (description ? description : "no reason given") << ")";
+    LogLine(Severity::Error, kLogComponent) << "GLFW could not start (" << (description ? description : "no reason given") << ")";
     s_startFailed_ = true;
     return false;
 }
@@ -81,12 +82,12 @@ gpu::IGraphicsDevice *Platform::CreateGraphicsDevice()
 
 audio::IAudioDevice *Platform::CreateAudioDevice()
 {
-    return new sound::AudioDevice;
+    return new sound::AudioDevice(sound::AudioMixer::EOutput::Default, kLogComponent);
 }
 
 audio::IAudioDevice *Platform::CreateSilentAudioDevice()
 {
-    return new sound::AudioDevice(sound::AudioMixer::EOutput::Silent);
+    return new sound::AudioDevice(sound::AudioMixer::EOutput::Silent, kLogComponent);
 }
 
 bool Platform::StartFailed()

@@ -12,6 +12,13 @@ LogCapture::~LogCapture()
 
 void LogCapture::Write(Severity severity, const char *component, const std::string &text)
 {
+    // A GL error goes on to the sink around the capture, so that a GlErrorCheck
+    // there still fails the test; a capture only listens to the code under test.
+    if (severity == Severity::Error && std::string(component) == "gl" && previous_)
+    {
+        previous_->Write(severity, component, text);
+        return;
+    }
     lines_.push_back({severity, component, text});
 }
 

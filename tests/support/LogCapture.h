@@ -10,7 +10,9 @@ namespace morv::test
 
 // Records every diagnostic line sent through morv::log while it lives, in
 // place of the sink in use (standard error by default), which it puts back
-// when it goes. Only code that writes through morv::log is seen.
+// when it goes. Only code that writes through morv::log is seen. GL errors
+// (component "gl", severity Error) pass on to the sink it replaced, when there
+// is one, so a GlErrorCheck around the capture still sees them.
 class LogCapture : public ILogSink
 {
 public:

@@ -6,6 +6,7 @@
 #include <morv/Log.h>
 
 #include "File.h"
+#include "LogComponent.h"
 
 namespace morv
 {
@@ -31,7 +32,7 @@ IFile *Filesystem::Open(const std::string &name)
     const std::string outside = PathOutsideRoot(root_, name);
     if (!outside.empty())
     {
-        LogLine(Severity::Error, "gl44-glfw") << "\"" << name << "\" is outside " << root_ << " (" << outside << "); not read";
+        LogLine(Severity::Error, kLogComponent) << "\"" << name << "\" is outside " << root_ << " (" << outside << "); not read";
         return nullptr;
     }
     std::string problem;
@@ -41,7 +42,7 @@ IFile *Filesystem::Open(const std::string &name)
     {
         // A missing file is the caller's to report: it knows what the file was for.
         if (!problem.empty())
-            LogLine(Severity::Error, "gl44-glfw")
+            LogLine(Severity::Error, kLogComponent)
                 << root_ << "/" << name << (problem.compare(0, 3, "is ") == 0 ? " " : ": ") << problem << "; not read";
         return nullptr;
     }

@@ -5,6 +5,7 @@
 #include "Buffer.h"
 #include "DebugOutput.h"
 #include "Gl.h"
+#include "LogComponent.h"
 #include "RenderTarget.h"
 #include "Shader.h"
 #include "ShaderPipeline.h"
@@ -81,7 +82,7 @@ bool GraphicsDevice::Initialize()
     bool loaded = version != 0 && GLAD_VERSION_MAJOR(version) * 100 + GLAD_VERSION_MINOR(version) >= 404 &&
                   GLAD_GL_ARB_direct_state_access;
     if (!loaded)
-        LogLine(Severity::Error, "gl44-glfw")
+        LogLine(Severity::Error, kLogComponent)
             << "could not load OpenGL 4.4 with GL_ARB_direct_state_access for the current context";
     else
     {

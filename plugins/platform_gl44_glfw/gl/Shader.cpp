@@ -6,6 +6,7 @@
 #include <morv/Log.h>
 
 #include "Gl.h"
+#include "LogComponent.h"
 #include "ShaderUniform.h"
 
 namespace morv
@@ -53,7 +54,7 @@ void Shader::Compile(gpu::EShaderType stage, const std::string &source)
     GLenum glType = StageType(stage);
     if (glType == 0)
     {
-        LogLine(Severity::Error, "gl44-glfw")
+        LogLine(Severity::Error, kLogComponent)
             << "cannot compile a shader of type " << int(stage)
             << " (expected 1 to 6, vertex to compute); the shader is unchanged";
         return;

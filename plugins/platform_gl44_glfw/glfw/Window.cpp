@@ -5,8 +5,9 @@
 
 #include <morv/Log.h>
 
-#include "gl/Gl.h"
+#include "LogComponent.h"
 #include "Platform.h"
+#include "gl/Gl.h"
 
 namespace morv
 {
@@ -17,7 +18,6 @@ namespace
 {
 
 const char *const kTitle = "Morv Engine";
-const char *const kComponent = "gl44-glfw";
 const char *const kRequirement = "OpenGL 4.4 with GL_ARB_direct_state_access required";
 
 [[noreturn]] void Stop()
@@ -82,15 +82,15 @@ void Window::Create(unsigned width, unsigned height, bool fullscreen)
         {
             // Initialize has already said why GLFW did not start.
             if (!Platform::StartFailed())
-                LogLine(Severity::Error, kComponent) << "cannot open the window: GLFW is not running";
+                LogLine(Severity::Error, kLogComponent) << "cannot open the window: GLFW is not running";
             Stop();
         }
         if (error == GLFW_VERSION_UNAVAILABLE)
         {
-            LogLine(Severity::Error, kComponent) << kRequirement << "; " << DescribeDefaultContext();
+            LogLine(Severity::Error, kLogComponent) << kRequirement << "; " << DescribeDefaultContext();
             Stop();
         }
-        LogLine(Severity::Error, kComponent) << "cannot open a " << width << "x" << height
+        LogLine(Severity::Error, kLogComponent) << "cannot open a " << width << "x" << height
                                              << (fullscreen ? " full-screen" : "") << " window ("
                                              << (description ? description : "no reason given") << ")";
         Stop();
@@ -101,7 +101,7 @@ void Window::Create(unsigned width, unsigned height, bool fullscreen)
     int minor = glfwGetWindowAttrib(handle_, GLFW_CONTEXT_VERSION_MINOR);
     if (major * 100 + minor < 404 || !glfwExtensionSupported("GL_ARB_direct_state_access"))
     {
-        LogLine(Severity::Error, kComponent) << kRequirement << "; " << DescribeContext();
+        LogLine(Severity::Error, kLogComponent) << kRequirement << "; " << DescribeContext();
         Stop();
     }
 

@@ -1,5 +1,7 @@
 #include "AudioDevice.h"
 
+#include <utility>
+
 #include "AudioStream.h"
 
 namespace morv
@@ -7,7 +9,10 @@ namespace morv
 namespace sound
 {
 
-AudioDevice::AudioDevice(AudioMixer::EOutput output) : mixer_(AudioMixer::Open(output)) {}
+AudioDevice::AudioDevice(AudioMixer::EOutput output, std::string component)
+    : mixer_(AudioMixer::Open(output, std::move(component)))
+{
+}
 
 AudioDevice::~AudioDevice()
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include <morv/Audio.h>
 
@@ -12,12 +13,13 @@ namespace sound
 {
 
 // Streams on the default sound output, or on a silent real-time output when the
-// system has none (said once on standard error). Deleting the device stops every
-// thread it and its streams run.
+// system has none (logged once). Deleting the device stops every thread it and
+// its streams run.
 class AudioDevice : public audio::IAudioDevice
 {
 public:
-    explicit AudioDevice(AudioMixer::EOutput output = AudioMixer::EOutput::Default);
+    // component: what the device and its streams log under; a platform passes its own name.
+    explicit AudioDevice(AudioMixer::EOutput output = AudioMixer::EOutput::Default, std::string component = "sound");
     // Stops the output; streams still alive stop playing for good.
     ~AudioDevice() override;
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 #include <morv/Log.h>
 
@@ -12,16 +13,17 @@ namespace morv
 namespace sound
 {
 
-std::shared_ptr<AudioMixer> AudioMixer::Open(EOutput output)
+std::shared_ptr<AudioMixer> AudioMixer::Open(EOutput output, std::string component)
 {
     std::shared_ptr<AudioMixer> mixer(new AudioMixer);
+    mixer->component_ = std::move(component);
     if (output == EOutput::Default)
     {
         std::string error;
         mixer->output_ = OpenSdlAudioOutput(*mixer, kRate, error);
         static std::atomic<bool> s_toldSilent_{false};
         if (!mixer->output_ && !s_toldSilent_.exchange(true))
-            LogLine(Severity::Warning, "gl44-glfw") << "no sound output (" << error << "); playing silently in real time";
+            LogLine(Severity::Warning, mixer->Component()) << "no sound output (" << error << "); playing silently in real time";
     }
     if (!mixer->output_)
         mixer->output_ = OpenSilentAudioOutput(*mixer, kRate);

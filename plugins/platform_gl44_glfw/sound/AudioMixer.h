@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "AudioOutput.h"
@@ -26,8 +27,9 @@ public:
 
     static constexpr int kRate = 44100;
 
-    // Opens and starts the output.
-    static std::shared_ptr<AudioMixer> Open(EOutput output);
+    // Opens and starts the output. The mixer and its streams log under the
+    // component (the name of the platform that plays them).
+    static std::shared_ptr<AudioMixer> Open(EOutput output, std::string component);
     ~AudioMixer() override;
     // Main thread: stops the output and detaches the streams still on it.
     void Close();
@@ -35,6 +37,7 @@ public:
     // Only while open: streams use it while attached.
     AudioOutput &Output() { return *output_; }
     int Rate() const { return output_->Rate(); }
+    const char *Component() const { return component_.c_str(); }
 
     // Main thread: the stream takes part in the mix from now on / no longer.
     void Add(AudioStream *stream);
@@ -45,6 +48,7 @@ public:
 private:
     AudioMixer() = default;
 
+    std::string component_;
     std::unique_ptr<AudioOutput> output_;
     // Changed only with the output locked.
     std::vector<AudioStream *> streams_;

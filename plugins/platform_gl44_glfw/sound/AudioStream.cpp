@@ -63,7 +63,7 @@ AudioStream::AudioStream(std::shared_ptr<AudioMixer> mixer, const void *data, in
     attached_ = decoder_->Open(error);
     if (!attached_)
     {
-        LogLine(Severity::Error, "gl44-glfw")
+        LogLine(Severity::Error, mixer_->Component())
             << "cannot decode the sound data (" << (size > 0 ? size : 0) << " bytes): " << error;
         decoder_.reset();
         return;

@@ -205,7 +205,9 @@ TEST(CommandLine, CaptureChoices)
     const std::vector<std::pair<std::vector<const char *>, std::string>> refused = {
         {{"--capture=o.mp4", "--to=1e19"}, "bad value \"1e19\" for --to (seconds from 0 to 86400)"},
         {{"--capture=o.mp4", "--from=86401"}, "bad value \"86401\" for --from (seconds from 0 to 86400)"},
-        {{"--capture=o.mp4", "--quality=52"}, "bad value \"52\" for --quality (0 best to 51 worst)"},
+        {{"--capture=o.mp4", "--quality=52"}, "bad value \"52\" for --quality (a whole number, 0 best to 51 worst)"},
+        {{"--capture=o.mp4", "--fps=0.5"}, "bad value \"0.5\" for --fps (whole frames per second, 1 to 1000)"},
+        {{"--fps=1001"}, "bad value \"1001\" for --fps (whole frames per second, 1 to 1000)"},
         {{"--capture=o.mp4", "--codec=vp9"}, "bad value \"vp9\" for --codec (h264, ffv1 or png)"},
         {{"--capture=o.mp4", "--chunk=4/3"}, "bad value \"4/3\" for --chunk (K/N, such as 2/3)"},
         {{"--capture=o.mp4", "--chunk=0/3"}, "bad value \"0/3\" for --chunk (K/N, such as 2/3)"},

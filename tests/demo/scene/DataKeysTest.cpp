@@ -8,6 +8,7 @@
 #include "scene/EntityListIndex.h"
 #include "scene/ShaderAccess.h"
 
+#include "LogCapture.h"
 #include "RecordingGpu.h"
 #include "scene/TypedKeys.h"
 
@@ -90,11 +91,13 @@ count = int(3)
 frames = float(3)
 shown = yes
 )");
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(HasTypedKey(config, "s.missing", TypedValue::Float, "the scenes file"));
-    EXPECT_TRUE(HasTypedKey(config, "s.layer", TypedValue::Float, "the scenes file"));
-    EXPECT_TRUE(HasTypedKey(config, "s.count", TypedValue::UInt, "the scenes file"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    {
+        morv::test::LogCapture log;
+        EXPECT_FALSE(HasTypedKey(config, "s.missing", TypedValue::Float, "the scenes file"));
+        EXPECT_TRUE(HasTypedKey(config, "s.layer", TypedValue::Float, "the scenes file"));
+        EXPECT_TRUE(HasTypedKey(config, "s.count", TypedValue::UInt, "the scenes file"));
+        EXPECT_TRUE(log.Lines().empty());
+    }
 
     const struct
     {
@@ -108,9 +111,11 @@ shown = yes
     };
     for (const auto &c : cases)
     {
-        testing::internal::CaptureStderr();
+        morv::test::LogCapture log;
         EXPECT_FALSE(HasTypedKey(config, c.key, c.type, "the scenes file")) << c.key;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(log.Text(), c.message);
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].severity, morv::Severity::Warning);
     }
 }
 
@@ -119,9 +124,9 @@ TEST(DataKeys, AValueOfTheWrongTypeIsNamedByFileAndLineOnceTheFileIsKnown)
     const std::string text = "; scenes\n[s]\nentities* = moon\nmoon.scale = 1.4\n";
     const morv::Configuration config(text);
     NameTypedKeySource("a scenes file of this test", "test.scenes", text);
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture log;
     EXPECT_FALSE(HasTypedKey(config, "s.moon.scale", TypedValue::Float, "a scenes file of this test"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(log.Text(),
               "Kelvane: test.scenes:4: \"s.moon.scale\" is text \"1.4\", expected float(...); ignored\n");
 }
 
@@ -156,9 +161,9 @@ TEST(ShaderAccess, AShaderOfAnotherStageIsRefusedNamingTheFileAndBothStages)
     {
         morv::fakes::RecordingShader shader;
         shader.Compile(c.type, "void main() {}");
-        testing::internal::CaptureStderr();
+        morv::test::LogCapture log;
         EXPECT_EQ(shader_access::FitsSlot(&shader, "shaders/x.glsl", c.slot), c.message.empty());
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+        EXPECT_EQ(log.Text(), c.message);
     }
 }
 

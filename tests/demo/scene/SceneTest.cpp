@@ -13,6 +13,7 @@
 #include "sync/Timeline.h"
 #include "sync/TrackName.h"
 
+#include "LogCapture.h"
 #include "SceneFixture.h"
 
 namespace
@@ -89,9 +90,9 @@ swarm.sprite = run
 swarm.particlerate = uint(-1)
 swarm.scale = 2
 )");
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture log;
     Scene scene("s", *library_, scenes, &camera_);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(log.Text(),
               "Kelvane: \"s.swarm.scale\" in the scenes file is text \"2\", expected float(...); ignored\n"
               "Kelvane: \"s.swarm.particlerate\" in the scenes file is 4294967295, more than the 2048 particles "
               "there can be; read as 2048\n");
@@ -99,9 +100,9 @@ swarm.scale = 2
     EXPECT_EQ(scene.FindEntity("swarm")->particleRate, 2048u);
     EXPECT_EQ(scene.FindEntity("swarm")->scale, 1.0f);
 
-    testing::internal::CaptureStderr();
+    log.Clear();
     Scene empty("t", *library_, scenes, &camera_);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(log.Text(),
               "Kelvane: scene \"t\" lists no entities (\"entities* = NAME\" lines in its section [t] of the scenes "
               "file)\n");
 }
@@ -120,9 +121,9 @@ hero.scale = float(3)
 hero.particlerate = uint(2)
 ghost.sprite = nothing
 )");
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture log;
     Scene scene("s", *library_, scenes, &camera_);
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = log.Text();
     EXPECT_NE(errors.find("Kelvane: scene \"s\": \"s.entities*2\" is listed as an entity but holds no name; skipped"),
               std::string::npos)
         << errors;
@@ -264,9 +265,8 @@ a.sprite = run
 b.sprite = run
 c.sprite = nothing
 )");
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture log;
     Scene scene("s", *library_, scenes, &camera_);
-    testing::internal::GetCapturedStderr();
     scene.UpdateAndDraw(0.12f, *renderer_);
     // Two steps of 0.12 s: frame 1 after the first, frame 2 after the second.
     EXPECT_EQ(Sprite("run")->currentFrame, 2u);

@@ -7,6 +7,7 @@
 #include <morv/Engine.h>
 #include <morv/Pixmap.h>
 
+#include "LogCapture.h"
 #include "SceneFixture.h"
 
 namespace
@@ -162,9 +163,9 @@ scene2.tree.src = b.png
         }
     }
 
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture log;
     SpriteLibrary library(assets);
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = log.Text();
     EXPECT_NE(errors.find("declares sprite \"tree\" of group \"scene1\" again"), std::string::npos) << errors;
 
     SpriteDef *one = library.GetGroup("scene1")->Find("tree");
@@ -202,9 +203,9 @@ bad.src = bad.png
 typo.src = ok.png
 typo.numframes = 4
 )");
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture log;
     SpriteLibrary library(assets);
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = log.Text();
     for (const char *expected :
          {"Kelvane: assets key \"assets\" declares no sprite (expected assets.GROUP.NAME); skipped\n",
           "Kelvane: assets key \"assetsonly\" declares no sprite (expected assets.GROUP.NAME); skipped\n",

@@ -8,6 +8,7 @@
 #include "scene/Scene.h"
 #include "scene/SpriteLibrary.h"
 
+#include "LogCapture.h"
 #include "SceneFixture.h"
 
 namespace
@@ -161,9 +162,9 @@ action = animchange
 target = hero
 value = int(1)
 )");
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture log;
     TriggerList triggers("kelvane.triggers", *library_);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+    EXPECT_EQ(log.Text(),
               "Kelvane: \"triggers3\" in \"kelvane.triggers\" is listed as a trigger but holds no name; skipped\n");
     ASSERT_EQ(triggers.Triggers().size(), 3u);
     EXPECT_EQ(triggers.Triggers()[0].target, "");

@@ -1,5 +1,6 @@
 #include "TrackDirectory.h"
 
+#include "LogCapture.h"
 #include "sync/TrackFile.h"
 #include "sync/TrackName.h"
 #include "sync/TrackStore.h"
@@ -74,9 +75,9 @@ TEST(TrackStore, MissingFileIsSilent)
 {
     TrackDirectory directory;
     TrackStore store;
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture log;
     SyncTrack *track = store.FindOrLoadTrack("[SCENEID]");
-    EXPECT_EQ("", testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", log.Text());
     EXPECT_TRUE(track->keys.empty());
     EXPECT_EQ(0.0, EvaluateTrack(*track, 5.0));
 }
@@ -89,11 +90,11 @@ TEST(TrackStore, FilesThatAreNoRegularFilesAreSkippedWithTheirNames)
     ASSERT_EQ(symlink("/dev/zero", TrackFilePath("[CAMERA] y").c_str()), 0);
     ASSERT_EQ(mkdir(TrackFilePath("[SCENEID]").c_str(), 0700), 0);
     TrackStore store;
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture log;
     for (const char *name : {"[CAMERA] x", "[CAMERA] y", "[SCENEID]"})
         EXPECT_TRUE(store.FindOrLoadTrack(name)->keys.empty()) << name;
     EXPECT_EQ(
-        testing::internal::GetCapturedStderr(),
+        log.Text(),
         "Kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20x.track\" skipped: it is a FIFO, not a regular file\n"
         "Kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20y.track\" skipped: it is a character device, not a "
         "regular file\n"
@@ -169,11 +170,11 @@ TEST(TrackStore, RejectsDamagedFilesWhole)
         TrackDirectory directory;
         directory.WriteBytes("[OVL:Black]", c.bytes);
         TrackStore store;
-        testing::internal::CaptureStderr();
+        morv::test::LogCapture log;
         SyncTrack *track = store.FindOrLoadTrack("[OVL:Black]");
         EXPECT_EQ(std::string("Kelvane: track file \".-2Fsync-2F_-5BOVL-3ABlack-5D.track\" rejected: ") + c.reason +
                       "\n",
-                  testing::internal::GetCapturedStderr())
+                  log.Text())
             << c.what;
         EXPECT_TRUE(track->keys.empty()) << c.what;
         EXPECT_EQ(0.0, EvaluateTrack(*track, 4.0)) << c.what;
@@ -199,11 +200,11 @@ TEST(TrackStore, ReadsTheCountedKeysOfAFileWithBytesAfterThemAndWarnsOnce)
         TrackDirectory directory;
         directory.WriteBytes("[CAMERA] scale", c.bytes);
         TrackStore store;
-        testing::internal::CaptureStderr();
+        morv::test::LogCapture log;
         SyncTrack *track = store.FindOrLoadTrack("[CAMERA] scale");
         store.FindOrLoadTrack("[CAMERA] scale");
         EXPECT_EQ(std::string("Kelvane: track file \".-2Fsync-2F_-5BCAMERA-5D-20scale.track\": ") + c.warning + "\n",
-                  testing::internal::GetCapturedStderr());
+                  log.Text());
         const std::vector<unsigned char> counted(c.bytes.begin(), c.bytes.begin() + TrackFileSize(track->keys.size()));
         EXPECT_EQ(WriteTrackFile(track->keys), counted) << c.warning;
         EXPECT_NE(0.0, EvaluateTrack(*track, 4.0)) << c.warning;
@@ -217,10 +218,10 @@ TEST(TrackStore, RefusesANameTooLongForItsFileWithoutOpeningAnything)
     const std::string longName = std::string(235, 'a') + ".track.track";
     TrackStore store(TrackFileReader{RecordingOpen});
     gOpened.clear();
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture log;
     SyncTrack *track = store.FindOrLoadTrack(longName.c_str());
     EXPECT_EQ("Kelvane: sync track \"" + longName + "\" refused: its file name would be longer than 259 characters\n",
-              testing::internal::GetCapturedStderr());
+              log.Text());
     EXPECT_TRUE(gOpened.empty());
     EXPECT_TRUE(track->keys.empty());
     EXPECT_EQ(longName, track->name);

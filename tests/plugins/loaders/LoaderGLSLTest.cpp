@@ -54,7 +54,7 @@ TEST_F(LoaderGLSLTest, CanLoadNamesContainingGlsl)
 
 // Every case of the directive table, as a file read through the cache: the
 // device's compiler gets the table's stage and source, and a file with no known
-// stage is refused with one line on standard error.
+// stage is refused with one logged line.
 TEST_F(LoaderGLSLTest, CompilerGetsTheStageAndTheSourceWithDirectivesBlanked)
 {
     int index = 0;
@@ -63,7 +63,7 @@ TEST_F(LoaderGLSLTest, CompilerGetsTheStageAndTheSourceWithDirectivesBlanked)
         const std::string name = "shaders/case" + std::to_string(index++) + ".glsl";
         WriteFile("data/" + name, c.file);
         IShader *shader = nullptr;
-        const std::string error = StandardError([&] { shader = Engine::gCache->Get<IShader>(name); });
+        const std::string error = Logged([&] { shader = Engine::gCache->Get<IShader>(name); });
         EXPECT_TRUE(Engine::gCache->Has(name)) << c.what;
         if (c.stage == EShaderType::None)
         {
@@ -97,7 +97,7 @@ TEST_F(LoaderGLSLTest, TextStopsAtTheFirstZeroByte)
 
 TEST_F(LoaderGLSLTest, MissingFileGivesNullAndIsNotRetried)
 {
-    const std::string error = StandardError([] { EXPECT_EQ(Engine::gCache->Get<IShader>("shaders/none.glsl"), nullptr); });
+    const std::string error = Logged([] { EXPECT_EQ(Engine::gCache->Get<IShader>("shaders/none.glsl"), nullptr); });
     EXPECT_EQ(error, "");
     EXPECT_TRUE(Engine::gCache->Has("shaders/none.glsl"));
 }
@@ -108,7 +108,7 @@ TEST_F(LoaderGLSLTest, RefusesWithoutAGraphicsDevice)
     morv::gpu::IGraphicsDevice *device = Engine::gGraphicsDevice;
     Engine::gGraphicsDevice = nullptr;
     IShader *shader = nullptr;
-    const std::string error = StandardError([&] { shader = Engine::gCache->Get<IShader>("early.glsl"); });
+    const std::string error = Logged([&] { shader = Engine::gCache->Get<IShader>("early.glsl"); });
     Engine::gGraphicsDevice = device;
     EXPECT_EQ(shader, nullptr);
     EXPECT_EQ(error, "morvloader_glsl: early.glsl: no graphics device to compile it on (load shaders after the "

@@ -9,6 +9,7 @@
 #include <morv/PluginManager.h>
 
 #include "LoaderSandbox.h"
+#include "LogCapture.h"
 #include "PngFixtures.h"
 
 namespace
@@ -62,9 +63,9 @@ TEST_F(LoaderPNGTest, MissingEmptyAndForeignFilesGiveNull)
     WriteFile("data/empty.png", "");
     for (const char *name : {"photo.png", "empty.png", "missing.png"})
     {
-        testing::internal::CaptureStderr();
+        morv::test::LogCapture log;
         EXPECT_EQ(Engine::gCache->Get<Pixmap>(name), nullptr) << name;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << name;
+        EXPECT_EQ(log.Text(), "") << name;
         EXPECT_TRUE(Engine::gCache->Has(name)) << name;
     }
 }

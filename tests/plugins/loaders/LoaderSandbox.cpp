@@ -3,7 +3,7 @@
 #include <morv/Cache.h>
 #include <morv/Engine.h>
 
-#include "StandardError.h"
+#include "LogCapture.h"
 
 void LoaderSandboxTest::SetUp()
 {
@@ -26,7 +26,9 @@ void LoaderSandboxTest::TearDown()
     SandboxTest::TearDown();
 }
 
-std::string LoaderSandboxTest::StandardError(const std::function<void()> &action)
+std::string LoaderSandboxTest::Logged(const std::function<void()> &action)
 {
-    return morv::test::StandardError(action);
+    morv::test::LogCapture log;
+    action();
+    return log.Text();
 }

@@ -25,8 +25,8 @@ protected:
         releases_.push_back([name] { delete morv::Engine::gCache->Get<T>(name); });
     }
 
-    // Runs the action and returns what it wrote to standard error.
-    static std::string StandardError(const std::function<void()> &action);
+    // Runs the action and returns the lines it logged, as standard error shows them.
+    static std::string Logged(const std::function<void()> &action);
 
 private:
     std::vector<std::function<void()>> releases_;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
 #include "PngFixtures.h"
 
 namespace
@@ -243,11 +244,11 @@ TEST(PngDecode, ImagesOverTheTextureLimitOrThePixelBudgetAreRefusedFromTheirHead
             static_cast<unsigned char>(c.height >> 8),  static_cast<unsigned char>(c.height)};
         std::memcpy(&file[16], size, sizeof(size));
         FixChunkCrc(file, 8);
-        testing::internal::CaptureStderr();
+        morv::test::LogCapture log;
         EXPECT_EQ(morv::DecodePng(reinterpret_cast<const unsigned char *>(file.data()), file.size(), "images/huge.png",
                                   c.maxSide),
                   nullptr);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        EXPECT_EQ(log.Text(),
                   "morvloader_png: images/huge.png: " + c.problem + "; image not loaded\n");
     }
 }

@@ -11,6 +11,7 @@
 #include <sndfile.h>
 
 #include "AudioDevice.h"
+#include "LogCapture.h"
 #include "SoundFiles.h"
 
 namespace
@@ -189,10 +190,12 @@ TEST(AudioStream, UndecodableBytesGiveAStreamThatNeverPlays)
     sound::AudioDevice device(sound::AudioMixer::EOutput::Silent);
     for (const Case &c : cases)
     {
-        ::testing::internal::CaptureStderr();
+        morv::test::LogCapture log;
         std::unique_ptr<audio::IAudioStream> stream(device.CreateStream(c.data, c.size));
-        std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(said.rfind("gl44-glfw: cannot decode the sound data (", 0), 0u) << said;
+        std::string said = log.Text();
+        EXPECT_EQ(said.rfind("sound: cannot decode the sound data (", 0), 0u) << said;
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].severity, morv::Severity::Error);
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
         stream->SetVolume(0.5f);
         stream->SetPan(1.0f);
@@ -254,12 +257,13 @@ TEST(AudioStream, StreamsDeletedWhilePlaying)
 TEST(AudioDevice, WithoutASoundOutputPlaysSilentlyAndSaysSoOnce)
 {
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-    ::testing::internal::CaptureStderr();
-    sound::AudioDevice first;
-    sound::AudioDevice second;
-    std::string said = ::testing::internal::GetCapturedStderr();
+    morv::test::LogCapture log;
+    // The platform that plays the sound names the line.
+    sound::AudioDevice first(sound::AudioMixer::EOutput::Default, "a-platform");
+    sound::AudioDevice second(sound::AudioMixer::EOutput::Default, "a-platform");
+    std::string said = log.Text();
     unsetenv("SDL_AUDIODRIVER");
-    EXPECT_EQ(said.rfind("gl44-glfw: no sound output (", 0), 0u) << said;
+    EXPECT_EQ(said.rfind("a-platform: no sound output (", 0), 0u) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 
     SoundFiles files;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "LogCapture.h"
 #include "TemporaryDirectory.h"
 #include "files/Filesystem.h"
 
@@ -148,9 +149,9 @@ TEST_F(FilesystemTest, WhatIsNoRegularFileInsideTheRootIsRefusedWithItsName)
     };
     for (const auto &c : cases)
     {
-        testing::internal::CaptureStderr();
+        morv::test::LogCapture log;
         std::unique_ptr<IFile> file(files.Open(c.name));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message) << c.name;
+        EXPECT_EQ(log.Text(), c.message) << c.name;
         EXPECT_EQ(file != nullptr, c.message.empty()) << c.name;
         EXPECT_EQ(files.Exists(c.name), c.message.empty()) << c.name;
     }

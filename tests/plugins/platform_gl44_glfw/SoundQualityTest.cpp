@@ -15,6 +15,7 @@
 #include <sndfile.h>
 
 #include "AudioDevice.h"
+#include "LogCapture.h"
 #include "SoundDecoder.h"
 #include "SoundFiles.h"
 #include "StereoDownmix.h"
@@ -312,9 +313,9 @@ TEST(SoundFilesThatAreNoSound, TagsOnlyAndDamagedMp3)
     sound::AudioDevice device(sound::AudioMixer::EOutput::Silent);
     for (const auto &bytes : {tag, v1})
     {
-        ::testing::internal::CaptureStderr();
+        morv::test::LogCapture log;
         std::unique_ptr<audio::IAudioStream> stream(device.CreateStream(bytes.data(), int(bytes.size())));
-        std::string said = ::testing::internal::GetCapturedStderr();
+        std::string said = log.Text();
         EXPECT_NE(said.find("the file holds only tags (ID3"), std::string::npos) << said;
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_EQ(stream->GetLength(), 0.0f);
@@ -325,11 +326,11 @@ TEST(SoundFilesThatAreNoSound, TagsOnlyAndDamagedMp3)
     ASSERT_GT(mp3.size(), 4000u);
     for (std::size_t i = mp3.size() / 3; i < mp3.size() / 3 + 1500; ++i)
         mp3[i] = (unsigned char)(i * 7919u >> 3);
-    ::testing::internal::CaptureStderr();
+    morv::test::LogCapture log;
     std::unique_ptr<audio::IAudioStream> stream(device.CreateStream(mp3.data(), int(mp3.size())));
     stream->SetPosition(0.2f);
     stream->SetPosition(0.0f);
-    std::string said = ::testing::internal::GetCapturedStderr();
+    std::string said = log.Text();
     EXPECT_EQ(said, "");
     EXPECT_GT(stream->GetLength(), 0.5f);
 }

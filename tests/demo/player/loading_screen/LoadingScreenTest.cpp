@@ -25,6 +25,7 @@
 #include "GlErrorCheck.h"
 
 #include "LoadingScreen.h"
+#include "LogCapture.h"
 #include "TemporaryDirectory.h"
 
 using namespace kelvane;
@@ -207,9 +208,9 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LoadingScreenStretch,
 // Without the picture the window is presented cleared, once, and the user is told why.
 TEST_F(LoadingScreenTest, MissingPictureLeavesTheWindowCleared)
 {
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture log;
     Show(64, 40);
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = log.Text();
     ASSERT_EQ(recorder_->Presents(), 1u);
     for (int y : {0, 20, 39})
         for (int x : {0, 32, 63})

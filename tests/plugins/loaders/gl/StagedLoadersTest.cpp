@@ -19,6 +19,7 @@
 #include <morv/Platform.h>
 
 #include "GlErrorCheck.h"
+#include "LogCapture.h"
 #include "TemporaryDirectory.h"
 
 namespace
@@ -99,9 +100,9 @@ TEST_F(StagedLoadersTest, CompilerErrorNamesTheFilesLine)
                                          "}\r\n");
     shaders_.push_back("shaders/broken_ps.glsl");
     testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
+    morv::test::LogCapture messages;
     IShader *shader = Engine::gCache->Get<IShader>("shaders/broken_ps.glsl");
-    const std::string errors = testing::internal::GetCapturedStderr();
+    const std::string errors = messages.Text();
     const std::string log = testing::internal::GetCapturedStdout();
     // The device prints the log; the loader names the file and still hands back the shader.
     EXPECT_EQ(errors, "morvloader_glsl: shaders/broken_ps.glsl: does not compile (the compiler's log is on standard "

@@ -6,6 +6,7 @@
 #include <gtest/gtest-spi.h>
 
 #include "GlFixture.h"
+#include "LogCapture.h"
 
 namespace
 {
@@ -316,6 +317,15 @@ TEST_F(GlTest, GlErrorFailsTheTest)
         {
             GlErrorCheck check;
             glEnable(0x1234);
+        },
+        "GL error: GL_INVALID_ENUM");
+    // A test capturing its log lines still fails on a GL error.
+    EXPECT_NONFATAL_FAILURE(
+        {
+            GlErrorCheck check;
+            morv::test::LogCapture log;
+            glEnable(0x1234);
+            EXPECT_TRUE(log.Lines().empty());
         },
         "GL error: GL_INVALID_ENUM");
     glGetError();

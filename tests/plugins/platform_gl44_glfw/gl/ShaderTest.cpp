@@ -2,6 +2,7 @@
 
 #include "GlFixture.h"
 
+#include "LogCapture.h"
 #include "gl/ShaderPipeline.h"
 
 namespace
@@ -54,9 +55,9 @@ TEST_F(ShaderTest, ATypeOutsideTheStagesLeavesTheShaderAsItWas)
 
     for (int type : {0, 7})
     {
-        ::testing::internal::CaptureStderr();
+        morv::test::LogCapture log;
         shader->Compile(gpu::EShaderType(type), kPixel);
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+        EXPECT_EQ(log.Text(),
                   "gl44-glfw: cannot compile a shader of type " + std::to_string(type) +
                       " (expected 1 to 6, vertex to compute); the shader is unchanged\n");
         EXPECT_EQ(shader->GetType(), gpu::EShaderType::Pixel);
