@@ -208,8 +208,10 @@ std::string ValueHint(int code)
         return " (seconds from 0 to 86400, separated by commas)";
     case kCodec:
         return " (h264, ffv1 or png)";
+    case kFps:
+        return " (whole frames per second, 1 to 1000)";
     case kQuality:
-        return " (0 best to 51 worst)";
+        return " (a whole number, 0 best to 51 worst)";
     case kChunk:
         return " (K/N, such as 2/3)";
     }
