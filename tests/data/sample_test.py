@@ -9,9 +9,9 @@ import sys
 stage, morvconf, frames = (os.path.abspath(a) for a in sys.argv[1:4])
 data = os.path.join(stage, "data")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../support"))
-from morvtest import check, failures, without_leak_checks
+from morvtest import check, failures, leak_checks
 
-without_leak_checks()
+leak_checks()
 
 
 # The player's own check of the run directory: every file loads, every name

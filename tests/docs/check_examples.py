@@ -20,12 +20,12 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../support"))
-from morvtest import without_leak_checks
+from morvtest import leak_checks
 
 source, rundir, tools = (os.path.abspath(a) for a in sys.argv[1:4])
 docs = sys.argv[4:]
 env = dict(os.environ, PATH=tools + os.pathsep + os.environ["PATH"])
-without_leak_checks(env)
+leak_checks(env)
 failures = []
 
 

@@ -19,11 +19,23 @@ def check(name, condition, detail="", show_pass=False):
         print("ok   %s" % name)
 
 
-def without_leak_checks(env=None):
-    """Turns LeakSanitizer off in env (the process's environment by default)
-    and returns env. The engine's cache keeps what it loaded until the process
-    ends by design, and GTK and the GL driver keep process-wide state;
-    memory errors and undefined behaviour are still checked."""
+# The leaks the programs under test may have: the objects of the engine's cache.
+SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
+
+
+def leak_checks(env=None):
+    """Keeps LeakSanitizer on for the programs run with env (the process's
+    environment by default), allowing only the engine cache's objects, which
+    live until the process ends by design. Returns env."""
     env = os.environ if env is None else env
+    env["LSAN_OPTIONS"] = (env.get("LSAN_OPTIONS", "") + ":print_suppressions=0:suppressions=" + SUPPRESSIONS).lstrip(":")
+    return env
+
+
+def without_leak_checks(env):
+    """A copy of env with LeakSanitizer off: for a run that shows the setup
+    dialog (GTK and fontconfig keep process-wide state until the process
+    ends), or one whose time to exit is measured."""
+    env = dict(env)
     env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
     return env

@@ -1,5 +1,4 @@
 # Sourced by the test scripts that run the player or the tools: LeakSanitizer
-# off (the engine's cache keeps what it loaded until the process ends by
-# design, GTK and the GL driver keep process-wide state); memory errors and
-# undefined behaviour are still checked.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+# stays on, allowing only the engine cache's objects, which live until the
+# process ends by design (lsan.supp).
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0:suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp"

@@ -7,6 +7,8 @@ fail=0
 [ -n "${DISPLAY:-}" ] || { echo "setup_dialog: no DISPLAY"; exit 1; }
 
 source "$(dirname "$0")/../../support/sanitizers.sh"
+# GTK and fontconfig keep process-wide state until the process ends.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
 screen=$(xdpyinfo | awk '/dimensions:/ {print $2; exit}')
 
 press() { # key, expected output, expected status

@@ -13,11 +13,11 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
-from morvtest import check, failures, without_leak_checks
+from morvtest import check, failures, leak_checks
 
 stage, render_chunks, scratch = (os.path.abspath(a) for a in sys.argv[1:4])
 exact_only = sys.argv[4:] == ["exact"]
-without_leak_checks()
+leak_checks()
 SMALL = ["--width", "160", "--height", "90"]
 
 

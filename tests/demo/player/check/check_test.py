@@ -14,11 +14,11 @@ import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
-from morvtest import check, failures, without_leak_checks
+from morvtest import check, failures, leak_checks
 
 stage, scratch = (os.path.abspath(a) for a in sys.argv[1:3])
 only = set(sys.argv[3:])
-without_leak_checks()
+leak_checks()
 
 
 def track_file(name):

@@ -23,14 +23,14 @@ import threading
 import zlib
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
-from morvtest import check, failures, without_leak_checks
+from morvtest import check, failures, leak_checks
 
 LISTING = sys.argv[1:] == ["--list"]
 if not LISTING:
     stage, scratch = (os.path.abspath(a) for a in sys.argv[1:3])
     only = set(sys.argv[3:])
 
-without_leak_checks()
+leak_checks()
 CAPTURE = ["--capture", "frames/", "--fps", "5", "--to", "2", "--width", "160", "--height", "90"]
 TIMEOUT = 120
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
@@ -165,9 +165,20 @@ def plugin_not_a_library(run):
     replace(run, "plugins/x.so", "this is not a library\n")
 
 
+def loaded_library(prefix):
+    """The path of a shared library this Python process has loaded."""
+    with open("/proc/self/maps") as maps:
+        for line in maps:
+            path = line.split()[-1]
+            if os.path.basename(path).startswith(prefix):
+                return path
+    raise RuntimeError("no %s loaded" % prefix)
+
+
 def plugin_without_entry_point(run):
-    # A real library, but no engine plug-in.
-    shutil.copy2(os.path.join(stage, "kelvane_setup_gtk.so"), os.path.join(run, "plugins/setup.so"))
+    # A real library, but no engine plug-in: zlib, which keeps no state that
+    # outlives the process (the setup dialog's module would bring GTK in).
+    shutil.copy2(loaded_library("libz.so"), os.path.join(run, "plugins/setup.so"))
 
 
 def png_cut_in_half(run):

@@ -20,8 +20,8 @@ from xwindows import window_id
 
 kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
-from morvtest import check as morvtest_check, failures, without_leak_checks
-without_leak_checks()
+from morvtest import check as morvtest_check, failures, leak_checks
+leak_checks()
 WIDTH, HEIGHT = 160, 90
 
 

@@ -13,7 +13,7 @@ import subprocess
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
-from morvtest import without_leak_checks
+from morvtest import leak_checks
 
 kelvane, stage, shaders, synctrack, make, rundir, goldendir = sys.argv[1:8]
 WIDTH, HEIGHT, FPS = 192, 108, 4
@@ -27,7 +27,7 @@ GOLDEN = {
 TOLERANCE = 4
 OUTLIERS = 40
 
-without_leak_checks()
+leak_checks()
 update = os.environ.get("MORV_UPDATE_GOLDEN") == "1"
 
 

@@ -8,9 +8,9 @@ import time
 
 kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
-from morvtest import check, failures, without_leak_checks
+from morvtest import check, failures, leak_checks, without_leak_checks
 
-without_leak_checks()
+leak_checks()
 
 
 def fresh_run_dir():
@@ -159,7 +159,7 @@ for how in ("escape", "close request"):
 make_music(4)
 
 # The setup dialog: Escape cancels with -1; Enter runs 1280 x 720 windowed.
-env = dict(os.environ)
+env = without_leak_checks(os.environ)
 player = subprocess.Popen([kelvane], cwd=rundir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 dialog = window_id("^Kelvane$", player.pid)
 check("dialog window", dialog is not None)

@@ -15,8 +15,8 @@ import time
 kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
 WIDTH, HEIGHT = 160, 90
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
-from morvtest import check, failures, without_leak_checks
-without_leak_checks()
+from morvtest import check, failures, leak_checks, without_leak_checks
+leak_checks()
 
 
 def rgb(png):
@@ -67,7 +67,8 @@ check("last frame drawn at the end of the music", run.stdout.splitlines() == ["E
 # with an SDL sound output (the dummy driver) that would take the signals.
 subprocess.run(["sox", "-q", "-n", "-r", "44100", "-c", "2", os.path.join(rundir, "data", "music.wav"), "synth", "60",
                 "sine", "220", "vol", "0.3"], check=True)
-env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+# LeakSanitizer's scan at exit would count in that second: these runs go without it.
+env = dict(without_leak_checks(os.environ), SDL_AUDIODRIVER="dummy")
 
 
 for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):

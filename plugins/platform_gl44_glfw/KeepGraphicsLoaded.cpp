@@ -1,7 +1,9 @@
-// Leak checking only. Mesa's dispatch library and software driver, GLFW and
-// Xlib keep allocations for as long as they are loaded; once the last GL user
-// unloads them at the end of a test, LeakSanitizer reports those blocks.
-// Keeping them loaded for the whole test process leaves them reachable.
+// Leak checks only (sanitizer builds). Mesa's dispatch library and software
+// driver, GLFW and Xlib keep allocations for as long as they are loaded; when
+// the window system shuts down, the driver is unloaded and those blocks become
+// unreachable, which LeakSanitizer reports in every run. Keeping the libraries
+// loaded to the end of the process leaves them reachable. The platform
+// compiles this in, and so do tests that use GL without the platform.
 #include <dlfcn.h>
 
 #include <initializer_list>
