@@ -8,6 +8,12 @@
 
 #include <morv/Log.h>
 
+// A GL error as the platform logs it (test builds turn the GL debug output on).
+inline bool IsGlError(morv::Severity severity, const char *component)
+{
+    return severity == morv::Severity::Error && std::string(component) == "gl";
+}
+
 // Fails the test it lives in on every GL error the platform logged (severity
 // Error, component "gl"; test builds turn the GL debug output on). Hold one as
 // a fixture member: it listens from construction and reports when destroyed.
@@ -29,7 +35,7 @@ public:
 
     void Write(morv::Severity severity, const char *component, const std::string &text) override
     {
-        if (severity == morv::Severity::Error && std::string(component) == "gl")
+        if (IsGlError(severity, component))
         {
             errors_.push_back(text);
             return;

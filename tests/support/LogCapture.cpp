@@ -1,5 +1,7 @@
 #include "LogCapture.h"
 
+#include "GlErrorCheck.h"
+
 namespace morv::test
 {
 
@@ -14,7 +16,7 @@ void LogCapture::Write(Severity severity, const char *component, const std::stri
 {
     // A GL error goes on to the sink around the capture, so that a GlErrorCheck
     // there still fails the test; a capture only listens to the code under test.
-    if (severity == Severity::Error && std::string(component) == "gl" && previous_)
+    if (IsGlError(severity, component) && previous_)
     {
         previous_->Write(severity, component, text);
         return;

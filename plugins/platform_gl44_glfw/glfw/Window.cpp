@@ -91,8 +91,8 @@ void Window::Create(unsigned width, unsigned height, bool fullscreen)
             Stop();
         }
         LogLine(Severity::Error, kLogComponent) << "cannot open a " << width << "x" << height
-                                             << (fullscreen ? " full-screen" : "") << " window ("
-                                             << (description ? description : "no reason given") << ")";
+                                                << (fullscreen ? " full-screen" : "") << " window ("
+                                                << (description ? description : "no reason given") << ")";
         Stop();
     }
     glfwMakeContextCurrent(handle_);
