@@ -39,6 +39,7 @@ enum OptionCode
     kCheck,
     kTracks,
     kWatch,
+    kEditor,
 };
 
 const option kOptions[] = {
@@ -53,6 +54,7 @@ const option kOptions[] = {
     {"check", no_argument, nullptr, kCheck},
     {"tracks", required_argument, nullptr, kTracks},
     {"watch", no_argument, nullptr, kWatch},
+    {"editor", optional_argument, nullptr, kEditor},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {"new", required_argument, nullptr, kNew},
@@ -89,6 +91,20 @@ bool ReadInt(const char *text, int low, int high, int &value)
         return false;
     value = static_cast<int>(number);
     return true;
+}
+
+// The key editor's port, alone or after the loopback address it always
+// listens on ("8080", "127.0.0.1:8080", "localhost:8080"); 0 picks a free one.
+bool ReadEditorPort(const char *text, int &port)
+{
+    std::string value = text;
+    for (const char *host : {"127.0.0.1:", "localhost:"})
+    {
+        const std::string prefix = host;
+        if (value.compare(0, prefix.size(), prefix) == 0)
+            value = value.substr(prefix.size());
+    }
+    return ReadInt(value.c_str(), 0, 65535, port);
 }
 
 // A music position: a day at most, so that frame numbers and the player's
@@ -192,6 +208,9 @@ bool Apply(int code, const char *value, PlayerOptions &options)
     case kWatch:
         options.watch = true;
         return true;
+    case kEditor:
+        options.editor = true;
+        return value == nullptr || ReadEditorPort(value, options.editorPort);
     }
     return false;
 }
@@ -214,6 +233,8 @@ std::string ValueHint(int code)
         return " (a whole number, 0 best to 51 worst)";
     case kChunk:
         return " (K/N, such as 2/3)";
+    case kEditor:
+        return " (a port, 0 to 65535; the editor listens on 127.0.0.1 only)";
     }
     return std::string();
 }
@@ -271,7 +292,7 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
         }
         if (!Apply(code, optarg, options))
         {
-            error = "bad value \"" + std::string(optarg) + "\" for " + OptionName(code) + ValueHint(code);
+            error = "bad value \"" + std::string(optarg ? optarg : "") + "\" for " + OptionName(code) + ValueHint(code);
             return false;
         }
         // Changing the run directory alone still lets the dialog ask.
@@ -298,6 +319,14 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
         error = "--watch is for a windowed run, not a capture";
         return false;
     }
+    if (options.editor && (!options.capturePath.empty() || !options.stills.empty() || options.check))
+    {
+        error = "--editor is for a windowed run, not a capture or --check";
+        return false;
+    }
+    // The editor shows its edits in the window at once.
+    if (options.editor)
+        options.author = options.watch = true;
     if (options.capturePath.empty() &&
         (!options.codec.empty() || options.quality >= 0 || options.chunks > 0 || !options.join.empty()))
     {
@@ -334,6 +363,9 @@ std::string UsageText(const std::string &program)
            "                         to the run directory) instead of reading the track files\n"
            "      --watch            reload what changes in the run directory while playing,\n"
            "                         at the current music position (always in author mode)\n"
+           "      --editor[=PORT]    the key editor: a web page served on 127.0.0.1:PORT (any\n"
+           "                         free port without one) that sets keys in the tracks' text\n"
+           "                         at the playhead; implies --author and --watch\n"
            "      --check            check the run directory with the player's own loading code,\n"
            "                         print every finding and exit (0: none, 1: some found)\n"
            "      --codec=C          h264 (default; OUT.mp4, .mkv or .mov), ffv1 (lossless,\n"

@@ -59,6 +59,10 @@ struct PlayerOptions
     bool author = false;
     // The overlay outside author mode, and in captures.
     bool hud = false;
+    // The key editor's web page (implies author and watch), on this port of
+    // 127.0.0.1; 0: a free one.
+    bool editor = false;
+    int editorPort = 0;
 };
 
 // Reads the arguments (GNU style: "--opt value", "--opt=value", short options

@@ -46,6 +46,9 @@ public:
     // Starts watching; false, with one line on standard error, when it cannot.
     bool Start();
 
+    // The tracks' text form from now on, for a run that had none (not owned).
+    void UseTrackSource(TrackSource *trackSource) { trackSource_ = trackSource; }
+
     // Takes a file as changed now, as if the watcher had seen it: it is read
     // anew with the next batch (the tracks' text a run has just taken up).
     void Touch(const std::string &path, double now);

@@ -3,8 +3,12 @@
 #include "CaptureLoop.h"
 #include "CaptureSetup.h"
 #include "ClockStreams.h"
+#include "EditorLink.h"
+#include "EditorServer.h"
+#include "FindingsLog.h"
 #include "Hud.h"
 #include "LiveReload.h"
+#include "OpenInBrowser.h"
 #include "PlayerLog.h"
 #include "Presentation.h"
 #include "StopSignals.h"
@@ -12,6 +16,7 @@
 #include "Transport.h"
 #include "scene/DataText.h"
 #include "scene/TextureShelf.h"
+#include "sync/Timeline.h"
 
 #include <chrono>
 #include <cmath>
@@ -116,10 +121,59 @@ std::unique_ptr<LiveReload> StartLiveReload(TrackSource &trackSource, TextureShe
     return reload;
 }
 
+// The key editor's side of a run: its server, what it hears from the
+// frame loop and the findings it shows.
+struct EditorSession
+{
+    EditorLink link;
+    std::unique_ptr<EditorServer> server;
+    // Installed before the show is built, to keep its findings.
+    std::unique_ptr<FindingsLog> log;
+    // The findings of the show in use (those logged when it was built).
+    std::vector<std::string> showFindings;
+};
+
+// Starts the editor's server and says where it is; false, said why, when it cannot listen.
+bool StartEditor(EditorSession &editor, const PlayerOptions &options, const std::string &tracksPath)
+{
+    editor.server = std::make_unique<EditorServer>(editor.link, tracksPath, EditorServer::NewToken());
+    std::string error;
+    if (!editor.server->Start(options.editorPort, error))
+    {
+        Log(morv::Severity::Error) << "the key editor cannot start: " << error;
+        editor.server.reset();
+        return false;
+    }
+    Log(morv::Severity::Info) << "key editor at " << editor.server->Address()
+                              << (tracksPath.empty() ? " (it offers to create the tracks' text first)"
+                                                     : " (it edits " + tracksPath + ")");
+    if (!OpenInBrowser(editor.server->Address(), error, [](const std::string &why) {
+            Log(morv::Severity::Info) << why << "; open the key editor's address in a browser";
+        }))
+        Log(morv::Severity::Info) << "the browser is not opened (" << error << "); open the address in one";
+    return true;
+}
+
+// What the editor sees of the show: where the music is, every frame, and
+// what the show binds and found, when that changes.
+void PublishToEditor(EditorSession &editor, const Transport &transport, const Presentation &presentation,
+                     audio::IAudioStream *clock, const LiveReload *reload)
+{
+    editor.link.PublishPosition(transport.Position(), !transport.Paused());
+    std::vector<std::string> findings;
+    if (reload)
+        findings = reload->Errors();
+    findings.insert(findings.end(), editor.showFindings.begin(), editor.showFindings.end());
+    const Timeline *timeline = presentation.GetTimeline();
+    editor.link.PublishShow(presentation.Tempo(), clock->GetLength(),
+                            timeline ? timeline->BoundNames() : std::vector<std::string>(), std::move(findings));
+}
+
 // authorTracks: the tracks' text form that author mode takes up when the A
 // key turns it on in a run that uses the track files ("data/NAME"; empty: none).
 void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptions &options,
-              TrackSource &trackSource, const std::string &authorTracks, TextureShelf &textures)
+              TrackSource &trackSource, const std::string &authorTracks, TextureShelf &textures,
+              EditorSession *editor)
 {
     Presentation *presentation = &first;
     IWindow *window = Engine::gWindow;
@@ -150,15 +204,32 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
     bool watching = options.watch || options.author;
     if (watching)
         reload = StartLiveReload(trackSource, textures);
+    if (editor)
+        editor->showFindings = editor->log->Take();
     const auto started = last;
     do
     {
         if (input != nullptr && input->IsKeyPressed(EKey::Escape))
             window->RequestClose();
-        const Transport::Frame frame = transport.Update(input);
+        Transport::Frame frame = transport.Update(input);
         if (frame.end || StopSignal() != 0)
             window->RequestClose();
         const double runTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        if (editor)
+        {
+            EditorRequests requests = editor->link.Take();
+            if (requests.seek)
+                transport.SeekTo(*requests.seek, frame);
+            if (requests.playing)
+                transport.SetPlaying(*requests.playing, frame);
+            if (requests.tracksText && reload)
+            {
+                // The text the editor has just written from the track files: the show's tracks from now on.
+                trackSource.path = *requests.tracksText;
+                reload->UseTrackSource(&trackSource);
+                reload->Touch(trackSource.path, runTime);
+            }
+        }
         if (!watching && transport.Author())
         {
             // Author mode turned on with A: edits show from now on, those of the tracks' text too.
@@ -179,6 +250,10 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
         if (reload)
         {
             Presentation *next = reload->Update(presentation, clock, runTime);
+            // What was logged while the new show was built is what it found.
+            std::vector<std::string> logged = editor ? editor->log->Take() : std::vector<std::string>();
+            if (editor && next != presentation)
+                editor->showFindings = std::move(logged);
             if (next != presentation)
             {
                 presentation = next;
@@ -206,6 +281,8 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
         else
             presentation->RenderFrame(clock);
         window->Present();
+        if (editor)
+            PublishToEditor(*editor, transport, *presentation, clock, reload.get());
         if (input != nullptr)
             input->Update();
     } while (!window->ShouldClose());
@@ -327,6 +404,13 @@ int RunDemo(const PlayerOptions &options)
                                          : std::string();
     if (tracksPath.empty() && (options.watch || options.author))
         tracksPath = authorTracks;
+    // The editor keeps the findings of the show from its first build on.
+    std::unique_ptr<EditorSession> editor;
+    if (options.editor)
+    {
+        editor = std::make_unique<EditorSession>();
+        editor->log = std::make_unique<FindingsLog>();
+    }
     TrackSource trackSource;
     if (!tracksPath.empty())
     {
@@ -360,8 +444,13 @@ int RunDemo(const PlayerOptions &options)
         status = RunCapture(presentation, plan);
         presentation.SetOverlay(nullptr);
     }
+    else if (editor && !StartEditor(*editor, options, trackSource.path))
+        status = 1;
     else
-        PlayLoop(presentation, clock, options, trackSource, authorTracks, textures);
+        PlayLoop(presentation, clock, options, trackSource, authorTracks, textures, editor.get());
+    // The editor's port closes with the window.
+    if (editor && editor->server)
+        editor->server->Stop();
 
     Shutdown(presentation, stream);
     return StopSignal() != 0 ? StopSignalExitStatus() : status;

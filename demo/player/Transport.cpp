@@ -171,6 +171,22 @@ void Transport::Seek(double seconds, Frame &frame)
     frame.seeked = true;
 }
 
+void Transport::SeekTo(double seconds, Frame &frame)
+{
+    Seek(seconds, frame);
+}
+
+void Transport::SetPlaying(bool playing, Frame &frame)
+{
+    if (playing && paused_)
+        Resume(frame);
+    else if (!playing && !paused_)
+    {
+        music_.Pause();
+        paused_ = true;
+    }
+}
+
 void Transport::SetLoopEnd(bool begin)
 {
     const double beats = Beats(music_.GetPosition());

@@ -63,6 +63,11 @@ public:
     // (null input: none), the loop, `to` and the end of the music.
     Frame Update(morv::IInputManager *input);
 
+    // Requests from outside the window (the key editor), after Update:
+    // moves the music to a position, or plays or pauses it (as Space would).
+    void SeekTo(double seconds, Frame &frame);
+    void SetPlaying(bool playing, Frame &frame);
+
     // The tempo of a show that replaces the one playing (a reloaded
     // "kelvane.demo"); the seek keys move by its beats from now on.
     void SetTempo(float tempo);

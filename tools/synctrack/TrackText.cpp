@@ -92,6 +92,13 @@ bool SplitFields(const std::string &line, std::vector<std::string> &fields, std:
     }
 }
 
+std::string Pad(const std::string &text, size_t width)
+{
+    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
+}
+
+} // namespace
+
 bool ReadInterpolation(const std::string &token, KeyInterpolation &interpolation, std::string &error)
 {
     for (int32_t i = 0; i < 4; ++i)
@@ -106,7 +113,7 @@ bool ReadInterpolation(const std::string &token, KeyInterpolation &interpolation
     return false;
 }
 
-std::string QuoteName(const std::string &name)
+std::string QuoteTrackName(const std::string &name)
 {
     std::string out = "\"";
     for (char c : name)
@@ -128,13 +135,6 @@ std::string QuoteName(const std::string &name)
     }
     return out + "\"";
 }
-
-std::string Pad(const std::string &text, size_t width)
-{
-    return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
-}
-
-} // namespace
 
 std::string InterpolationName(KeyInterpolation interpolation)
 {
@@ -183,7 +183,7 @@ std::vector<TextTrack> ParseTrackText(const std::string &text, std::vector<std::
             auto seen = firstLine.emplace(fields[1], number);
             if (!seen.second)
                 fail("track \"" + fields[1] + "\" is already defined on line " + std::to_string(seen.first->second));
-            tracks.push_back(TextTrack{fields[1], {}, number});
+            tracks.push_back(TextTrack{fields[1], {}, number, {}});
             last = nullptr;
             continue;
         }
@@ -212,6 +212,7 @@ std::vector<TextTrack> ParseTrackText(const std::string &text, std::vector<std::
             continue;
         }
         tracks.back().keys.push_back(key);
+        tracks.back().keyLines.push_back(number);
         last = &tracks.back().keys.back();
     }
     return tracks;
@@ -219,7 +220,7 @@ std::vector<TextTrack> ParseTrackText(const std::string &text, std::vector<std::
 
 std::string FormatTrackText(const std::string &name, const std::vector<Keyframe> &keys)
 {
-    std::string out = "track " + QuoteName(name) + "\n";
+    std::string out = "track " + QuoteTrackName(name) + "\n";
     for (const Keyframe &key : keys)
         out += "    " + Pad(std::to_string(key.row), 11) + Pad(FormatValue(key.value), 15) +
                InterpolationName(key.interpolation) + "\n";

@@ -17,6 +17,7 @@ struct TextTrack
     std::string name;
     std::vector<Keyframe> keys;
     int line = 0; // of its "track" line
+    std::vector<int> keyLines; // the line of each key
 };
 
 // Reads every track of the text. Each problem found is appended to errors as
@@ -28,3 +29,10 @@ std::string FormatTrackText(const std::string &name, const std::vector<Keyframe>
 
 // The name of an interpolation, or its number when it has none.
 std::string InterpolationName(KeyInterpolation interpolation);
+
+// The interpolation of that name (hold, linear, smoothstep, quadratic);
+// false, with error saying what is expected, for any other text.
+bool ReadInterpolation(const std::string &token, KeyInterpolation &interpolation, std::string &error);
+
+// A name as the text form writes it: in double quotes, with \", \\ and \xHH escapes.
+std::string QuoteTrackName(const std::string &name);

@@ -185,6 +185,35 @@ TEST(CommandLine, CheckTracksAndWatch)
     EXPECT_TRUE(options.tracksPath.empty());
 }
 
+TEST(CommandLine, EditorImpliesAuthorAndWatchAndListensOnLoopbackOnly)
+{
+    PlayerOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({"--editor"}, options, error)) << error;
+    EXPECT_TRUE(options.editor && options.author && options.watch);
+    EXPECT_EQ(0, options.editorPort);
+    for (const char *given : {"--editor=8080", "--editor=127.0.0.1:8080", "--editor=localhost:8080"})
+    {
+        ASSERT_TRUE(Parse({given}, options, error)) << given << ": " << error;
+        EXPECT_EQ(8080, options.editorPort) << given;
+    }
+    const std::vector<std::pair<std::vector<const char *>, std::string>> refused = {
+        {{"--editor=0.0.0.0:8080"},
+         "bad value \"0.0.0.0:8080\" for --editor (a port, 0 to 65535; the editor listens on 127.0.0.1 only)"},
+        {{"--editor=192.168.1.2:80"},
+         "bad value \"192.168.1.2:80\" for --editor (a port, 0 to 65535; the editor listens on 127.0.0.1 only)"},
+        {{"--editor=65536"},
+         "bad value \"65536\" for --editor (a port, 0 to 65535; the editor listens on 127.0.0.1 only)"},
+        {{"--editor", "--capture=o.mp4"}, "--editor is for a windowed run, not a capture or --check"},
+        {{"--editor", "--check"}, "--editor is for a windowed run, not a capture or --check"},
+    };
+    for (const auto &c : refused)
+    {
+        EXPECT_FALSE(Parse(c.first, options, error)) << c.second;
+        EXPECT_EQ(c.second, error);
+    }
+}
+
 TEST(CommandLine, CaptureChoices)
 {
     PlayerOptions options;

@@ -1,0 +1,193 @@
+#include "EditorStore.h"
+
+#include "AtomicFile.h"
+#include "TrackText.h"
+#include "TrackTextEdit.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace kelvane
+{
+
+EditorStore::EditorStore(std::string path) : path_(std::move(path))
+{
+}
+
+std::string EditorStore::VersionOf(const std::string &text)
+{
+    // FNV-1a: any change of the text changes it, and it costs a pass over the bytes.
+    uint64_t hash = 14695981039346656037ull;
+    for (const char c : text)
+    {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char out[17];
+    std::snprintf(out, sizeof(out), "%016llx", static_cast<unsigned long long>(hash));
+    return out;
+}
+
+bool EditorStore::Read(std::string &text, std::string &version, std::string &error)
+{
+    std::ifstream file(path_, std::ios::binary);
+    if (!file)
+    {
+        error = "cannot read " + path_ + ": " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    if (file.bad())
+    {
+        error = "cannot read " + path_;
+        return false;
+    }
+    text = bytes.str();
+    version = VersionOf(text);
+    return true;
+}
+
+bool EditorStore::Current(const std::string &version, std::string &text, Result &result)
+{
+    if (!Read(text, result.version, result.error))
+    {
+        result.status = 500;
+        return false;
+    }
+    if (!version.empty() && version != result.version)
+    {
+        result.status = 409;
+        result.error = path_ + " has changed since (version " + result.version + ", the edit was made on " +
+                       version + ")";
+        return false;
+    }
+    return true;
+}
+
+bool EditorStore::Write(const std::string &text, std::string &error)
+{
+    return ReplaceFileAtomically(path_, text, error);
+}
+
+EditorStore::Result EditorStore::Apply(const std::string &version, const Edit &edit)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Result result;
+    std::string text;
+    if (!Current(version, text, result))
+        return result;
+    // Keys are found by reading the text: a line that does not read is the author's to mend.
+    std::vector<std::string> problems;
+    ParseTrackText(text, problems);
+    if (!problems.empty())
+    {
+        result.status = 409;
+        result.error = path_ + ":" + problems.front() + " (mend the text, then edit here again)";
+        return result;
+    }
+    std::string next;
+    std::string error;
+    if (!edit(text, next, error))
+    {
+        result.status = 400;
+        result.error = error;
+        return result;
+    }
+    if (!Write(next, result.error))
+    {
+        result.status = 500;
+        return result;
+    }
+    // The history holds only texts that follow one another on disk.
+    if (!undo_.empty() && undo_.back().second != text)
+        undo_.clear();
+    undo_.emplace_back(text, next);
+    redo_.clear();
+    result.version = VersionOf(next);
+    return result;
+}
+
+EditorStore::Result EditorStore::SetKey(const std::string &version, const std::string &track, const Keyframe &key)
+{
+    return Apply(version, [&](const std::string &text, std::string &out, std::string &error) {
+        return SetKeyInText(text, track, key, out, error);
+    });
+}
+
+EditorStore::Result EditorStore::RemoveKey(const std::string &version, const std::string &track, int32_t row)
+{
+    return Apply(version, [&](const std::string &text, std::string &out, std::string &error) {
+        return RemoveKeyFromText(text, track, row, out, error);
+    });
+}
+
+EditorStore::Result EditorStore::Undo(const std::string &version)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Result result;
+    std::string text;
+    if (!Current(version, text, result))
+        return result;
+    if (!undo_.empty() && undo_.back().second != text)
+    {
+        undo_.clear();
+        redo_.clear();
+        result.status = 409;
+        result.error = path_ + " was changed outside the editor; the edits before that cannot be undone here";
+        return result;
+    }
+    if (undo_.empty())
+    {
+        result.status = 400;
+        result.error = "nothing to undo";
+        return result;
+    }
+    if (!Write(undo_.back().first, result.error))
+    {
+        result.status = 500;
+        return result;
+    }
+    redo_.push_back(undo_.back());
+    undo_.pop_back();
+    result.version = VersionOf(redo_.back().first);
+    return result;
+}
+
+EditorStore::Result EditorStore::Redo(const std::string &version)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    Result result;
+    std::string text;
+    if (!Current(version, text, result))
+        return result;
+    if (!redo_.empty() && redo_.back().first != text)
+    {
+        undo_.clear();
+        redo_.clear();
+        result.status = 409;
+        result.error = path_ + " was changed outside the editor; the edits taken back cannot be done again here";
+        return result;
+    }
+    if (redo_.empty())
+    {
+        result.status = 400;
+        result.error = "nothing to redo";
+        return result;
+    }
+    if (!Write(redo_.back().second, result.error))
+    {
+        result.status = 500;
+        return result;
+    }
+    undo_.push_back(redo_.back());
+    redo_.pop_back();
+    result.version = VersionOf(undo_.back().second);
+    return result;
+}
+
+} // namespace kelvane
