@@ -3,6 +3,7 @@
 #include "EditorLink.h"
 #include "EditorServer.h"
 #include "EditorStore.h"
+#include "sync/TrackFile.h"
 
 #include "TemporaryDirectory.h"
 
@@ -272,6 +273,58 @@ TEST_F(EditorServerTest, EventsTellThePositionAndEveryNewVersion)
     EXPECT_NE(std::string::npos, received.find("event: position\ndata: {\"playing\":true,\"seconds\":3.25}"))
         << received;
     EXPECT_TRUE(sawVersion) << received;
+}
+
+TEST(EditorServer, CreatesTheTextFromTheTrackFilesWhenTheShowHasNone)
+{
+    morv::test::RunDirectory run("kelvane-editor-new");
+    run.WriteFile("data/kelvane.demo", "tempo = float(120)");
+    const std::vector<unsigned char> bytes = WriteTrackFile({{0, 1.5f, KeyInterpolation::Linear}, {32, 2, KeyInterpolation::Hold}});
+    run.WriteFile(".-2Fsync-2F_-5BCAMERA-5D-20x.track", std::string(bytes.begin(), bytes.end()));
+    EditorLink link;
+    link.PublishShow(120.0f, 10.0, {"[CAMERA] x", "[SCENEID]"}, {});
+    const std::string token = EditorServer::NewToken();
+    EditorServer server(link, "", token);
+    std::string error;
+    ASSERT_TRUE(server.Start(0, error)) << error;
+    httplib::Client client("127.0.0.1", server.Port());
+    const httplib::Headers authorised = {{"Authorization", "Bearer " + token}};
+
+    httplib::Result show = client.Get("/api/show", authorised);
+    ASSERT_TRUE(show);
+    EXPECT_EQ(nullptr, json::parse(show->body)["tracksText"]);
+    const httplib::Result refused = client.Put("/api/keys", authorised, R"({"version":"x","track":"[SCENEID]","row":0,"value":1})",
+                                               "application/json");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(409, refused->status);
+
+    const httplib::Result created = client.Post("/api/tracks-text", authorised, "{}", "application/json");
+    ASSERT_TRUE(created);
+    ASSERT_EQ(200, created->status) << created->body;
+    std::ifstream text(run.Path("data/kelvane.tracks"));
+    std::ostringstream read;
+    read << text.rdbuf();
+    EXPECT_NE(std::string::npos, read.str().find("track \"[CAMERA] x\"\n    0          1.5            linear\n"))
+        << read.str();
+    std::ifstream demo(run.Path("data/kelvane.demo"));
+    std::ostringstream demoText;
+    demoText << demo.rdbuf();
+    EXPECT_EQ(0u, demoText.str().find("tempo = float(120)\n"));
+    EXPECT_NE(std::string::npos, demoText.str().find("\ntracks = kelvane.tracks\n")) << demoText.str();
+    const EditorRequests requests = link.Take();
+    ASSERT_TRUE(requests.tracksText.has_value());
+    EXPECT_EQ("data/kelvane.tracks", *requests.tracksText);
+
+    show = client.Get("/api/show", authorised);
+    ASSERT_TRUE(show);
+    const json answer = json::parse(show->body);
+    EXPECT_EQ("data/kelvane.tracks", answer["tracksText"]);
+    ASSERT_EQ(1u, answer["tracks"].size());
+    EXPECT_EQ(json::parse(R"(["[SCENEID]"])"), answer["bindable"]);
+    // Once: a second request would overwrite nothing either.
+    const httplib::Result again = client.Post("/api/tracks-text", authorised, "{}", "application/json");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(409, again->status);
 }
 
 TEST(EditorServer, RefusesABusyPortAndFreesItsOwn)
