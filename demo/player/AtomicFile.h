@@ -13,4 +13,9 @@ namespace kelvane
 // False with error saying why; the old file is then as it was.
 bool ReplaceFileAtomically(const std::string &path, const std::string &bytes, std::string &error);
 
+// Removes the scratch files that a process stopped in the middle of
+// ReplaceFileAtomically left beside path, once they are a minute old (a
+// younger one may be another process's write in flight).
+void RemoveStaleScratchFiles(const std::string &path);
+
 } // namespace kelvane

@@ -2,7 +2,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,13 +12,44 @@
 namespace kelvane
 {
 
-bool ReplaceFileAtomically(const std::string &path, const std::string &bytes, std::string &error)
+namespace
+{
+
+// The scratch name's start: ".#" marks an editor's scratch file, which the
+// file watcher does not reload for.
+std::string ScratchPrefix(const std::string &path, std::string &directory)
 {
     const size_t slash = path.rfind('/');
-    const std::string directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    // ".#" marks an editor's scratch file: the watcher does not reload for it.
-    std::string scratch = directory + ".#" + name + ".XXXXXX";
+    directory = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    return ".#" + (slash == std::string::npos ? path : path.substr(slash + 1)) + ".";
+}
+
+} // namespace
+
+void RemoveStaleScratchFiles(const std::string &path)
+{
+    std::string directory;
+    const std::string prefix = ScratchPrefix(path, directory);
+    std::error_code error;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const auto &entry : std::filesystem::directory_iterator(directory.empty() ? "." : directory, error))
+    {
+        const std::string name = entry.path().filename().string();
+        // mkstemp's six letters follow the prefix.
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
+            !entry.is_regular_file(error))
+            continue;
+        const auto written = entry.last_write_time(error);
+        if (!error && now - written > std::chrono::minutes(1))
+            std::filesystem::remove(entry.path(), error);
+    }
+}
+
+bool ReplaceFileAtomically(const std::string &path, const std::string &bytes, std::string &error)
+{
+    std::string directory;
+    std::string scratch = ScratchPrefix(path, directory);
+    scratch = directory + scratch + "XXXXXX";
     const int fd = mkstemp(scratch.data());
     if (fd < 0)
     {

@@ -16,6 +16,8 @@ namespace kelvane
 
 EditorStore::EditorStore(std::string path) : path_(std::move(path))
 {
+    // Left by a player killed in the middle of a write.
+    RemoveStaleScratchFiles(path_);
 }
 
 std::string EditorStore::VersionOf(const std::string &text)

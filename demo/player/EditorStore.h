@@ -31,7 +31,9 @@ public:
         std::string error;
     };
 
-    // path: the text file, relative to the working directory ("data/kelvane.tracks").
+    // path: the text file, relative to the working directory
+    // ("data/kelvane.tracks"). Removes the scratch files that a player killed
+    // in the middle of a write left beside it.
     explicit EditorStore(std::string path);
 
     const std::string &Path() const { return path_; }

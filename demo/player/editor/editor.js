@@ -245,7 +245,28 @@
     return button;
   }
 
+  // The header is built anew only when the columns or the cursor's column
+  // change (a fold button must stay under the mouse while the music plays);
+  // the values at the playhead are written into it every time.
+  let headKey = "";
+  let valueCells = [];
+
+  function renderValues() {
+    const row = seconds * rowsPerSecond();
+    columns.forEach((column, index) => {
+      if (column.kind === "track" && valueCells[index]) valueCells[index].textContent = formatFaint(evaluate(column.track.keys, row));
+    });
+  }
+
   function renderHead() {
+    const key = JSON.stringify([columns.map((c) => c.kind === "track" ? [c.track.name, c.track.bound, c.track.pending]
+      : [c.group, c.entity, c.count]), cursorColumn, show.version]);
+    if (key === headKey) {
+      renderValues();
+      return;
+    }
+    headKey = key;
+    valueCells = [];
     const head = $("grid-head");
     head.textContent = "";
     const groups = element("tr", "groups");
@@ -254,7 +275,6 @@
     groups.appendChild(element("th", "row-label", "scene"));
     names.appendChild(element("th", "row-label", "track"));
     values.appendChild(element("th", "row-label", "value"));
-    const row = seconds * rowsPerSecond();
     let i = 0;
     while (i < columns.length) {
       const group = columns[i].group;
@@ -277,7 +297,7 @@
         if (column.entity !== null)
           name.appendChild(foldButton("▸ " + column.entity, column.group + "\n" + column.entity,
             "Unfold " + column.entity + " (" + column.count + " tracks)"));
-        else name.textContent = column.count;
+        else name.textContent = column.count + (column.count === 1 ? " track" : " tracks");
       } else {
         const track = column.track;
         const label = column.entity ? column.entity + "." + column.field : column.field;
@@ -292,16 +312,17 @@
           name.appendChild(element("span", "", " (unbound)"));
         }
         if (track.pending) name.className += " pending";
-        value.textContent = formatFaint(evaluate(track.keys, row));
         value.title = track.name + " at the playhead";
       }
       if (index === cursorColumn) name.setAttribute("aria-selected", "true");
       names.appendChild(name);
       values.appendChild(value);
+      valueCells.push(value);
     });
     head.appendChild(groups);
     head.appendChild(names);
     head.appendChild(values);
+    renderValues();
   }
 
   function visibleLines() {
@@ -525,9 +546,12 @@
     if (handled) event.preventDefault();
   }
 
-  function onClick(event) {
+  // On the press, not the click: while the music plays the rows are drawn
+  // anew between a press and its release.
+  function onPress(event) {
     const cell = event.target.closest("td[data-row]");
-    if (!cell) return;
+    if (!cell || event.button !== 0) return;
+    event.preventDefault();
     $("grid").focus();
     moveTo(Number(cell.dataset.row), Number(cell.dataset.column));
   }
@@ -574,7 +598,7 @@
       return;
     }
     document.addEventListener("keydown", onKey);
-    $("grid").addEventListener("click", onClick);
+    $("grid").addEventListener("mousedown", onPress);
     $("grid").addEventListener("wheel", onWheel, { passive: false });
     $("play").addEventListener("click", togglePlay);
     $("undo").addEventListener("click", () => history(true));

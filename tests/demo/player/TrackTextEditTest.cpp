@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -181,6 +182,17 @@ TEST(EditorStore, EditsCarryTheVersionAndUndoRestoresEveryByte)
     EXPECT_EQ(400, store.Undo("").status);
     ASSERT_EQ(200, store.Redo("").status);
     EXPECT_EQ(afterFirst, ReadAll(directory.Path("kelvane.tracks")));
+
+    // A scratch file that a killed player left is removed by the next store
+    // on the text once it is old; a young one may be another write in flight.
+    directory.WriteFile(".#kelvane.tracks.AbCdEf", "half");
+    directory.WriteFile(".#kelvane.tracks.GhIjKl", "half");
+    std::filesystem::last_write_time(directory.Path(".#kelvane.tracks.AbCdEf"),
+                                     std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5));
+    EditorStore next(directory.Path("kelvane.tracks"));
+    EXPECT_FALSE(std::filesystem::exists(directory.Path(".#kelvane.tracks.AbCdEf")));
+    ASSERT_TRUE(std::filesystem::exists(directory.Path(".#kelvane.tracks.GhIjKl")));
+    std::filesystem::remove(directory.Path(".#kelvane.tracks.GhIjKl"));
 
     // No scratch file is left beside the text.
     size_t files = 0;
