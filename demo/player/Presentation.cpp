@@ -16,6 +16,7 @@
 #include "scene/TypedKeys.h"
 #include "sync/Timeline.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <glm/vec3.hpp>
@@ -83,6 +84,12 @@ IShader *LoadShader(const char *name, EShaderStage slot)
     if (shader == nullptr && !refused)
         Log(morv::Severity::Warning) << "no shader \"" << name << "\" in ./data; the fades are not drawn";
     return shader;
+}
+
+// The frame that a still at this time shows (the capture's frame nearest to it).
+long StillFrame(double time, int fps)
+{
+    return time > 0.0 ? static_cast<long>(std::llround(time * fps)) : 0L;
 }
 
 } // namespace
@@ -198,16 +205,45 @@ void Presentation::RenderFrame(audio::IAudioStream *stream)
     if (!timeline_)
         return;
     const float time = stream ? stream->GetPosition() : 0.0f;
-    Step(time, NextStep(), true);
+    if (lockstepFps_ > 0)
+        RenderLockstep(time);
+    else
+        Step(time, NextStep(), true);
     frameShown_ = true;
     DrawFrameOverlay(time);
+}
+
+void Presentation::RenderLockstep(double time)
+{
+    const int fps = lockstepFps_;
+    const float dt = 1.0f / static_cast<float>(fps);
+    const long frame = StillFrame(time, fps);
+    if (frameShown_ && frame == stepped_ - 1)
+    {
+        // Drawn already: the window draws faster than the capture's rate.
+        if (currentScene_ != nullptr)
+            currentScene_->DrawAgain(*renderer_);
+        else if (Engine::gGraphicsDevice != nullptr)
+            Engine::gGraphicsDevice->Clear(glm::vec4(0.0f, 0.0f, 0.0f, 1.0f), 1.0f);
+        DrawOverlays();
+        return;
+    }
+    // Behind the frames simulated (the music went back without a seek): from the start again.
+    if (frame < stepped_)
+        PreRoll(FrameTime(0.0, frame, fps), fps);
+    for (long skipped = stepped_; skipped < frame; ++skipped)
+        Step(FrameTime(0.0, skipped, fps), dt, false);
+    Step(FrameTime(0.0, frame, fps), dt, true);
+    stepped_ = frame + 1;
 }
 
 void Presentation::RedrawFrame(audio::IAudioStream *stream)
 {
     if (!timeline_)
         return;
-    if (!frameShown_)
+    // In lockstep the frame at the paused position, which may be one after
+    // the last drawn while the music played on until the pause.
+    if (!frameShown_ || lockstepFps_ > 0)
     {
         RenderFrame(stream);
         return;
@@ -229,7 +265,8 @@ void Presentation::PreRoll(double time, int fps, bool logTriggers)
     const std::vector<bool> fired = triggers_->FiredStates();
     Rewind();
     const float dt = fixedStep_ > 0.0f ? fixedStep_ : 1.0f / static_cast<float>(fps);
-    const long frames = FramesBefore(time, fps);
+    // In lockstep the next frame drawn is the one a still at this time shows.
+    const long frames = lockstepFps_ > 0 ? StillFrame(time, fps) : FramesBefore(time, fps);
     triggers_->SetLogging(false);
     for (long frame = 0; frame < frames; ++frame)
         Step(FrameTime(0.0, frame, fps), dt, false);
@@ -239,6 +276,7 @@ void Presentation::PreRoll(double time, int fps, bool logTriggers)
     liveStep_ = 1.0f / static_cast<float>(fps);
     restartStep_ = true;
     frameShown_ = false;
+    stepped_ = frames;
 }
 
 void Presentation::Step(float time, float dt, bool draw)

@@ -52,6 +52,14 @@ public:
     // pre-roll is what a capture shows. Call before Build.
     void UseParticleSeed(uint32_t particleSeed);
 
+    // Frames in the steps of a capture at fps (0: off, the real time between
+    // frames): each frame shows the capture's frame at the music's position
+    // (the frame nearest to it), after simulating the frames in between
+    // without drawing them, however fast or slow the window draws. For author
+    // mode, whose picture must be what a capture will show.
+    void SetLockstep(int fps) { lockstepFps_ = fps; }
+    int Lockstep() const { return lockstepFps_; }
+
     // Tracks from their compiled text form instead of the track files; not
     // owned, read by Build. Null: the files.
     void UseTrackSource(const TrackSource *source) { trackSource_ = source; }
@@ -99,6 +107,8 @@ private:
     void Step(float time, float dt, bool draw);
     // The time step of the next drawn frame.
     float NextStep();
+    // RenderFrame in lockstep.
+    void RenderLockstep(double time);
     // Every piece of the show's state back to what Build left.
     void Rewind();
     void DrawOverlays();
@@ -137,6 +147,10 @@ private:
     float liveStep_ = 1.0f / 60.0f;
     // A frame has been simulated since the last pre-roll.
     bool frameShown_ = false;
+    int lockstepFps_ = 0;
+    // In lockstep: the frames of a run from 0 simulated since the last
+    // pre-roll (the last one drawn is stepped_ - 1).
+    long stepped_ = 0;
     IFrameOverlay *overlay_ = nullptr;
     const TrackSource *trackSource_ = nullptr;
     TextureShelf *textureShelf_ = nullptr;

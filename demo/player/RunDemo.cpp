@@ -42,6 +42,10 @@ namespace kelvane
 namespace
 {
 
+// Particles start from the same seed live and captured, so that a live
+// picture can be the captured one.
+constexpr uint32_t kParticleSeed = 1;
+
 // The soundtrack as a stream, or null with one line saying why.
 audio::IAudioStream *LoadSoundtrack(const std::string &name)
 {
@@ -115,7 +119,10 @@ std::unique_ptr<LiveReload> StartLiveReload(TrackSource &trackSource, TextureShe
 {
     // The textures of images that did not change are taken over, not uploaded again.
     auto reload = std::make_unique<LiveReload>(trackSource.path.empty() ? nullptr : &trackSource,
-                                               [&textures](Presentation &next) { next.UseTextureShelf(&textures); });
+                                               [&textures](Presentation &next) {
+                                                   next.UseTextureShelf(&textures);
+                                                   next.UseParticleSeed(kParticleSeed);
+                                               });
     if (!reload->Start())
         reload.reset();
     return reload;
@@ -194,6 +201,8 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
         input->Update();
         input->Update();
     }
+    // In author mode the picture is the capture's frame at the music's position.
+    presentation->SetLockstep(transport.Author() ? options.fps : 0);
     presentation->PreRoll(options.from, options.fps);
     transport.Start();
     auto last = std::chrono::steady_clock::now();
@@ -261,8 +270,15 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
                 transport.SetTempo(presentation->Tempo());
                 // The new show in the state a run from 0 has at this time;
                 // its triggers that have passed were logged by the old one.
+                presentation->SetLockstep(transport.Author() ? options.fps : 0);
                 presentation->PreRoll(transport.Position(), options.fps, false);
             }
+        }
+        if (presentation->Lockstep() != (transport.Author() ? options.fps : 0))
+        {
+            // Author mode turned on or off (A): the show steps as a capture does, or in real time again.
+            presentation->SetLockstep(transport.Author() ? options.fps : 0);
+            presentation->PreRoll(transport.Position(), options.fps, false);
         }
         if (frame.seeked)
             presentation->PreRoll(transport.Position(), options.fps);
@@ -358,7 +374,9 @@ int RunDemo(const PlayerOptions &options)
     Presentation presentation;
     presentation.UseTextureShelf(&textures);
     if (capture)
-        presentation.UseFixedStep(1.0f / static_cast<float>(options.fps), 1);
+        presentation.UseFixedStep(1.0f / static_cast<float>(options.fps), kParticleSeed);
+    else
+        presentation.UseParticleSeed(kParticleSeed);
     presentation.BeginLoading();
 
     const std::string demoText = Engine::gCache->LoadString("kelvane.demo");

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Author mode shows what a capture will: the test presentation played in
+an author window for a while (particles in the air, a sprite strip running),
+paused, and its picture read back from the X server equals the still that
+--stills captures at the paused time, at the same size. The paused time comes
+from the key editor's API. Needs an X display of its own (it types H into the
+window to hide the overlay).
+
+usage: preview_test.py KELVANE STAGEDIR SHADERDIR SYNCTRACK MAKE_PRESENTATION RUNDIR
+"""
+import glob
+import json
+import os
+import re
+import subprocess
+import sys
+import time
+import urllib.request
+
+from xwindows import window_id
+
+kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
+from morvtest import check as morvtest_check, failures, leak_checks
+
+leak_checks()
+WIDTH, HEIGHT, FPS = 480, 270, 30
+
+
+def check(name, condition, detail=""):
+    morvtest_check(name, condition, detail, show_pass=True)
+
+
+def rgb(png):
+    return subprocess.run(["ffmpeg", "-loglevel", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                          stdout=subprocess.PIPE, check=True).stdout
+
+
+def grab(window):
+    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], stdout=subprocess.PIPE,
+                           text=True).stdout
+    geometry = dict(line.split("=", 1) for line in shell.split())
+    return subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "%dx%d" % (WIDTH, HEIGHT),
+                           "-i", "%s+%s,%s" % (os.environ["DISPLAY"], geometry["X"], geometry["Y"]),
+                           "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                          stdout=subprocess.PIPE, check=True).stdout
+
+
+def differing(a, b, tolerance=2):
+    if len(a) != len(b):
+        return -1
+    return sum(1 for i in range(0, len(a), 3) if any(abs(a[i + c] - b[i + c]) > tolerance for c in range(3)))
+
+
+def white(frame):
+    return sum(1 for i in range(0, len(frame), 3) if frame[i:i + 3] == b"\xff\xff\xff")
+
+
+subprocess.run([sys.executable, make, rundir, stage, shaders, synctrack], check=True)
+for old in glob.glob(os.path.join(rundir, "still_*.png")):
+    os.remove(old)
+
+player = subprocess.Popen([kelvane, "--editor", "--fps", str(FPS), "--to", "4", "--width", str(WIDTH),
+                           "--height", str(HEIGHT)], cwd=rundir, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                          text=True)
+address = None
+end = time.time() + 60
+while address is None and time.time() < end:
+    line = player.stderr.readline()
+    if not line:
+        break
+    address = re.search(r"127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})", line)
+check("the editor's address", address is not None)
+window = window_id(player.pid)
+check("the author window", window is not None)
+
+
+def api(method, path, body=None):
+    request = urllib.request.Request("http://127.0.0.1:%s%s" % (address.group(1), path), method=method,
+                                     data=json.dumps(body).encode() if body is not None else None,
+                                     headers={"Authorization": "Bearer " + address.group(2)})
+    with urllib.request.urlopen(request, timeout=10) as answer:
+        return json.load(answer)
+
+
+if address and window:
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], stderr=subprocess.DEVNULL)
+    subprocess.run(["xdotool", "key", "h"])
+    # Played, not sought: from 1 s (scene 1 starts; its fountain from the
+    # trigger at 1.5 s) for about a second, before scene 2 at 2.5 s.
+    api("POST", "/api/transport", {"seconds": 1.0, "playing": True})
+    time.sleep(1.0)
+    api("POST", "/api/transport", {"playing": False})
+    time.sleep(0.5)
+    seconds = api("GET", "/api/show")["seconds"]
+    time.sleep(0.3)
+    shown = grab(window)
+    check("paused in scene 1 with its fountain running", 1.8 < seconds < 2.5, str(seconds))
+
+    still = subprocess.run([kelvane, "--stills", "%.6f" % seconds, "--fps", str(FPS), "--width", str(WIDTH),
+                            "--height", str(HEIGHT)], cwd=rundir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           text=True, timeout=300)
+    check("the still is captured", still.returncode == 0, still.stderr[-1500:])
+    stills = glob.glob(os.path.join(rundir, "still_*.png"))
+    if stills:
+        captured = rgb(stills[0])
+        check("particles are on screen", white(captured) > 8, str(white(captured)))
+        places = [(i // 3 % WIDTH, i // 3 // WIDTH) for i in range(0, min(len(shown), len(captured)), 3)
+                  if shown[i:i + 3] != captured[i:i + 3]]
+        check("the paused author picture is the captured still", differing(shown, captured) <= 4,
+              "%d pixels differ (%s); %d particle pixels shown, %d captured" % (
+                  differing(shown, captured), places[:8], white(shown), white(captured)))
+    subprocess.run(["xdotool", "windowfocus", "--sync", window], stderr=subprocess.DEVNULL)
+    subprocess.run(["xdotool", "key", "Escape"])
+try:
+    player.communicate(timeout=60)
+    check("the author run ends with status 0", player.returncode == 0)
+except subprocess.TimeoutExpired:
+    player.kill()
+    check("the author run ends on Escape", False)
+
+print("kelvane_preview: %d failures" % len(failures))
+sys.exit(1 if failures else 0)
