@@ -7,6 +7,7 @@ from outside as the page uses it:
   frame of the show with the new key: the request's round trip (the text is
   written before the answer), then the watcher's quiet time and the time the
   player reports from taking the change to presenting the new picture;
+- the paused window's processor time over 5 s with nothing changing;
 - GET /api/show: the whole answer the page loads after every edit.
 
 Prints "figure NAME VALUE UNIT" lines for bench/run: medians and 95th
@@ -98,6 +99,16 @@ try:
         found = reports()
         if len(found) > before:
             pictures.append(trip + float(found[-1].group(3)) + float(found[-1].group(2)))
+    # Paused with nothing changing, and no page listening: the window sleeps.
+    def cpu_seconds():
+        with open("/proc/%d/stat" % player.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    time.sleep(1.0)
+    before = cpu_seconds()
+    time.sleep(5.0)
+    idle = (cpu_seconds() - before) / 5.0 * 100.0
     shows = []
     for _ in range(200):
         start = time.perf_counter()
@@ -112,6 +123,7 @@ try:
         sys.exit(1)
     print("figure key_to_picture %.2f ms" % statistics.median(pictures))
     print("figure key_to_picture_p95 %.2f ms" % percentile(pictures, 0.95))
+    print("figure paused_idle_cpu %.2f %%" % idle)
     print("figure show_request %.2f ms" % statistics.median(shows))
     print("figure show_request_p95 %.2f ms" % percentile(shows, 0.95))
 finally:

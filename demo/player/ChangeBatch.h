@@ -25,6 +25,8 @@ public:
     double QuietSeconds() const { return quiet_; }
     // The time of the last change added.
     double LastChange() const { return last_; }
+    // Changes wait to be taken.
+    bool Pending() const { return !pending_.empty(); }
 
 private:
     double quiet_;

@@ -40,6 +40,12 @@ EditorRequests EditorLink::Take()
     return taken;
 }
 
+void EditorLink::Wake()
+{
+    if (wake_)
+        wake_();
+}
+
 EditorShowState EditorLink::State()
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -48,20 +54,29 @@ EditorShowState EditorLink::State()
 
 void EditorLink::RequestSeek(double seconds)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    requests_.seek = seconds;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.seek = seconds;
+    }
+    Wake();
 }
 
 void EditorLink::RequestPlaying(bool playing)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    requests_.playing = playing;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.playing = playing;
+    }
+    Wake();
 }
 
 void EditorLink::RequestTracksText(const std::string &path)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    requests_.tracksText = path;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        requests_.tracksText = path;
+    }
+    Wake();
 }
 
 uint64_t EditorLink::WaitForChange(uint64_t after, int milliseconds)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <mutex>
 #include <optional>
@@ -50,6 +51,13 @@ public:
     // The loop, once a frame: the requests since the last call.
     EditorRequests Take();
 
+    // What wakes the frame loop when it sleeps (a paused show with nothing
+    // to draw); called after every request and by Wake. Set before the
+    // server starts.
+    void SetWake(std::function<void()> wake) { wake_ = std::move(wake); }
+    // Wakes the frame loop: the text was written, it has a reload to make.
+    void Wake();
+
     EditorShowState State();
     void RequestSeek(double seconds);
     void RequestPlaying(bool playing);
@@ -65,6 +73,7 @@ private:
     EditorShowState state_;
     EditorRequests requests_;
     uint64_t changes_ = 0;
+    std::function<void()> wake_;
 };
 
 } // namespace kelvane

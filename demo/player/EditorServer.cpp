@@ -456,7 +456,11 @@ void EditorServer::PutKey(const httplib::Request &request, httplib::Response &re
     if (result.status != 200)
         Refuse(response, result.status, result.error);
     else
+    {
+        // The player reloads the text at its next look at the run directory.
+        link_.Wake();
         Reply(response, 200, json{{"version", result.version}});
+    }
 }
 
 void EditorServer::DeleteKey(const httplib::Request &request, httplib::Response &response)
@@ -490,7 +494,11 @@ void EditorServer::DeleteKey(const httplib::Request &request, httplib::Response 
     if (result.status != 200)
         Refuse(response, result.status, result.error);
     else
+    {
+        // The player reloads the text at its next look at the run directory.
+        link_.Wake();
         Reply(response, 200, json{{"version", result.version}});
+    }
 }
 
 void EditorServer::History(const httplib::Request &request, httplib::Response &response, bool undo)
@@ -512,7 +520,11 @@ void EditorServer::History(const httplib::Request &request, httplib::Response &r
     if (result.status != 200)
         Refuse(response, result.status, result.error);
     else
+    {
+        // The player reloads the text at its next look at the run directory.
+        link_.Wake();
         Reply(response, 200, json{{"version", result.version}});
+    }
 }
 
 void EditorServer::Transport(const httplib::Request &request, httplib::Response &response)

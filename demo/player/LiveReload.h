@@ -58,6 +58,10 @@ public:
     // previous one then released). now is any steady clock in seconds.
     Presentation *Update(Presentation *current, morv::audio::IAudioStream *clock, double now);
 
+    // Changes have been seen that are not reloaded yet (the burst is not
+    // over): Update must be called again soon.
+    bool Pending() const { return batch_.Pending(); }
+
     // The faults that keep the last good version in use, one line each
     // ("data/kelvane.tracks:41: ..."): those of the tracks' text while it
     // does not compile, then those of the show's files in the last reload

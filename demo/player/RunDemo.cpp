@@ -143,6 +143,11 @@ struct EditorSession
 // Starts the editor's server and says where it is; false, said why, when it cannot listen.
 bool StartEditor(EditorSession &editor, const PlayerOptions &options, const std::string &tracksPath)
 {
+    // A request wakes a paused window that sleeps with nothing to draw.
+    editor.link.SetWake([] {
+        if (Engine::gWindow != nullptr)
+            Engine::gWindow->Wake();
+    });
     editor.server = std::make_unique<EditorServer>(editor.link, tracksPath, EditorServer::NewToken());
     std::string error;
     if (!editor.server->Start(options.editorPort, error))
@@ -215,6 +220,11 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
         reload = StartLiveReload(trackSource, textures);
     if (editor)
         editor->showFindings = editor->log->Take();
+    // What the window shows: drawn again only when something changed.
+    const Presentation *drawn = nullptr;
+    std::vector<std::string> drawnErrors;
+    int redraws = 2;
+    bool exposed = false;
     const auto started = last;
     do
     {
@@ -224,9 +234,11 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
         if (frame.end || StopSignal() != 0)
             window->RequestClose();
         const double runTime = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        bool acted = false;
         if (editor)
         {
             EditorRequests requests = editor->link.Take();
+            acted = requests.seek || requests.playing || requests.tracksText;
             if (requests.seek)
                 transport.SeekTo(*requests.seek, frame);
             if (requests.playing)
@@ -283,14 +295,35 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
         if (frame.seeked)
             presentation->PreRoll(transport.Position(), options.fps);
 
+        // A paused show with nothing new to draw sleeps until something
+        // happens (a key, an expose, the editor, a change on disk) instead of
+        // drawing the same picture again.
+        const std::vector<std::string> errors = reload ? reload->Errors() : std::vector<std::string>();
+        if (!transport.Paused() || frame.pressed || frame.seeked || acted || presentation != drawn ||
+            errors != drawnErrors || exposed)
+            redraws = 2; // both buffers
+        if (transport.Paused() && redraws == 0)
+        {
+            if (editor)
+                PublishToEditor(*editor, transport, *presentation, clock, reload.get());
+            // A burst of changes on disk is looked at again when it may be over.
+            exposed = window->WaitForEvents(reload && reload->Pending() ? 0.01 : 0.05);
+            if (input != nullptr)
+                input->Update();
+            last = std::chrono::steady_clock::now();
+            continue;
+        }
+        drawn = presentation;
+        drawnErrors = errors;
+        exposed = false;
+        redraws = redraws > 0 ? redraws - 1 : 0;
+
         const auto now = std::chrono::steady_clock::now();
         const double step = std::chrono::duration<double>(now - last).count();
         last = now;
         frameTime = frameTime > 0.0 ? frameTime * 0.9 + step * 0.1 : step;
         hud.SetVisible(transport.HudVisible());
-        HudState state{frameTime, transport.Paused(), transport.LoopBegin(), transport.LoopEnd(), {}};
-        if (reload)
-            state.errors = reload->Errors();
+        HudState state{frameTime, transport.Paused(), transport.LoopBegin(), transport.LoopEnd(), errors};
         hud.SetState(state);
         if (transport.Paused())
             presentation->RedrawFrame(clock);

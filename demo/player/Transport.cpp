@@ -66,10 +66,22 @@ void Transport::SetTempo(float tempo)
 Transport::Frame Transport::Update(morv::IInputManager *input)
 {
     Frame frame;
-    if (input != nullptr && input->IsKeyPressed(EKey::A))
-        ToggleAuthor(frame);
-    if (input != nullptr && author_)
-        HandleAuthorKeys(*input, frame);
+    // Every press since the last update, in order: four quick presses of
+    // Right are four beats, and Shift counts as it was held at each press.
+    morv::KeyPress press{EKey::NoKey};
+    while (input != nullptr && input->TakeKeyPress(press))
+    {
+        // A key held moves on and on; it does not switch anything on and off again.
+        const bool moves = press.key == EKey::Left || press.key == EKey::Right || press.key == EKey::PageUp ||
+                           press.key == EKey::PageDown;
+        if (press.repeat && !moves)
+            continue;
+        frame.pressed = true;
+        if (press.key == EKey::A)
+            ToggleAuthor(frame);
+        else if (author_)
+            HandleAuthorKey(press, frame);
+    }
     if (frame.end)
         return frame;
 
@@ -100,33 +112,22 @@ Transport::Frame Transport::Update(morv::IInputManager *input)
     return frame;
 }
 
-void Transport::HandleAuthorKeys(morv::IInputManager &input, Frame &frame)
+void Transport::HandleAuthorKey(const morv::KeyPress &press, Frame &frame)
 {
-    const bool shift = input.IsKeyDown(EKey::LeftShift) || input.IsKeyDown(EKey::RightShift);
     const double beats = Beats(music_.GetPosition());
-    if (input.IsKeyPressed(EKey::H))
-        hudVisible_ = !hudVisible_;
-    if (input.IsKeyPressed(EKey::B))
-        SetLoopEnd(true);
-    if (input.IsKeyPressed(EKey::E))
-        SetLoopEnd(false);
-    if (input.IsKeyPressed(EKey::L))
-        loopBegin_ = loopEnd_ = -1.0;
-
-    // One move a frame; the first key in this order wins.
-    if (input.IsKeyPressed(EKey::Home))
-        Seek(0.0, frame);
-    else if (input.IsKeyPressed(EKey::Right))
-        Seek(Seconds(NextBoundary(beats, shift ? kBeatsPerBar : 1.0)), frame);
-    else if (input.IsKeyPressed(EKey::Left))
-        Seek(Seconds(PreviousBoundary(beats, shift ? kBeatsPerBar : 1.0)), frame);
-    else if (input.IsKeyPressed(EKey::PageDown))
-        Seek(Seconds((std::floor(beats / kBeatsPerBar + kOnBeat) + 8.0) * kBeatsPerBar), frame);
-    else if (input.IsKeyPressed(EKey::PageUp))
-        Seek(Seconds((std::ceil(beats / kBeatsPerBar - kOnBeat) - 8.0) * kBeatsPerBar), frame);
-
-    if (input.IsKeyPressed(EKey::Space))
+    const double unit = press.shift ? kBeatsPerBar : 1.0;
+    switch (press.key)
     {
+    case EKey::H: hudVisible_ = !hudVisible_; break;
+    case EKey::B: SetLoopEnd(true); break;
+    case EKey::E: SetLoopEnd(false); break;
+    case EKey::L: loopBegin_ = loopEnd_ = -1.0; break;
+    case EKey::Home: Seek(0.0, frame); break;
+    case EKey::Right: Seek(Seconds(NextBoundary(beats, unit)), frame); break;
+    case EKey::Left: Seek(Seconds(PreviousBoundary(beats, unit)), frame); break;
+    case EKey::PageDown: Seek(Seconds((std::floor(beats / kBeatsPerBar + kOnBeat) + 8.0) * kBeatsPerBar), frame); break;
+    case EKey::PageUp: Seek(Seconds((std::ceil(beats / kBeatsPerBar - kOnBeat) - 8.0) * kBeatsPerBar), frame); break;
+    case EKey::Space:
         if (paused_)
             Resume(frame);
         else
@@ -134,6 +135,8 @@ void Transport::HandleAuthorKeys(morv::IInputManager &input, Frame &frame)
             music_.Pause();
             paused_ = true;
         }
+        break;
+    default: break;
     }
 }
 

@@ -3,6 +3,7 @@
 namespace morv
 {
 class IInputManager;
+struct KeyPress;
 namespace audio
 {
 class IAudioStream;
@@ -40,7 +41,9 @@ struct TransportSettings
 //   B, E           the loop's beginning / end at the current beat
 //   L              no loop
 //   H              overlay on / off
-// and the end of the music pauses instead of ending the run.
+// and the end of the music pauses instead of ending the run. Every press
+// counts, however quick, with Shift as held at that press; the four moving
+// keys also move on while held.
 class Transport
 {
 public:
@@ -51,6 +54,8 @@ public:
         bool seeked = false;
         // The run is over (the music's end or `to` outside author mode).
         bool end = false;
+        // A key was pressed (the picture may have to change: the overlay, the loop).
+        bool pressed = false;
     };
 
     // The music is not owned; it must outlive the transport.
@@ -59,8 +64,8 @@ public:
     // Moves the music to `from` and plays it. The show must be pre-rolled to
     // Position() before the first frame.
     void Start();
-    // Once per frame before drawing: the keys pressed since the last sample
-    // (null input: none), the loop, `to` and the end of the music.
+    // Once per frame before drawing: every key pressed since the last sample,
+    // in order (null input: none), the loop, `to` and the end of the music.
     Frame Update(morv::IInputManager *input);
 
     // Requests from outside the window (the key editor), after Update:
@@ -84,7 +89,7 @@ public:
     bool Looping() const { return loopBegin_ >= 0.0 && loopEnd_ > loopBegin_; }
 
 private:
-    void HandleAuthorKeys(morv::IInputManager &input, Frame &frame);
+    void HandleAuthorKey(const morv::KeyPress &press, Frame &frame);
     void ToggleAuthor(Frame &frame);
     void Seek(double seconds, Frame &frame);
     void SetLoopEnd(bool begin);

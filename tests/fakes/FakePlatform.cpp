@@ -114,6 +114,12 @@ public:
         const fakes::State &state = fakes::Get();
         return closeRequested_ || (state.closeAfterPresents != 0 && state.presents >= state.closeAfterPresents);
     }
+    bool WaitForEvents(double) override
+    {
+        fakes::Record("window.WaitForEvents");
+        return false;
+    }
+    void Wake() override {}
     void Present() override
     {
         fakes::State &state = fakes::Get();
@@ -138,6 +144,19 @@ public:
         previous_ = current_;
         current_ = fakes::Get().keysDown;
         current_.erase(EKey::NoKey);
+        // Each key that went down at this sample is one press, with the modifiers held now.
+        presses_.clear();
+        taken_ = 0;
+        for (EKey key : current_)
+        {
+            if (previous_.count(key) != 0)
+                continue;
+            KeyPress press{key};
+            press.shift = current_.count(EKey::LeftShift) != 0 || current_.count(EKey::RightShift) != 0;
+            press.control = current_.count(EKey::LeftControl) != 0 || current_.count(EKey::RightControl) != 0;
+            press.alt = current_.count(EKey::LeftAlt) != 0 || current_.count(EKey::RightAlt) != 0;
+            presses_.push_back(press);
+        }
     }
     bool HasJoystick() override { return false; }
     bool IsJoystickButtonDown(int) override { return false; }
@@ -154,10 +173,19 @@ public:
     bool IsKeyDown(EKey key) override { return current_.count(key) != 0; }
     bool IsKeyPressed(EKey key) override { return current_.count(key) != 0 && previous_.count(key) == 0; }
     bool IsKeyReleased(EKey key) override { return current_.count(key) == 0 && previous_.count(key) != 0; }
+    bool TakeKeyPress(KeyPress &press) override
+    {
+        if (taken_ >= presses_.size())
+            return false;
+        press = presses_[taken_++];
+        return true;
+    }
 
 private:
     std::set<EKey> previous_;
     std::set<EKey> current_;
+    std::vector<KeyPress> presses_;
+    size_t taken_ = 0;
 };
 
 // Plays in fake time; a sound of n bytes lasts n / 1000 seconds.

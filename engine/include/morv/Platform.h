@@ -182,11 +182,34 @@ public:
 
     // Declared last so that the operations above keep their slots.
     virtual ~IWindow() = default;
+
+    // For a program with nothing to draw: sleeps until a window system event
+    // arrives (a key, an expose, a close), Wake is called or the time has
+    // passed, then processes the events as Present does. True when the
+    // window's contents were lost since the last Present or WaitForEvents
+    // (exposed, resized) and must be drawn again. Added after the
+    // destructor, so that the slots of the operations above stay.
+    virtual bool WaitForEvents(double seconds) = 0;
+    // Ends a WaitForEvents at once; safe to call from any thread.
+    virtual void Wake() = 0;
 };
 
 // Input sampled once per frame by Update; every query reports the last sample.
 // Pressed: down now, up in the sample before; Released: the reverse. Indices and
 // keys the device lacks read as up (axes as 0); before the first Update all is up.
+// One key going down, with the modifier keys held at that moment.
+struct KeyPress
+{
+    EKey key;
+    bool shift = false;
+    bool control = false;
+    bool alt = false;
+    // The key's repeat while it is held (the system's key repeat); a key
+    // pressed again very quickly (within the same millisecond) may also come
+    // as one, as the window system cannot tell the two apart.
+    bool repeat = false;
+};
+
 class IInputManager
 {
 public:
@@ -216,6 +239,14 @@ public:
 
     // Declared last so that the operations above keep their slots.
     virtual ~IInputManager() = default;
+
+    // The keys that went down before the last Update, one press at a time in
+    // the order they were pressed, each with the modifiers held at its press
+    // (several presses of a key between two samples are several presses):
+    // true with the next one in press, false when all were taken. Presses
+    // not taken before the next Update are dropped. Added after the
+    // destructor, so that the slots of the operations above stay.
+    virtual bool TakeKeyPress(KeyPress &press) = 0;
 };
 
 class IFile;

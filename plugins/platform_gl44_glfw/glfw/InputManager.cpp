@@ -52,11 +52,30 @@ void OnScroll(GLFWwindow *window, double, double yOffset)
 
 // A key that goes down and up again between two samples (a tap during a slow
 // frame) still reads as down at the next sample.
-void OnKey(GLFWwindow *window, int key, int, int action, int)
+// Events between samples are many: a press is kept for each, not only the
+// state at the sample.
+constexpr size_t kMaxPressesPerSample = 256;
+
+void OnKey(GLFWwindow *window, int key, int, int action, int mods)
 {
     auto *events = static_cast<InputManager::WindowEvents *>(glfwGetWindowUserPointer(window));
-    if (events && action == GLFW_PRESS && key >= 0 && key <= GLFW_KEY_LAST)
+    if (!events || (action != GLFW_PRESS && action != GLFW_REPEAT) || key < 0 || key > GLFW_KEY_LAST)
+        return;
+    if (action == GLFW_PRESS)
         events->pressed[size_t(key)] = true;
+    const std::array<int, InputManager::kKeyCount> &keyMap = InputManager::KeyMap();
+    for (int k = 0; k < InputManager::kKeyCount; ++k)
+    {
+        if (keyMap[size_t(k)] != key || events->presses.size() >= kMaxPressesPerSample)
+            continue;
+        KeyPress press{EKey(k)};
+        press.shift = (mods & GLFW_MOD_SHIFT) != 0;
+        press.control = (mods & GLFW_MOD_CONTROL) != 0;
+        press.alt = (mods & GLFW_MOD_ALT) != 0;
+        press.repeat = action == GLFW_REPEAT;
+        events->presses.push_back(press);
+        break;
+    }
 }
 
 } // namespace
@@ -123,6 +142,9 @@ void InputManager::Update()
                                (glfwGetKey(window_, code) == GLFW_PRESS || events_.pressed[size_t(code)]);
         }
         events_.pressed.fill(false);
+        presses_.swap(events_.presses);
+        events_.presses.clear();
+        taken_ = 0;
         double x = 0.0, y = 0.0;
         glfwGetCursorPos(window_, &x, &y);
         mousePosition_ = glm::vec2(float(x), float(y));
@@ -218,6 +240,14 @@ bool InputManager::IsKeyPressed(EKey key)
 bool InputManager::IsKeyReleased(EKey key)
 {
     return !At(keys_, key) && At(previousKeys_, key);
+}
+
+bool InputManager::TakeKeyPress(KeyPress &press)
+{
+    if (taken_ >= presses_.size())
+        return false;
+    press = presses_[taken_++];
+    return true;
 }
 
 } // namespace gl44

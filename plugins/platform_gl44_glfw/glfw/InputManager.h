@@ -47,6 +47,7 @@ public:
     bool IsKeyDown(EKey key) override;
     bool IsKeyPressed(EKey key) override;
     bool IsKeyReleased(EKey key) override;
+    bool TakeKeyPress(KeyPress &press) override;
 
     // The GLFW key of each EKey, by name.
     static const std::array<int, kKeyCount> &KeyMap();
@@ -73,10 +74,15 @@ public:
         double scroll = 0.0;
         // GLFW keys that went down, by GLFW key code (GLFW_KEY_LAST is 348).
         std::array<bool, 349> pressed{};
+        // The same presses in order, with their modifiers.
+        std::vector<KeyPress> presses;
     };
 
 private:
     WindowEvents events_;
+    // The presses of the last sample, and how many have been taken.
+    std::vector<KeyPress> presses_;
+    size_t taken_ = 0;
     std::vector<bool> mouseButtons_ = std::vector<bool>(kMouseButtonCount, false);
     std::vector<bool> previousMouseButtons_ = std::vector<bool>(kMouseButtonCount, false);
     std::array<bool, kKeyCount> keys_{};

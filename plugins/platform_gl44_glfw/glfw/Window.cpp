@@ -1,5 +1,6 @@
 #include "Window.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 
@@ -16,6 +17,14 @@ namespace gl44
 
 namespace
 {
+
+// Set by GLFW when the window's contents must be drawn again; one window a process.
+std::atomic<bool> gExposed{false};
+
+void OnRefresh(GLFWwindow *)
+{
+    gExposed = true;
+}
 
 const char *const kTitle = "Morv Engine";
 const char *const kRequirement = "OpenGL 4.4 with GL_ARB_direct_state_access required";
@@ -106,6 +115,7 @@ void Window::Create(unsigned width, unsigned height, bool fullscreen)
     }
 
     glfwSetInputMode(handle_, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
+    glfwSetWindowRefreshCallback(handle_, &OnRefresh);
 }
 
 // Before Create there is no window to close: nothing to do, and it reads as closed.
@@ -125,7 +135,22 @@ void Window::Present()
     if (!handle_)
         return;
     glfwSwapBuffers(handle_);
+    gExposed = false;
     glfwPollEvents();
+}
+
+bool Window::WaitForEvents(double seconds)
+{
+    if (!handle_)
+        return false;
+    glfwWaitEventsTimeout(seconds > 0.0 ? seconds : 0.0);
+    return gExposed.exchange(false);
+}
+
+void Window::Wake()
+{
+    if (handle_)
+        glfwPostEmptyEvent();
 }
 
 GLFWwindow *Window::GetHandle() const

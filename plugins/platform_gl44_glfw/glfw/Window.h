@@ -25,6 +25,8 @@ public:
     bool ShouldClose() override;
     // Swaps the buffers, then processes pending events.
     void Present() override;
+    bool WaitForEvents(double seconds) override;
+    void Wake() override;
 
     // The GLFW window; null before Create.
     GLFWwindow *GetHandle() const;

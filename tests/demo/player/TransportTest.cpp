@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <set>
 #include <vector>
 
@@ -71,25 +73,44 @@ public:
     bool IsMouseButtonPressed(int) override { return false; }
     bool IsMouseButtonReleased(int) override { return false; }
     bool HasKeyboard() override { return true; }
-    bool IsKeyDown(EKey key) override { return held.count(key) > 0 || pressed.count(key) > 0; }
-    bool IsKeyPressed(EKey key) override { return pressed.count(key) > 0; }
+    bool IsKeyDown(EKey key) override
+    {
+        return held.count(key) > 0 || std::find(pressed.begin(), pressed.end(), key) != pressed.end();
+    }
+    bool IsKeyPressed(EKey key) override { return std::find(pressed.begin(), pressed.end(), key) != pressed.end(); }
     bool IsKeyReleased(EKey) override { return false; }
+    bool TakeKeyPress(morv::KeyPress &press) override
+    {
+        if (taken >= pressed.size())
+            return false;
+        press = morv::KeyPress{pressed[taken++]};
+        press.shift = held.count(EKey::LeftShift) > 0 || shifted.count(taken - 1) > 0;
+        return true;
+    }
 
-    std::set<EKey> pressed;
+    // In the order pressed; those at the indices in shifted with Shift held.
+    std::vector<EKey> pressed;
+    std::set<size_t> shifted;
     std::set<EKey> held;
+    size_t taken = 0;
 };
 
 class TransportTest : public ::testing::Test
 {
 protected:
     // One frame with these keys pressed.
-    Transport::Frame Press(Transport &transport, std::set<EKey> keys, std::set<EKey> held = {})
+    // One frame with these keys pressed, in this order.
+    Transport::Frame Press(Transport &transport, std::vector<EKey> keys, std::set<EKey> held = {},
+                           std::set<size_t> shifted = {})
     {
         keys_.pressed = keys;
         keys_.held = held;
+        keys_.shifted = shifted;
+        keys_.taken = 0;
         Transport::Frame frame = transport.Update(&keys_);
         keys_.pressed.clear();
         keys_.held.clear();
+        keys_.shifted.clear();
         return frame;
     }
 
@@ -140,6 +161,7 @@ TEST_F(TransportTest, SeekKeysMoveToBeatAndBarBoundaries)
         music.SetPosition(c.from);
         keys_.pressed = {c.key};
         keys_.held = c.shift ? std::set<EKey>{EKey::LeftShift} : std::set<EKey>{};
+        keys_.taken = 0;
         const Transport::Frame frame = transport.Update(&keys_);
         EXPECT_TRUE(frame.seeked) << c.from;
         EXPECT_FLOAT_EQ(music.GetPosition(), c.to) << "from " << c.from << " key " << static_cast<int>(c.key);
@@ -164,6 +186,29 @@ TEST_F(TransportTest, SeekKeysFollowANewTempo)
     transport.SetTempo(0.0f);
     Press(transport, {EKey::Left});
     EXPECT_FLOAT_EQ(music_.GetPosition(), 3.0f);
+}
+
+TEST_F(TransportTest, EveryPressBetweenTwoFramesCountsInOrderWithItsOwnShift)
+{
+    Transport transport(music_, Settings(true));
+    transport.Start();
+    music_.Pause();
+    Press(transport, {EKey::Right, EKey::Right, EKey::Right, EKey::Right});
+    EXPECT_FLOAT_EQ(music_.GetPosition(), 2.0f) << "four presses, four beats";
+    // Shift held at the first press only: a bar, then a beat.
+    Press(transport, {EKey::Right, EKey::Right}, {}, {0});
+    EXPECT_FLOAT_EQ(music_.GetPosition(), 4.5f);
+    Press(transport, {EKey::Home, EKey::Right, EKey::B, EKey::Right, EKey::E});
+    EXPECT_FLOAT_EQ(music_.GetPosition(), 1.0f);
+    EXPECT_DOUBLE_EQ(transport.LoopBegin(), 0.5);
+    EXPECT_DOUBLE_EQ(transport.LoopEnd(), 1.0);
+
+    // A press of A turns author mode off before the keys after it.
+    Transport plain(music_, Settings(false));
+    plain.Start();
+    music_.SetPosition(0.0f);
+    Press(plain, {EKey::Right, EKey::A, EKey::Right});
+    EXPECT_FLOAT_EQ(music_.GetPosition(), 0.5f);
 }
 
 TEST_F(TransportTest, KeysDoNothingOutsideAuthorModeUntilItIsToggled)

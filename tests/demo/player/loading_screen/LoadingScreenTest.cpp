@@ -46,6 +46,8 @@ public:
     void Create(unsigned width, unsigned height, bool fullscreen) override { window_->Create(width, height, fullscreen); }
     void RequestClose() override { window_->RequestClose(); }
     bool ShouldClose() override { return window_->ShouldClose(); }
+    bool WaitForEvents(double seconds) override { return window_->WaitForEvents(seconds); }
+    void Wake() override { window_->Wake(); }
     void Present() override
     {
         std::vector<unsigned char> pixels(size_t(width_) * height_ * 4);

@@ -3,8 +3,10 @@
 an author window for a while (particles in the air, a sprite strip running),
 paused, and its picture read back from the X server equals the still that
 --stills captures at the paused time, at the same size. The paused time comes
-from the key editor's API. Needs an X display of its own (it types H into the
-window to hide the overlay).
+from the key editor's API. Then, paused: the window sleeps (its processor
+time over 5 s) yet shows a key at once, and every quick key press counts,
+with Shift as held at that press. Needs an X display of its own (it types
+into the window).
 
 usage: preview_test.py KELVANE STAGEDIR SHADERDIR SYNCTRACK MAKE_PRESENTATION RUNDIR
 """
@@ -110,7 +112,40 @@ if address and window:
         check("the paused author picture is the captured still", differing(shown, captured) <= 4,
               "%d pixels differ (%s); %d particle pixels shown, %d captured" % (
                   differing(shown, captured), places[:8], white(shown), white(captured)))
+
+    # Paused with nothing changing, the window sleeps: under 5 % of a core.
+    def cpu_seconds():
+        with open("/proc/%d/stat" % player.pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    before = cpu_seconds()
+    time.sleep(5.0)
+    used = cpu_seconds() - before
+    check("a paused window with nothing to draw uses under 5 % of a core", used < 0.25, "%.2f s in 5 s" % used)
+    # ... and still answers keys at once: two beats on is scene 2 (from 2.5 s).
     subprocess.run(["xdotool", "windowfocus", "--sync", window], stderr=subprocess.DEVNULL)
+    subprocess.run(["xdotool", "key", "Right", "Right"])
+    time.sleep(0.3)
+    moved = grab(window)
+    check("a key press shows while the window sleeps", differing(moved, shown) > 1000, "%d pixels differ, at %s s" % (
+        differing(moved, shown), api("GET", "/api/show")["seconds"]))
+
+    # Every press counts, however quick (xdotool's come 12 ms apart, several
+    # between two frames of a sanitizer build), with Shift as held at that press.
+    def after(*keys):
+        subprocess.run(["xdotool", "key", "Home"] + list(keys))
+        time.sleep(0.5)
+        return api("GET", "/api/show")["seconds"]
+
+    for attempt in range(3):
+        position = after("Right", "Right", "Right", "Right")
+        check("four quick presses of Right: four beats (%d)" % attempt, abs(position - 2.0) < 1e-3, str(position))
+    for attempt in range(5):
+        position = after("shift+Right")
+        check("Shift+Right: a bar (%d)" % attempt, abs(position - 2.0) < 1e-3, str(position))
+    position = after("shift+Right", "Right")
+    check("Shift at the first press only: a bar, then a beat", abs(position - 2.5) < 1e-3, str(position))
     subprocess.run(["xdotool", "key", "Escape"])
 try:
     player.communicate(timeout=60)
