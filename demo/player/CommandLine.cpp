@@ -359,8 +359,9 @@ std::string UsageText(const std::string &program)
            "                         also in captures\n"
            "      --new=DIR          lay out a new show in DIR (new or empty) that plays as it\n"
            "                         is, and exit\n"
-           "      --tracks=FILE      compile the sync tracks from their text form FILE (relative\n"
-           "                         to the run directory) instead of reading the track files\n"
+           "      --tracks=FILE      play the sync tracks of the text FILE (relative to the run\n"
+           "                         directory) instead of the one data/kelvane.demo names\n"
+           "                         (tracks = NAME); without either, the track files play\n"
            "      --watch            reload what changes in the run directory while playing,\n"
            "                         at the current music position (always in author mode)\n"
            "      --editor[=PORT]    the key editor: a web page served on 127.0.0.1:PORT (any\n"
@@ -392,9 +393,10 @@ std::string UsageText(const std::string &program)
            "  B, E                   loop from / to the current beat; L: no loop\n"
            "  H                      overlay on / off\n"
            "\n"
-           "Exit status: 0 after a run, 1 when the run failed (no plug-ins, window, data or\n"
-           "capture) or --check found something, 2 for a bad command line or a --from\n"
-           "beyond the music's end, 255 when the setup dialog is cancelled.\n";
+           "Exit status: 0 after a run, 1 when the run failed (no plug-ins, window, data,\n"
+           "tracks' text that compiles, or capture) or --check found something, 2 for a bad\n"
+           "command line or a --from beyond the music's end, 255 when the setup dialog is\n"
+           "cancelled.\n";
 }
 
 std::string VersionText(const std::string &program)

@@ -3,10 +3,6 @@
 #include "PlayerLog.h"
 #include "ProgramFiles.h"
 
-#include "sync/TrackFile.h"
-#include "sync/TrackName.h"
-#include "sync/TrackStore.h"
-
 #include <morv/Engine.h>
 
 #include <lodepng.h>
@@ -14,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -37,7 +34,7 @@ soundtrack = music/soundtrack.wav
 assets = kelvane.assets
 scenes = kelvane.scenes
 tempo = float(120)
-; With --watch the player compiles the tracks from their text itself.
+; The sync tracks: the player compiles this text itself in every run.
 tracks = kelvane.tracks
 )";
 
@@ -83,9 +80,8 @@ const char kTriggers[] = R"(; Triggers act on the scene named "scene2" and switc
 
 // Every track the player binds for this show, with keys that show each one
 // working. Rows are 8 a beat: b4 is row 32.
-const char kTracks[] = R"(# The show's sync tracks. After editing, compile them beside the player:
-#     synctrack compile data/kelvane.tracks .
-# Rows are 8 a beat (b4 is row 32); the text form is in docs/tracks.md.
+const char kTracks[] = R"(# The show's sync tracks, which the player reads from this text in every
+# run. Rows are 8 a beat (b4 is row 32); the text form is in docs/tracks.md.
 
 track "[SCENEID]"
     b0      0       hold
@@ -135,33 +131,16 @@ track "[main] star.alpha"
     b0      1       hold
 )";
 
-// The keys of kTracks, as the compiled files hold them.
-struct NewTrack
+// How many tracks kTracks holds.
+size_t TrackCount()
 {
-    const char *name;
-    std::vector<Keyframe> keys;
-};
-
-std::vector<NewTrack> Tracks()
-{
-    const int32_t b = 8;
-    const KeyInterpolation Hold = KeyInterpolation::Hold, Linear = KeyInterpolation::Linear,
-                           Smoothstep = KeyInterpolation::Smoothstep;
-    return {
-        {"[SCENEID]", {{0, 0.0f, Hold}}},
-        {"[CAMERA] x", {{0, 0.0f, Hold}}},
-        {"[CAMERA] y", {{0, 0.0f, Hold}}},
-        {"[CAMERA] scale", {{0, 1.0f, Smoothstep}, {16 * b, 1.2f, Smoothstep}, {32 * b, 1.0f, Hold}}},
-        {"[PARALLAX] scale", {{0, 600.0f, Hold}}},
-        {"[OVL:Black]", {{0, 1.0f, Linear}, {2 * b, 0.0f, Hold}, {28 * b, 0.0f, Linear}, {32 * b, 1.0f, Hold}}},
-        {"[OVL:White]", {{0, 0.0f, Hold}}},
-        {"[main] star.x", {{0, -600.0f, Smoothstep}, {16 * b, 600.0f, Smoothstep}, {32 * b, -600.0f, Hold}}},
-        {"[main] star.y",
-         {{0, 0.0f, Smoothstep}, {8 * b, 250.0f, Smoothstep}, {16 * b, 0.0f, Smoothstep}, {24 * b, -250.0f, Smoothstep},
-          {32 * b, 0.0f, Hold}}},
-        {"[main] star.scale", {{0, 2.0f, Linear}, {16 * b, 4.0f, Linear}, {32 * b, 2.0f, Hold}}},
-        {"[main] star.alpha", {{0, 1.0f, Hold}}},
-    };
+    size_t count = 0;
+    for (const char *line = kTracks; line != nullptr; line = std::strchr(line, '\n'))
+    {
+        line += *line == '\n' ? 1 : 0;
+        count += std::strncmp(line, "track \"", 7) == 0 ? 1 : 0;
+    }
+    return count;
 }
 
 void WriteBytes(const fs::path &path, const std::string &bytes)
@@ -321,15 +300,6 @@ void Lay(const fs::path &root)
     WritePng(data / "images" / "backdrop.png", 64, 36, Backdrop(64, 36));
     WritePng(data / "images" / "star.png", 64, 64, Star(64));
     WriteBytes(data / "music" / "soundtrack.wav", Soundtrack());
-
-    const std::string base = TrackStore().Base();
-    for (const NewTrack &track : Tracks())
-    {
-        std::string file;
-        TrackFileName(base, track.name, file);
-        const std::vector<unsigned char> bytes = WriteTrackFile(track.keys);
-        WriteBytes(root / file, std::string(bytes.begin(), bytes.end()));
-    }
 }
 
 } // namespace
@@ -354,11 +324,10 @@ int CreateNewShow(const std::string &directory)
         Log(morv::Severity::Error) << "cannot make a new show in \"" << directory << "\": " << failure.what();
         return 1;
     }
-    std::cout << "Kelvane: a new show in \"" << directory << "\": one scene, " << Tracks().size()
+    std::cout << "Kelvane: a new show in \"" << directory << "\": one scene, " << TrackCount()
               << " tracks, " << kBeats << " beats of music at " << kTempo << " BPM\n"
               << "  play it:            " << directory << "/Kelvane -C " << directory << "\n"
-              << "  edit its tracks:    " << directory << "/data/kelvane.tracks, then\n"
-              << "                      synctrack compile " << directory << "/data/kelvane.tracks " << directory << "\n"
+              << "  edit its tracks:    " << directory << "/data/kelvane.tracks (every run reads it)\n"
               << "  see them all:       synctrack timeline " << directory << " timeline.png\n"
               << "  work on it live:    " << directory << "/Kelvane -C " << directory << " --watch\n";
     return 0;

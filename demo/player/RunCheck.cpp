@@ -167,13 +167,14 @@ int RunCheck(const PlayerOptions &options)
                     Log(morv::Severity::Warning) << "shader \"" << shader << "\" is not in ./data";
             }
 
+            // The tracks a run would play, and whether stale track files lie beside them.
             TrackSource source;
-            source.path = options.tracksPath;
-            if (!options.tracksPath.empty())
-                CompileTrackSourceLoudly(options.tracksPath, source);
+            source.path = ChooseTrackText(options.tracksPath, demo, false);
+            if (!source.path.empty() && CompileTrackSourceLoudly(source.path, source))
+                WarnIfTrackFilesDiffer(source);
             SilentClockStream clock;
             Presentation presentation;
-            if (!options.tracksPath.empty())
+            if (!source.path.empty())
                 presentation.UseTrackSource(&source);
             presentation.Build(demo, &clock);
             presentation.ReleaseRenderer();

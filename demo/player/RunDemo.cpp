@@ -3,6 +3,7 @@
 #include "CaptureLoop.h"
 #include "CaptureSetup.h"
 #include "ClockStreams.h"
+#include "CompiledTracks.h"
 #include "EditorLink.h"
 #include "EditorServer.h"
 #include "FindingsLog.h"
@@ -264,8 +265,9 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
                 LogLine(Severity::Info, "Kelvane")
                     << "author mode: edits of the run directory show while the music plays"
                     << (takeText ? "; the tracks come from " + authorTracks : std::string());
-                if (takeText)
-                    reload->Touch(authorTracks, runTime);
+                // The text as it stands now, also when it was edited before A.
+                if (!trackSource.path.empty())
+                    reload->Touch(trackSource.path, runTime);
             }
         }
         if (reload)
@@ -447,14 +449,12 @@ int RunDemo(const PlayerOptions &options)
 
     SilentClockStream silentClock;
     audio::IAudioStream *clock = stream ? stream.get() : &silentClock;
-    // Live work takes the tracks' text form that the demo description names.
-    std::string tracksPath = options.tracksPath;
-    TypedValue tracksValue = demo.Get("tracks");
-    const std::string authorTracks = tracksValue.GetType() == TypedValue::String && !tracksValue.AsString().empty()
-                                         ? "data/" + tracksValue.AsString()
-                                         : std::string();
-    if (tracksPath.empty() && (options.watch || options.author))
-        tracksPath = authorTracks;
+    // Every mode plays the tracks' text that the demo description names; a
+    // run that watches may see a missing one appear.
+    const bool watching = options.watch || options.author;
+    const std::string tracksPath = ChooseTrackText(options.tracksPath, demo, watching);
+    const std::string namedTracks = TrackTextOfDemo(demo);
+    const std::string authorTracks = namedTracks.empty() ? std::string() : "data/" + namedTracks;
     // The editor keeps the findings of the show from its first build on.
     std::unique_ptr<EditorSession> editor;
     if (options.editor)
@@ -468,9 +468,14 @@ int RunDemo(const PlayerOptions &options)
         trackSource.path = tracksPath;
         // A watched source may be mended while the show runs; until then the track files play.
         if (CompileTrackSourceLoudly(tracksPath, trackSource))
-            presentation.UseTrackSource(&trackSource);
-        else if (!options.watch && !options.author)
         {
+            presentation.UseTrackSource(&trackSource);
+            WarnIfTrackFilesDiffer(trackSource);
+        }
+        else if (!watching)
+        {
+            Log(morv::Severity::Error) << tracksPath << " does not compile; nothing is "
+                                       << (capture ? "captured" : "played");
             Shutdown(presentation, stream);
             return 1;
         }

@@ -1,5 +1,6 @@
 #include "TrackSource.h"
 
+#include "CompiledTracks.h"
 #include "PlayerLog.h"
 #include "TrackText.h"
 #include "scene/DataText.h"
@@ -77,6 +78,40 @@ bool CompileTrackSourceLoudly(const std::string &path, TrackSource &source)
     for (const std::string &error : errors)
         Log(morv::Severity::Error) << error;
     return compiled;
+}
+
+std::string ChooseTrackText(const std::string &option, const morv::Configuration &demo, bool keepMissing)
+{
+    if (!option.empty())
+        return option;
+    const std::string named = TrackTextOfDemo(demo);
+    if (named.empty())
+        return std::string();
+    const std::string path = "data/" + named;
+    // Anything but a missing file is the text's to report when it is compiled.
+    struct stat info;
+    if (keepMissing || stat(path.c_str(), &info) == 0 || errno != ENOENT)
+        return path;
+    Log(morv::Severity::Warning) << "\"kelvane.demo\" names the tracks' text \"" << named
+                                 << "\", which is not in ./data; the track files play";
+    return std::string();
+}
+
+bool WarnIfTrackFilesDiffer(const TrackSource &source)
+{
+    std::string error;
+    const std::map<std::string, CompiledTrackFile> files = ReadCompiledTrackFiles(".", error);
+    // Without track files there is nothing stale to mistake for the show.
+    if (files.empty())
+        return false;
+    const std::string difference = FirstTrackDifference(source.keys, files);
+    if (difference.empty())
+        return false;
+    Log(morv::Severity::Warning) << "the track files beside the player differ from " << source.path << ", first at "
+                                 << difference << "; " << source.path
+                                 << " plays, not the files (\"synctrack compile --prune " << source.path
+                                 << " .\" makes them match it)";
+    return true;
 }
 
 } // namespace kelvane

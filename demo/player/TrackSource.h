@@ -2,6 +2,8 @@
 
 #include "sync/SyncTrack.h"
 
+#include <morv/Configuration.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -31,5 +33,16 @@ bool CompileTrackSource(const std::string &path, TrackSource &source, std::vecto
 
 // CompileTrackSource with each error on standard error ("Kelvane: FILE:LINE: ...").
 bool CompileTrackSourceLoudly(const std::string &path, TrackSource &source);
+
+// The tracks' text a run plays: the option's file when given, else the one
+// the demo description names ("data/kelvane.tracks"). A named text that is
+// not there gives an empty result and one line saying that the track files
+// play, unless keepMissing (a run that watches for it to appear) keeps it.
+std::string ChooseTrackText(const std::string &option, const morv::Configuration &demo, bool keepMissing);
+
+// When track files in the working directory differ from the source's
+// tracks, says so in one line: the first difference, and that the source
+// plays. Returns whether it said anything.
+bool WarnIfTrackFilesDiffer(const TrackSource &source);
 
 } // namespace kelvane

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Kelvane --new lays out a show that plays as it is: it captures with nothing
-# on standard error but progress, its tracks' text source compiles to the
-# very files it wrote, and it never writes into a directory that has files.
+# on standard error but progress, its tracks are their text alone (an edit
+# shows in the next still), and it never writes into a directory that has files.
 set -u
 kelvane=$1
 synctrack=$2
@@ -21,13 +21,11 @@ for f in Kelvane lib/libmorv.so.0 plugins/morvplatform_gl44_glfw.so plugins/morv
   [ -s "show/$f" ] || { echo "FAIL no show/$f"; fail=1; }
 done
 
-# Its text source compiles to the same track files, one for each.
-"$synctrack" compile show/data/kelvane.tracks recompiled || fail=1
+# Its tracks are their text alone, which compiles: no track files to go stale.
 written=$(cd show && ls -A | grep -c '^\.-2Fsync-2F_')
-[ "$written" -eq "$(ls -A recompiled | wc -l)" ] || { echo "FAIL $written track files, the source has $(ls -A recompiled | wc -l)"; fail=1; }
-for file in recompiled/.-2F*; do
-  cmp -s "$file" "show/${file#recompiled/}" || { echo "FAIL ${file#recompiled/} differs from its source"; fail=1; }
-done
+[ "$written" -eq 0 ] || { echo "FAIL --new wrote $written track files beside the player"; fail=1; }
+"$synctrack" compile show/data/kelvane.tracks recompiled || fail=1
+[ "$(ls -A recompiled | wc -l)" -eq 11 ] || { echo "FAIL the text holds $(ls -A recompiled | wc -l) tracks, not 11"; fail=1; }
 
 # Two seconds captured, from elsewhere: only progress on standard error (and
 # the note that this machine has no sound card).
@@ -40,6 +38,15 @@ others=$(tr '\r' '\n' <err.txt | grep -v -e '^Kelvane: capture frame' -e '^Kelva
 [ "$(ls frames | wc -l)" -eq 10 ] || { echo "FAIL $(ls frames | wc -l) frames, expected 10"; fail=1; }
 # The fade from black: the first frame differs from the last.
 cmp -s frames/frame_00000.png frames/frame_00009.png && { echo "FAIL nothing moves"; fail=1; }
+
+# An edit of the text shows in the next still, without compiling anything.
+show/Kelvane -C show --stills 1 --width 160 --height 90 2>/dev/null && mv show/still_1s.png before.png
+sed -i '/^track "\[OVL:White\]"/{n;s/^    b0      0 /    b0      1 /}' show/data/kelvane.tracks
+grep -A1 '^track "\[OVL:White\]"' show/data/kelvane.tracks | grep -q 'b0      1 ' || { echo "FAIL the edit"; fail=1; }
+show/Kelvane -C show --stills 1 --width 160 --height 90 2>err.txt; status=$?
+[ $status -eq 0 ] && [ -s before.png ] && ! cmp -s before.png show/still_1s.png \
+  || { echo "FAIL the still after an edit of the text: status $status, unchanged picture"; cat err.txt; fail=1; }
+rm -f show/still_1s.png
 
 # Never into a directory that has files.
 before=$(ls -A show | wc -l)

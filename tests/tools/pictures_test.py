@@ -4,6 +4,7 @@ layout fixes: a plot's curve and keys, and a timeline's scene bands,
 trigger mark, fade shade and lanes; a run directory without tracks gives
 a picture that says so."""
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -155,6 +156,81 @@ result = run("timeline", run_dir, "damaged.png")
 check("damaged track status", result.returncode == 1)
 check("damaged track named", "-5Bx-5D-20b.track\" rejected: key count 5" in result.stderr, result.stderr)
 check("damaged track picture", os.path.getsize("damaged.png") > 0)
+
+# --- a run directory whose demo names its tracks' text ---------------------
+# The text is drawn, not the stale track files beside it (scenes swapped).
+text_run = os.path.join(work, "text-run")
+shutil.copytree(os.path.join(run_dir, "data"), os.path.join(text_run, "data"))
+with open(os.path.join(text_run, "data", "kelvane.demo"), "a") as f:
+    f.write("tracks = kelvane.tracks\n")
+shutil.copy("run.tracks", os.path.join(text_run, "data", "kelvane.tracks"))
+with open("stale.tracks", "w") as f:
+    f.write(open("run.tracks").read().replace("0 0 hold\n    64 1 hold", "0 1 hold\n    64 0 hold"))
+result = run("compile", "stale.tracks", text_run)
+check("compile stale tracks", result.returncode == 0, result.stderr)
+result = run("timeline", text_run, "text.png", "--size=800x226")
+check("timeline of the text: status", result.returncode == 0, result.stderr)
+check("timeline of the text: quiet", result.stderr == "", result.stderr)
+rows = read_png("text.png")
+check("timeline of the text: scene alpha first", near(rows[scene_y][x_of(32)], (140, 179, 230)),
+      str(rows[scene_y][x_of(32)]))
+check("timeline of the text: scene beta then", near(rows[scene_y][x_of(96)], (242, 191, 115)),
+      str(rows[scene_y][x_of(96)]))
+
+# plot of the run directory's track, by name or by its file: the text's keys,
+# the same picture as a plot of the text itself; a stale file is said.
+stale_file = os.path.join(text_run, ".-2Fsync-2F_-5Bx-5D-20a.track")
+text_file = os.path.join(text_run, "data", "kelvane.tracks")
+expected = run("plot", text_file, "--track", "[x] a", "-o", "expected.png")
+check("plot of the text", expected.returncode == 0, expected.stderr)
+by_name = run("plot", text_run, "--track", "[x] a", "-o", "by-name.png")
+check("plot of a run directory's track", by_name.returncode == 0 and by_name.stderr == "", by_name.stderr)
+by_file = run("plot", stale_file, "-o", "by-file.png")
+check("plot of a stale track file: status", by_file.returncode == 0, by_file.stderr)
+check("plot of a stale track file: said", by_file.stderr == "synctrack: drawn from %s, which the player plays; the "
+      "track file differs from it, first at track \"[x] a\" row 0 (b0): the text has 0 hold, the track file 1 hold\n"
+      % text_file, by_file.stderr)
+same = [open(n, "rb").read() == open("expected.png", "rb").read() for n in ("by-name.png", "by-file.png")]
+check("plots of a run directory's track are the text's", same == [True, True], str(same))
+result = run("plot", text_run, "--track", "[x] b", "-o", "x.png")
+check("plot of a track the text lacks", result.returncode == 1 and result.stderr ==
+      'synctrack: %s (the tracks the player plays): no track "[x] b"\n' % text_file, result.stderr)
+
+# A text that does not compile: its lines, status 1, a picture that says so.
+with open(text_file, "a") as f:
+    f.write("    b20 two hold\n")
+result = run("timeline", text_run, "broken.png", "--size=600x200")
+check("timeline of a broken text: status", result.returncode == 1)
+check("timeline of a broken text: its line", result.stderr ==
+      'synctrack: %s:10: value "two" is not a finite number\n' % text_file, result.stderr)
+rows = read_png("broken.png")
+check("timeline of a broken text: picture says so",
+      any(p[0] > 150 and p[1] < 90 and p[2] < 90 for r in rows[80:105] for p in r), "no red text mid-picture")
+
+# A named text that is not there: the track files are drawn, with a line.
+os.unlink(text_file)
+result = run("timeline", text_run, "files.png", "--size=800x226")
+check("timeline without the named text: status", result.returncode == 0, result.stderr)
+check("timeline without the named text: said", result.stderr == 'synctrack: "kelvane.demo" names the tracks\' text '
+      '"kelvane.tracks", which is not in data/; the track files are shown\n', result.stderr)
+rows = read_png("files.png")
+check("timeline without the named text: the files' scenes", near(rows[scene_y][x_of(32)], (242, 191, 115)),
+      str(rows[scene_y][x_of(32)]))
+
+# A lane's range is labelled with its values: a constant 1.5 is not "2 to 2".
+# The same run directory both times: its name is in the title.
+lane_run = os.path.join(work, "lane")
+shutil.copytree(os.path.join(run_dir, "data"), os.path.join(lane_run, "data"))
+with open(os.path.join(lane_run, "data", "kelvane.demo"), "a") as f:
+    f.write("tracks = lane.tracks\n")
+pictures = []
+for value in ("1.5", "2"):
+    with open(os.path.join(lane_run, "data", "lane.tracks"), "w") as f:
+        f.write('track "[x] a"\n    0 %s hold\n    128 %s hold\n' % (value, value))
+    result = run("timeline", lane_run, "lane-%s.png" % value, "--size=800x200")
+    check("lane %s status" % value, result.returncode == 0, result.stderr)
+    pictures.append(read_png("lane-%s.png" % value))
+check("constant lanes labelled by their values", pictures[0] != pictures[1])
 
 # --- a run directory without tracks: a picture that says so -----------------
 os.makedirs("empty")

@@ -1,8 +1,7 @@
 #include "ShowOutline.h"
 
-#include "sync/TrackFile.h"
-#include "sync/TrackName.h"
-#include "sync/TrackStore.h"
+#include "CompiledTracks.h"
+#include "TrackText.h"
 
 #include <morv/Configuration.h>
 
@@ -48,9 +47,58 @@ double SoundtrackSeconds(const std::filesystem::path &path)
     return info.samplerate > 0 ? static_cast<double>(info.frames) / info.samplerate : 0.0;
 }
 
+// The tracks of the text the demo description names, as the player compiles them.
+void ReadTrackText(const std::filesystem::path &run, ShowOutline &show, std::vector<std::string> &problems)
+{
+    const std::string path = (run / show.tracksText).string();
+    std::string text;
+    if (!ReadSmallFile(run / show.tracksText, text))
+    {
+        problems.push_back(path + ": cannot read the tracks");
+        show.tracksTextBroken = true;
+        return;
+    }
+    std::vector<std::string> errors;
+    std::vector<TextTrack> tracks = ParseTrackText(text, errors);
+    for (const std::string &error : errors)
+        problems.push_back(path + ":" + error);
+    if (!errors.empty())
+    {
+        show.tracksTextBroken = true;
+        show.tracksTextError = "line " + errors.front();
+        return;
+    }
+    for (TextTrack &compiled : tracks)
+    {
+        ShowOutline::Track track;
+        track.name = std::move(compiled.name);
+        track.keys = std::move(compiled.keys);
+        show.tracks.push_back(std::move(track));
+    }
+}
+
+// The compiled track files beside the player.
+void ReadTrackFiles(const std::string &runDirectory, ShowOutline &show, std::vector<std::string> &problems)
+{
+    std::string error;
+    for (auto &[name, file] : ReadCompiledTrackFiles(runDirectory, error))
+    {
+        ShowOutline::Track track;
+        track.name = name;
+        track.keys = std::move(file.keys);
+        track.problem = file.problem;
+        if (!track.problem.empty())
+            problems.push_back("track file \"" + file.file + "\" rejected: " + track.problem);
+        show.tracks.push_back(std::move(track));
+    }
+    if (!error.empty())
+        problems.push_back("cannot list \"" + runDirectory + "\": " + error);
+}
+
 } // namespace
 
-ShowOutline ReadShowOutline(const std::string &runDirectory, std::vector<std::string> &problems)
+ShowOutline ReadShowOutline(const std::string &runDirectory, std::vector<std::string> &problems,
+                            std::vector<std::string> &notes)
 {
     ShowOutline show;
     const std::filesystem::path run(runDirectory);
@@ -69,6 +117,13 @@ ShowOutline ReadShowOutline(const std::string &runDirectory, std::vector<std::st
         const std::string soundtrack = StringValue(demo, "soundtrack");
         if (!soundtrack.empty())
             show.soundtrackSeconds = SoundtrackSeconds(data / soundtrack);
+        const std::string named = TrackTextOfDemo(demo);
+        std::error_code error;
+        if (!named.empty() && !std::filesystem::exists(data / named, error))
+            notes.push_back("\"kelvane.demo\" names the tracks' text \"" + named +
+                            "\", which is not in data/; the track files are shown");
+        else if (!named.empty())
+            show.tracksText = "data/" + named;
         const std::string scenes = StringValue(demo, "scenes");
         std::string scenesText;
         if (!scenes.empty() && ReadSmallFile(data / scenes, scenesText))
@@ -93,25 +148,10 @@ ShowOutline ReadShowOutline(const std::string &runDirectory, std::vector<std::st
         }
     }
 
-    const std::string base = TrackStore().Base();
-    std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator(run, error))
-    {
-        ShowOutline::Track track;
-        if (!DecodeTrackFileName(base, entry.path().filename().string(), track.name) || !entry.is_regular_file(error))
-            continue;
-        std::string bytes;
-        if (!ReadSmallFile(entry.path(), bytes))
-            track.problem = "cannot be read";
-        else if (!ReadTrackFile(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), track.keys,
-                                track.problem))
-            track.keys.clear();
-        if (!track.problem.empty())
-            problems.push_back("track file \"" + entry.path().filename().string() + "\" rejected: " + track.problem);
-        show.tracks.push_back(std::move(track));
-    }
-    if (error)
-        problems.push_back("cannot list \"" + runDirectory + "\": " + error.message());
+    if (!show.tracksText.empty())
+        ReadTrackText(run, show, problems);
+    else
+        ReadTrackFiles(runDirectory, show, problems);
     std::sort(show.tracks.begin(), show.tracks.end(),
               [](const ShowOutline::Track &a, const ShowOutline::Track &b) { return a.name < b.name; });
     return show;

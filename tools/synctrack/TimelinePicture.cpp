@@ -1,6 +1,7 @@
 #include "TimelinePicture.h"
 
 #include "Axes.h"
+#include "Numbers.h"
 #include "Picture.h"
 
 #include <algorithm>
@@ -52,6 +53,20 @@ std::string ShortLabel(double value, double step)
     return text;
 }
 
+// One end of a lane's range: a key's value as the text form writes it, or
+// a value between keys rounded finely enough for the range it lies in.
+std::string RangeEndLabel(const SyncTrack &track, double value, double span)
+{
+    for (const Keyframe &key : track.keys)
+    {
+        if (static_cast<double>(key.value) == value)
+            return FormatValue(key.value);
+    }
+    if (!(span > 0.0))
+        return FormatValue(static_cast<float>(value));
+    return ShortLabel(value, NiceStep(span / 400.0));
+}
+
 std::string Clock(double seconds)
 {
     char text[32];
@@ -86,10 +101,21 @@ bool DrawTimeline(const ShowOutline &show, const std::string &title, int width, 
     if (show.tracks.empty())
     {
         picture.Text(16, 8, title, kText, 14.0, Picture::Align::Left, true);
-        picture.Text(width / 2.0, height / 2.0 - 10, "No sync tracks here: no .-2Fsync-2F_*.track file beside the player.",
-                     kProblem, 13.0, Picture::Align::Center);
-        picture.Text(width / 2.0, height / 2.0 + 10, "Compile the tracks' text source with: synctrack compile SOURCE RUNDIR",
-                     kFaint, 11.0, Picture::Align::Center);
+        std::string problem = "No sync tracks here: no .-2Fsync-2F_*.track file beside the player.";
+        std::string hint = "Name the tracks' text in data/kelvane.demo: tracks = kelvane.tracks";
+        if (show.tracksTextBroken)
+        {
+            problem = show.tracksText + " does not compile: the player does not start.";
+            hint = show.tracksTextError.empty() ? std::string("It cannot be read.")
+                                                : "First error, " + show.tracksTextError + " (all on standard error)";
+        }
+        else if (!show.tracksText.empty())
+        {
+            problem = "No sync tracks here: " + show.tracksText + " holds no track.";
+            hint = "Every animated value reads 0.";
+        }
+        picture.Text(width / 2.0, height / 2.0 - 10, problem, kProblem, 13.0, Picture::Align::Center);
+        picture.Text(width / 2.0, height / 2.0 + 10, hint, kFaint, 11.0, Picture::Align::Center);
         return picture.WritePng(path, error);
     }
 
@@ -116,7 +142,9 @@ bool DrawTimeline(const ShowOutline &show, const std::string &title, int width, 
     std::snprintf(summary, sizeof(summary), "%zu tracks, %zu triggers, %g BPM%s, %s%s", show.tracks.size(),
                   show.triggers.size(), show.tempo, show.tempoKnown ? "" : " (no tempo in data/kelvane.demo: assumed)",
                   Clock(to / rowsPerSecond).c_str(), show.soundtrackSeconds > 0 ? "" : " (no soundtrack length)");
-    picture.Text(16, 8, title, kText, 14.0, Picture::Align::Left, true);
+    const std::string source =
+        show.tracksText.empty() ? std::string(": tracks from the track files") : ": tracks from " + show.tracksText;
+    picture.Text(16, 8, title + source, kText, 14.0, Picture::Align::Left, true);
     picture.Text(16, 28, summary, kFaint, 10.0);
 
     // Lane backgrounds and labels.
@@ -243,12 +271,20 @@ bool DrawTimeline(const ShowOutline &show, const std::string &title, int width, 
             values[static_cast<size_t>(column)] = EvaluateTrack(track, rowOfColumn(column));
         double low = *std::min_element(values.begin(), values.end());
         double high = *std::max_element(values.begin(), values.end());
+        // The columns' samples may miss a key's own value: a ramp peaks at its key.
+        for (const Keyframe &key : track.keys)
+        {
+            if (key.row >= from && key.row <= to)
+            {
+                low = std::min(low, static_cast<double>(key.value));
+                high = std::max(high, static_cast<double>(key.value));
+            }
+        }
         if (!std::isfinite(high - low))
             low = high = 0.0;
-        // Rounded finely enough to show the keys' values, not the sampling's.
-        const double step = NiceStep((high - low) / 400.0);
-        picture.Text(left - 8, top + 16, ShortLabel(low, step) + " to " + ShortLabel(high, step), kFaint, 8.0,
-                     Picture::Align::Right);
+        const std::string range =
+            RangeEndLabel(track, low, high - low) + " to " + RangeEndLabel(track, high, high - low);
+        picture.Text(left - 8, top + 16, range, kFaint, 8.0, Picture::Align::Right);
         // The lane's lowest value sits 4 pixels above its bottom, its highest 4 below its top.
         const double span = high - low > 1e-12 ? high - low : 1.0;
         const double middle = high - low > 1e-12 ? 0.0 : 0.5;

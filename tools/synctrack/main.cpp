@@ -1,5 +1,6 @@
 // synctrack: writes, reads and shows the player's sync track files; see
 // kHelp below (synctrack --help) for its commands and options.
+#include "CompiledTracks.h"
 #include "Numbers.h"
 #include "ShowOutline.h"
 #include "TimelinePicture.h"
@@ -20,8 +21,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <getopt.h>
 #include <iostream>
+#include <iterator>
+#include <map>
 #include <vector>
 
 namespace
@@ -33,14 +37,19 @@ const char kHelp[] =
     "\n"
     "Commands:\n"
     "  compile [--prune] SOURCE OUTDIR\n"
-    "                             write one track file per track of a text source\n"
+    "                             write one track file per track of a text source:\n"
+    "                             an export for runs without the text\n"
     "  dump FILE|DIR...           print track files (every one in DIR) as text\n"
     "  eval FILE ROW...           print the value the player computes at each row\n"
-    "  plot FILE|SOURCE -o OUT.png [--track=NAME] [--rows=FROM:TO] [--size=WxH]\n"
-    "                             draw one track: its curve, keys, bars and seconds\n"
+    "  plot FILE|SOURCE|RUNDIR -o OUT.png [--track=NAME] [--rows=FROM:TO]\n"
+    "       [--size=WxH]          draw one track: its curve, keys, bars and seconds;\n"
+    "                             a run directory's track (or track file) is drawn\n"
+    "                             from the text its data/kelvane.demo names\n"
     "  timeline RUNDIR OUT.png [--size=WxH]\n"
     "                             draw every track of a run directory as a lane,\n"
-    "                             with scene bands, fades, triggers and bars\n"
+    "                             with scene bands, fades, triggers and bars; the\n"
+    "                             tracks come from the text data/kelvane.demo names\n"
+    "                             (tracks = FILE), else from the track files\n"
     "  name [--decode] TEXT...    print the file name of each track name, or with\n"
     "                             --decode the track name of each file name\n"
     "\n"
@@ -271,45 +280,102 @@ int Eval(const std::string &file, int count, char **rows)
     return status;
 }
 
+// The tracks' text that a run directory's data/kelvane.demo names, when it is
+// there: its path, or empty (the track files are the run's tracks then).
+std::string NamedTrackText(const std::filesystem::path &runDirectory)
+{
+    std::ifstream in(runDirectory / "data" / "kelvane.demo", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string named = TrackTextOfDemo(morv::Configuration(text));
+    std::error_code error;
+    if (named.empty() || !std::filesystem::exists(runDirectory / "data" / named, error))
+        return std::string();
+    return (runDirectory / "data" / named).string();
+}
+
+// The track of that name from a text source; false, said why, when it has none.
+bool TrackFromSource(const std::string &source, bool haveName, const std::string &name, SyncTrack &track,
+                     const std::string &whose)
+{
+    std::vector<TextTrack> tracks;
+    if (!LoadSource(source, tracks))
+        return false;
+    const TextTrack *chosen = nullptr;
+    for (const TextTrack &candidate : tracks)
+    {
+        if ((haveName && candidate.name == name) || (!haveName && tracks.size() == 1))
+            chosen = &candidate;
+    }
+    if (chosen == nullptr)
+    {
+        if (haveName)
+            morv::LogLine(morv::Severity::Error, "synctrack") << source << whose << ": no track \"" << name << "\"";
+        else
+            morv::LogLine(morv::Severity::Error, "synctrack")
+                << source << " holds " << tracks.size() << " tracks: choose one with --track NAME";
+        return false;
+    }
+    track.name = chosen->name;
+    track.keys = chosen->keys;
+    return true;
+}
+
+// A track file, a text source or a run directory's track: what the player
+// plays is drawn, so a run directory's text wins over its track files.
 int Plot(const std::string &input, const std::string &output, bool haveTrack, const std::string &trackName,
          const PlotOptions &options)
 {
     SyncTrack track;
     std::string name;
-    if (DecodeTrackFileName(TrackStore().Base(), input, name))
+    const std::string base = TrackStore().Base();
+    std::error_code error;
+    const bool runDirectory = std::filesystem::is_directory(input, error);
+    const bool trackFile = !runDirectory && DecodeTrackFileName(base, input, name);
+    if (runDirectory && !haveTrack)
+        return UsageError("synctrack", "plot of a run directory takes --track NAME");
+    std::filesystem::path directory =
+        runDirectory ? std::filesystem::path(input) : std::filesystem::path(input).parent_path();
+    if (directory.empty())
+        directory = ".";
+    const std::string text = runDirectory || trackFile ? NamedTrackText(directory) : std::string();
+    if (!text.empty())
     {
-        if (!LoadTrackFile(input, track.keys))
+        if (!TrackFromSource(text, true, trackFile ? name : trackName, track, " (the tracks the player plays)"))
             return 1;
-        track.name = name;
+        std::map<std::string, CompiledTrackFile> file;
+        if (trackFile)
+            file[name].file = input;
+        if (trackFile && !LoadTrackFile(input, file[name].keys))
+            file[name].problem = "see above";
+        const std::string difference = trackFile ? FirstTrackDifference({{name, track.keys}}, file) : std::string();
+        if (!difference.empty())
+            morv::LogLine(morv::Severity::Warning, "synctrack")
+                << "drawn from " << text << ", which the player plays; the track file differs from it, first at "
+                << difference;
     }
-    else
+    else if (runDirectory || trackFile)
     {
-        std::vector<TextTrack> tracks;
-        if (!LoadSource(input, tracks))
-            return 1;
-        const TextTrack *chosen = nullptr;
-        for (const TextTrack &candidate : tracks)
+        std::string file = input;
+        if (runDirectory && !TrackFileName(base, trackName, file))
         {
-            if ((haveTrack && candidate.name == trackName) || (!haveTrack && tracks.size() == 1))
-                chosen = &candidate;
-        }
-        if (chosen == nullptr)
-        {
-            if (haveTrack)
-                morv::LogLine(morv::Severity::Error, "synctrack") << input << ": no track \"" << trackName << "\"";
-            else
-                morv::LogLine(morv::Severity::Error, "synctrack")
-                    << input << " holds " << tracks.size() << " tracks: choose one with --track NAME";
+            morv::LogLine(morv::Severity::Error, "synctrack")
+                << "track name \"" << trackName << "\" is too long: its file name would pass " << kMaxTrackPathLength
+                << " characters";
             return 1;
         }
-        track.name = chosen->name;
-        track.keys = chosen->keys;
+        if (runDirectory)
+            file = (directory / file).string();
+        if (!LoadTrackFile(file, track.keys))
+            return 1;
+        track.name = runDirectory ? trackName : name;
     }
+    else if (!TrackFromSource(input, haveTrack, trackName, track, ""))
+        return 1;
 
-    std::string error;
-    if (!PlotTrack(track, options, output, error))
+    std::string writeError;
+    if (!PlotTrack(track, options, output, writeError))
     {
-        morv::LogLine(morv::Severity::Error, "synctrack") << "cannot write \"" << output << "\": " << error;
+        morv::LogLine(morv::Severity::Error, "synctrack") << "cannot write \"" << output << "\": " << writeError;
         return 1;
     }
     return 0;
@@ -323,8 +389,10 @@ int Timeline(const std::string &runDirectory, const std::string &output, int wid
         morv::LogLine(morv::Severity::Error, "synctrack") << "\"" << runDirectory << "\" is not a directory";
         return 1;
     }
-    std::vector<std::string> problems;
-    const ShowOutline show = ReadShowOutline(runDirectory, problems);
+    std::vector<std::string> problems, notes;
+    const ShowOutline show = ReadShowOutline(runDirectory, problems, notes);
+    for (const std::string &note : notes)
+        morv::LogLine(morv::Severity::Warning, "synctrack") << note;
     for (const std::string &problem : problems)
         morv::LogLine(morv::Severity::Error, "synctrack") << problem;
     std::string writeError;
@@ -541,7 +609,7 @@ int main(int argc, char **argv)
     if (command == "plot")
     {
         if (operands.size() != 1 || line.output.empty())
-            return UsageError("synctrack", "plot takes FILE|SOURCE and -o OUT.png");
+            return UsageError("synctrack", "plot takes FILE|SOURCE|RUNDIR and -o OUT.png");
         return Plot(operands[0], line.output, line.haveTrack, line.track, line.plot);
     }
     if (command == "timeline")

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Video capture end to end on a copy of the staged sample (needs an X display).
 
-usage: capture_test.py STAGE_DIR RENDER_CHUNKS SCRATCH_DIR [exact]
+usage: capture_test.py STAGE_DIR RENDER_CHUNKS SYNCTRACK SCRATCH_DIR [exact]
 
 With "exact" it checks only that frames do not depend on where a capture
 starts: a capture from 2 s against one from 0, and chunks joined against a
@@ -15,8 +15,8 @@ import sys
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
 from morvtest import check, failures, leak_checks
 
-stage, render_chunks, scratch = (os.path.abspath(a) for a in sys.argv[1:4])
-exact_only = sys.argv[4:] == ["exact"]
+stage, render_chunks, synctrack, scratch = (os.path.abspath(a) for a in sys.argv[1:5])
+exact_only = sys.argv[5:] == ["exact"]
 leak_checks()
 SMALL = ["--width", "160", "--height", "90"]
 
@@ -130,6 +130,61 @@ if not exact_only:
     check("--to clamped: status", result.returncode == 0, result.stderr[-800:])
     check("--to clamped: line", "--to 100 is past the music's end; capturing to 68 s" in result.stderr,
           result.stderr[-800:])
+
+    # The tracks' text that kelvane.demo names plays in every mode, not the
+    # compiled track files beside the player, which are now stale: the text
+    # holds a white-out from the start, the files the fade in from black.
+    tracks = os.path.join(run, "data", "kelvane.tracks")
+    original = open(tracks).read()
+    white = 'track "[OVL:White]"\n    b0      1         hold'
+    open(tracks, "w").write(original.replace('track "[OVL:White]"\n    b0      0         hold', white, 1))
+    check("white-out written", white in open(tracks).read())
+    stale = ('Kelvane: the track files beside the player differ from data/kelvane.tracks, first at track '
+             '"[OVL:White]" row 0 (b0): the text has 1 hold, the track file 0 hold; data/kelvane.tracks plays, '
+             'not the files ("synctrack compile --prune data/kelvane.tracks ." makes them match it)')
+
+    def all_white(pixels):
+        return len(pixels) > 0 and min(pixels) >= 250
+
+    for name, args, pictures in (
+            ("stills alone", ["--stills", "0.5", "-y"], [os.path.join(run, "still_0.5s.png")]),
+            ("frames and stills", ["--capture", out + "/text/", "--to", "1", "--fps", "2", "--stills", "0.5"],
+             [out + "/text/frame_00000.png", out + "/text/frame_00001.png", out + "/text/still_0.5s.png"]),
+            ("a chunk", ["--capture", out + "/chunk.mkv", "--codec", "ffv1", "--to", "2", "--fps", "2",
+                         "--chunk", "1/2"], [out + "/chunk.mkv"])):
+        result = kelvane(*args, *SMALL)
+        check(name + " with stale files: status", result.returncode == 0, result.stderr[-1500:])
+        said = [l for l in result.stderr.splitlines() if "track files beside the player" in l]
+        check(name + " with stale files: said once", said == [stale], "\n".join(said) or result.stderr[-1500:])
+        for picture in pictures:
+            check(name + ": the text's white-out in " + os.path.basename(picture),
+                  os.path.exists(picture) and all_white(decoded(picture, "rgb24")))
+
+    # The same run with the files in agreement says nothing about them.
+    subprocess.run([synctrack, "compile", "--prune", tracks, run], check=True, stdout=subprocess.DEVNULL)
+    result = kelvane("--stills", "0.5", "-y", *SMALL)
+    check("matching files: quiet", "track files" not in result.stderr, result.stderr[-800:])
+    check("matching files: still", all_white(decoded(os.path.join(run, "still_0.5s.png"), "rgb24")))
+
+    # A text that does not compile stops every run at once with its lines,
+    # instead of playing the track files.
+    broken = original.replace('b0      0         hold        # intro', 'b0      two       hold        # intro', 1)
+    open(tracks, "w").write(broken)
+    line = next(n for n, l in enumerate(broken.splitlines(), 1) if "two" in l)
+    for name, args, made in (("plain run", ["--to", "0.5"], None),
+                             ("capture", ["--capture", out + "/broken/", "--to", "1"], out + "/broken"),
+                             ("stills", ["--stills", "0.25"], os.path.join(run, "still_0.25s.png"))):
+        result = kelvane(*args, *SMALL)
+        check(name + " of a broken text: status 1", result.returncode == 1, result.stderr[-800:])
+        check(name + " of a broken text: its line",
+              'Kelvane: data/kelvane.tracks:%d: value "two" is not a finite number' % line in result.stderr,
+              result.stderr[-800:])
+        check(name + " of a broken text: says why",
+              "Kelvane: data/kelvane.tracks does not compile; nothing is %s" % (
+                  "played" if made is None else "captured") in result.stderr, result.stderr[-800:])
+        check(name + " of a broken text: nothing written",
+              made is None or not os.path.exists(made) or (os.path.isdir(made) and not os.listdir(made)))
+    open(tracks, "w").write(original)
 
 if exact_only:
     # A frame is the same whatever --from the capture started at.

@@ -68,14 +68,41 @@ def scene2_to_scene3(run):
     edit(run, "data/kelvane.scenes", "* = scene2", "* = scene3")
 
 
+def files_only(run, then):
+    """A show whose demo description names no tracks' text: its track files play."""
+    edit(run, "data/kelvane.demo", "tracks = kelvane.tracks", "")
+    then(run)
+
+
+FIRST_SCENE = "b0      0         hold        # intro"
+
+
 # (name, how to break the run directory, extra options, the line expected on
 # standard output). Each break function gets the run directory.
 CASES = [
     ("stale track file",
-     lambda run: shutil.copy(os.path.join(run, track_file("[CAMERA] x")), os.path.join(run, track_file("[OLD] x"))),
+     lambda run: files_only(run, lambda run: shutil.copy(os.path.join(run, track_file("[CAMERA] x")),
+                                                         os.path.join(run, track_file("[OLD] x")))),
      [], r'^Kelvane: track file "\.-2Fsync-2F_-5BOLD-5D-20x\.track" \(track "\[OLD\] x"\) is bound by nothing'),
-    ("bound track without a file", lambda run: os.unlink(os.path.join(run, track_file("[CAMERA] scale"))),
+    ("bound track without a file",
+     lambda run: files_only(run, lambda run: os.unlink(os.path.join(run, track_file("[CAMERA] scale")))),
      [], r'^Kelvane: no track file for "\[CAMERA\] scale" .*it reads 0$'),
+    # The text that kelvane.demo names plays; track files that differ from it are named, first difference only.
+    ("track files older than the text",
+     lambda run: edit(run, "data/kelvane.tracks", FIRST_SCENE, FIRST_SCENE.replace(" 0 ", " 2 ")),
+     [], r'^Kelvane: the track files beside the player differ from data/kelvane\.tracks, first at track '
+         r'"\[SCENEID\]" row 0 \(b0\): the text has 2 hold, the track file 0 hold; data/kelvane\.tracks plays, '
+         r'not the files \("synctrack compile --prune data/kelvane\.tracks \." makes them match it\)$'),
+    ("stale track file beside the text",
+     lambda run: shutil.copy(os.path.join(run, track_file("[CAMERA] x")), os.path.join(run, track_file("[OLD] x"))),
+     [], r'^Kelvane: the track files beside the player differ from data/kelvane\.tracks, first at track '
+         r'"\[OLD\] x", which only a track file has \(\.-2Fsync-2F_-5BOLD-5D-20x\.track\); data/kelvane\.tracks plays'),
+    ("broken line in the named text",
+     lambda run: edit(run, "data/kelvane.tracks", FIRST_SCENE, FIRST_SCENE.replace(" 0 ", " two ")),
+     [], r'^Kelvane: data/kelvane\.tracks:\d+: value "two" is not a finite number$'),
+    ("named text missing", lambda run: os.unlink(os.path.join(run, "data/kelvane.tracks")),
+     [], r'^Kelvane: "kelvane\.demo" names the tracks\' text "kelvane\.tracks", which is not in \./data; '
+         r'the track files play$'),
     ("entity with a missing sprite", lambda run: edit(run, "data/kelvane.scenes", "moon.sprite = moon",
                                                       "moon.sprite = mooon"),
      [], r'^Kelvane: scene "intro": entity "moon" shows sprite "mooon", which group "intro" does not have'),

@@ -207,6 +207,23 @@ def shader_without_stage(run):
     edit(run, "data/shaders/layered_sprite_vs.glsl", "#pragma stage vertex\n", "")
 
 
+def files_only(breaker):
+    """The fault in a show whose kelvane.demo names no tracks' text: its track files play."""
+    def breaks(run):
+        edit(run, "data/kelvane.demo", "tracks = kelvane.tracks", "")
+        breaker(run)
+    return breaks
+
+
+FIRST_SCENE = "b0      0         hold        # intro"
+
+
+def tracks_text_line(text):
+    """The line of the sample's tracks' text that holds the text."""
+    with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../../data/kelvane.tracks")) as f:
+        return next(n for n, line in enumerate(f, 1) if text in line)
+
+
 def track_cut_short(run):
     name = track_file("[CAMERA] x")
     replace(run, name, read(run, name)[:-5])
@@ -419,13 +436,25 @@ CASES = [
     ("loading picture cut in half", loader_picture_cut, 0, ["loader.png"]),
     ("shader with a syntax error", shader_syntax_error, 0, ["shaders/overlay_ps.glsl"]),
     ("shader without a stage directive", shader_without_stage, 0, ["shaders/layered_sprite_vs.glsl"]),
-    ("track file cut short", track_cut_short, 0, [track_file("[CAMERA] x")]),
-    ("track file with a negative count", track_negative_count, 0, [track_file("[CAMERA] y")]),
-    ("track file with rows out of order", track_rows_out_of_order, 0, [track_file("[SCENEID]")]),
-    ("track file with bytes after its keys", track_with_bytes_after_its_keys, 0,
+    ("track file cut short", files_only(track_cut_short), 0, [track_file("[CAMERA] x")]),
+    ("track file with a negative count", files_only(track_negative_count), 0, [track_file("[CAMERA] y")]),
+    ("track file with rows out of order", files_only(track_rows_out_of_order), 0, [track_file("[SCENEID]")]),
+    ("track file with bytes after its keys", files_only(track_with_bytes_after_its_keys), 0,
      [track_file("[CAMERA] scale") + '": 3 bytes after the last of its']),
-    ("track file missing", lambda run: remove(run, track_file("[CAMERA] scale")), 0,
+    ("track file missing", files_only(lambda run: remove(run, track_file("[CAMERA] scale"))), 0,
      ['"[CAMERA] scale"', track_file("[CAMERA] scale"), "reads 0"]),
+    # The tracks' text that kelvane.demo names is what plays; the track files beside it are an export.
+    ("tracks' text with a broken line",
+     lambda run: edit(run, "data/kelvane.tracks", FIRST_SCENE, FIRST_SCENE.replace(" 0 ", " two ")), 1,
+     ['Kelvane: data/kelvane.tracks:%d: value "two" is not a finite number' % tracks_text_line(FIRST_SCENE),
+      "Kelvane: data/kelvane.tracks does not compile; nothing is captured"]),
+    ("track files that differ from the text",
+     lambda run: edit(run, "data/kelvane.tracks", FIRST_SCENE, FIRST_SCENE.replace(" 0 ", " 1 ")), 0,
+     ['Kelvane: the track files beside the player differ from data/kelvane.tracks, first at track "[SCENEID]" '
+      'row 0 (b0): the text has 1 hold, the track file 0 hold; data/kelvane.tracks plays, not the files']),
+    ("tracks' text missing", lambda run: remove(run, "data/kelvane.tracks"), 0,
+     ['Kelvane: "kelvane.demo" names the tracks\' text "kelvane.tracks", which is not in ./data; '
+      'the track files play']),
     ("soundtrack that is no audio", soundtrack_not_audio, 0, ['"music/kelvane.ogg"']),
     ("soundtrack of tags alone", soundtrack_of_tags_alone, 0, ['"music/kelvane.ogg"', "only tags (ID3)"]),
     ("scene list entry that is no name", scene_list_entry_not_a_name, 0, ['"scenes.*1"', "scene index 1 is kept"]),
@@ -454,12 +483,15 @@ CASES = [
      ['shader "shaders/overlay_ps.glsl" is a hull shader ("#pragma stage hull"), but it is loaded for the pixel stage']),
     ("pixel shader tagged vertex", shader_stage("vertex"), 0,
      ['shader "shaders/overlay_ps.glsl" is a vertex shader ("#pragma stage vertex"), but it is loaded for the pixel stage']),
-    ("track file that is a FIFO", fifo(track_file("[CAMERA] x")), 0,
+    ("track file that is a FIFO", files_only(fifo(track_file("[CAMERA] x"))), 0,
      ['track file "%s" skipped: it is a FIFO, not a regular file' % track_file("[CAMERA] x")]),
-    ("track file linked to /dev/zero", link(track_file("[CAMERA] y"), "/dev/zero"), 0,
+    ("track file linked to /dev/zero", files_only(link(track_file("[CAMERA] y"), "/dev/zero")), 0,
      ['track file "%s" skipped: it is a character device' % track_file("[CAMERA] y")]),
-    ("track file linked to /dev/urandom", link(track_file("[SCENEID]"), "/dev/urandom"), 0,
+    ("track file linked to /dev/urandom", files_only(link(track_file("[SCENEID]"), "/dev/urandom")), 0,
      ['track file "%s" skipped: it is a character device' % track_file("[SCENEID]")]),
+    # Beside a text that plays, a track file that cannot be read is named, and nothing waits on it.
+    ("track file that is a FIFO beside the text", fifo(track_file("[CAMERA] x")), 0,
+     ['first at track "[CAMERA] x", whose track file is rejected (it is not a regular file)']),
     ("FIFO named x.so in plugins", plugin_fifo, 0, ["morv: skipped plug-in ./plugins/x.so: it is a FIFO"]),
     ("plug-in whose Initialize returns nothing", plugin_null_manifest, 0,
      ["morv: ./plugins/nothing.so: Initialize returned no manifest; plug-in not registered"]),

@@ -234,11 +234,12 @@ check("trigger logged once through the reloads", log == ["EXECUTING: jumpstart"]
 check("no sanitizer finding", not any(mark in line for line in lines for mark in SANITIZER_MARKS), "\n".join(lines))
 print("\n".join(lines))
 
-# A plain run: the A key turns author mode on, which watches the run directory
-# from then on and takes up the tracks' text that "kelvane.demo" names.
+# A plain run plays the tracks' text that "kelvane.demo" names, not the track
+# files beside it; the A key turns author mode on, which watches the run
+# directory from then on and takes up the text as it stands.
 with open(path("data/kelvane.demo"), "a") as f:
     f.write("tracks = live.tracks\n")
-save("data/live.tracks", tracks("    0   1   hold\n"))
+save("data/live.tracks", tracks("    0   0   hold\n"))
 err = open(path("stderr-plain.txt"), "w")
 player = subprocess.Popen([kelvane, "--width", str(WIDTH), "--height", str(HEIGHT)], cwd=rundir,
                           stdout=subprocess.DEVNULL, stderr=err)
@@ -246,15 +247,17 @@ window = window_id(player.pid)
 check("plain run: window", window is not None)
 if window:
     # The track files end in white (both fades at 1 from 3.75 s); the text holds scene 0 (its
-    # image is green since the edits above).
-    check("plain run: the track files play", wait_for(window, WHITE, 8) is not None, str(grab(window)))
-    save("data/live.tracks", tracks("    0   0   hold\n"))
-    check("plain run: no reload before A", stays(window, WHITE, 0.5), str(grab(window)))
+    # image is green since the edits above) without a fade.
+    check("plain run: the text plays", wait_for(window, GREEN, 8) is not None, str(grab(window)))
+    check("plain run: not the track files", stays(window, GREEN, 4.5), str(grab(window)))
+    save("data/live.tracks", tracks("    0   1   hold\n"))
+    check("plain run: no reload before A", stays(window, GREEN, 0.5), str(grab(window)))
     subprocess.run(["xdotool", "windowfocus", "--sync", window], stderr=subprocess.DEVNULL)
     subprocess.run(["xdotool", "key", "a"])
-    check("plain run: A takes up the tracks' text", wait_for(window, GREEN, 3.0) is not None, str(grab(window)))
-    save("data/live.tracks", tracks("    0   1   hold\n"))
-    check("plain run: edits show after A", wait_for(window, WHITE, 2.0) is not None, str(grab(window)))
+    check("plain run: A takes up the text as it stands", wait_for(window, WHITE, 3.0) is not None,
+          str(grab(window)))
+    save("data/live.tracks", tracks("    0   0   hold\n"))
+    check("plain run: edits show after A", wait_for(window, GREEN, 2.0) is not None, str(grab(window)))
     subprocess.run(["xdotool", "windowfocus", "--sync", window], stderr=subprocess.DEVNULL)
     subprocess.run(["xdotool", "key", "Escape"])
 try:
@@ -268,6 +271,9 @@ with open(path("stderr-plain.txt")) as f:
 check("plain run: exit status", player.returncode == 0, str(player.returncode))
 check("plain run: says author mode watches", any("author mode: edits of the run directory show" in line
                                                  for line in plain), "\n".join(plain))
+check("plain run: says once that the text plays, not the track files",
+      len([line for line in plain if "track files beside the player differ from data/live.tracks" in line and
+           "data/live.tracks plays, not the files" in line]) == 1, "\n".join(plain))
 check("plain run: no sanitizer finding", not any(mark in line for line in plain for mark in SANITIZER_MARKS),
       "\n".join(plain))
 print("\n".join(plain))
