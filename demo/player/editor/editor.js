@@ -14,6 +14,8 @@
 
   // What the player said last (GET /api/show), and the page's own state.
   let show = null;
+  let seekInFlight = false;
+  let lastMove = 0; // when the page last moved the cursor itself (ms)
   let columns = []; // {kind: "track", name, group, entity, field, track, bound, pending} or {kind: "fold", group, entity, count}
   const folded = new Set(); // "group" or "group\nentity"
   const pending = []; // tracks added here that the text does not have yet
@@ -52,9 +54,21 @@
     playing = show.playing;
     for (let i = pending.length - 1; i >= 0; --i)
       if (show.tracks.some((t) => t.name === pending[i])) pending.splice(i, 1);
-    if (playing) cursorRow = playheadRow();
+    followPlayhead();
     layOut();
     render();
+  }
+
+  // The cursor row is the playhead: it follows the music wherever it was
+  // moved (playing, the player's window, a script), but not while the page's
+  // own seeks are on their way (the music then lags the cursor).
+  function followPlayhead() {
+    if (seekInFlight || Date.now() - lastMove < 400) return;
+    const row = Math.min(playheadRow(), lastRow());
+    if (row !== cursorRow) {
+      cursorRow = row;
+      typing = null;
+    }
   }
 
   // An edit: on success the page loads the new text; on 409 (the text changed
@@ -62,7 +76,7 @@
   async function edit(method, path, body, done) {
     const answer = await call(method, path, body);
     if (answer.status === 200) {
-      if (done) notice(done, false);
+      notice(done || "", false);
       await load();
     } else if (answer.status === 409) {
       notice(answer.body.error + " — reloaded the text as it stands now", true);
@@ -267,6 +281,11 @@
     }
     headKey = key;
     valueCells = [];
+    // Widths fixed by the columns, not by the values they happen to show.
+    const widths = $("grid-columns");
+    widths.textContent = "";
+    widths.appendChild(element("col", "row-label"));
+    for (const column of columns) widths.appendChild(element("col", column.kind === "fold" ? "folded" : "track"));
     const head = $("grid-head");
     head.textContent = "";
     const groups = element("tr", "groups");
@@ -397,6 +416,7 @@
   }
 
   let drawing = false;
+  let bodyKey = "";
   function render() {
     if (drawing || !show) return;
     drawing = true;
@@ -404,6 +424,11 @@
       drawing = false;
       renderStatus();
       renderHead();
+      // The rows are drawn anew only when they change (the music moves by
+      // about 16 rows a second; the position arrives 25 times a second).
+      const key = [cursorRow, cursorColumn, typing, show.version, headKey, visibleLines(), lastRow()].join("|");
+      if (key === bodyKey) return;
+      bodyKey = key;
       renderBody();
       const current = document.querySelector("#grid td.current");
       if (current) current.scrollIntoView({ block: "nearest", inline: "nearest" });
@@ -424,7 +449,6 @@
   // ---- moving and seeking --------------------------------------------------
 
   // Seeks are sent one at a time, the latest position winning.
-  let seekInFlight = false;
   let seekWanted = null;
   async function seek(row) {
     seekWanted = row / rowsPerSecond();
@@ -437,6 +461,7 @@
       await call("POST", "/api/transport", { seconds: target });
     }
     seekInFlight = false;
+    lastMove = Date.now();
   }
 
   function moveTo(row, column) {
@@ -446,6 +471,7 @@
     cursorColumn = Math.max(0, Math.min(columns.length - 1, column));
     if (newRow !== cursorRow) {
       cursorRow = newRow;
+      lastMove = Date.now();
       seek(cursorRow);
     }
     render();
@@ -476,7 +502,8 @@
     }
     const value = Number(text);
     if (!/^[-+]?(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$/.test(text) || !isFinite(value)) {
-      notice("\"" + text + "\" is not a number (write it like 1.5, -2 or 1e3; the decimal point is \".\")", true);
+      notice("\"" + text + "\" is not a number: write it like 1.5, -2 or 1e3" +
+        (text.indexOf(",") >= 0 ? " (the decimal point is \".\")" : ""), true);
       render();
       return;
     }
@@ -517,6 +544,7 @@
     if (target && (target.tagName === "SELECT" || (target.tagName === "BUTTON" && (event.key === "Enter" ||
         event.key === " ")))) return;
     const control = event.ctrlKey || event.metaKey;
+    if (!["Shift", "Control", "Alt", "Meta"].includes(event.key)) notice("", false);
     let handled = true;
     if (control && (event.key === "z" || event.key === "Z")) history(!event.shiftKey);
     else if (control && (event.key === "y" || event.key === "Y")) history(false);
@@ -539,9 +567,14 @@
       render();
     } else if (event.key === "Delete" || (event.key === "Backspace" && typing === null)) removeKey();
     else if ((event.key === "i" || event.key === "I") && typing === null) cycleInterpolation();
-    else if (event.key.length === 1 && /[0-9.eE+-]/.test(event.key) && currentTrack()) {
-      typing = (typing || "") + event.key;
-      render();
+    else if (event.key.length === 1 && (typing !== null || /[0-9.,eE+-]/.test(event.key))) {
+      // Once typing, every character shows, so that "1,5" is refused as typed, not read as 15.
+      if (currentTrack()) {
+        typing = (typing || "") + event.key;
+        render();
+      } else notice("the cursor is on a folded group: unfold it (click its name) to set keys there", true);
+    } else if (event.key.length === 1 && event.key !== " ") {
+      notice("type a number (like 1.5 or -2) and Enter to set a key; the keys are listed below", true);
     } else handled = false;
     if (handled) event.preventDefault();
   }
@@ -572,18 +605,16 @@
       seconds = data.seconds;
       playing = data.playing;
       if (!show) return;
-      if (playing) {
-        const row = playheadRow();
-        if (row !== cursorRow) {
-          cursorRow = row;
-          typing = null;
-        }
-      }
+      followPlayhead();
       render();
     });
     events.addEventListener("version", (event) => {
       const data = JSON.parse(event.data);
-      if (show && data.version !== show.version) load();
+      if (show && data.version !== show.version) {
+        // A new text: what was said of the old one is over.
+        if ($("notice").className === "error") notice("", false);
+        load();
+      }
     });
     events.addEventListener("show", () => load());
     events.addEventListener("error", () => notice("lost the player; trying again…", true));
@@ -598,6 +629,11 @@
       return;
     }
     document.addEventListener("keydown", onKey);
+    // A button clicked with the mouse must not keep the keys: Space and Enter
+    // would press it again instead of playing or setting a key.
+    document.addEventListener("click", (event) => {
+      if (event.detail > 0 && event.target.closest("button")) $("grid").focus();
+    });
     $("grid").addEventListener("mousedown", onPress);
     $("grid").addEventListener("wheel", onWheel, { passive: false });
     $("play").addEventListener("click", togglePlay);

@@ -202,6 +202,32 @@ try:
     check("an edit on an older version is refused", answer == 409, repr(answer))
     check("the newer file stays", text() == by_hand)
 
+    # The music moved from elsewhere (the player's window, a script): the
+    # cursor follows it, and a key typed then lands where the picture is.
+    urllib.request.urlopen(urllib.request.Request(
+        "http://127.0.0.1:%s/api/transport" % port, method="POST", data=b'{"seconds": 2.0}',
+        headers={"Authorization": "Bearer " + token}), timeout=10).read()
+    check("a seek from elsewhere moves the cursor", wait_for(lambda: read("#grid td.current", "data-row") == "32"),
+          read("#grid td.current", "data-row"))
+    hand_text = text()
+    press("-", "3", Keys.ENTER)
+    check("a key typed after it lands at the playhead",
+          wait_for(lambda: text() != hand_text) and b"\n    b4      -3      " in text(), text().decode()[-300:])
+    # "1,5" is refused as typed, not read as 15.
+    before_comma = text()
+    press("1", ",", "5", Keys.ENTER)
+    time.sleep(0.5)
+    check("a decimal comma is refused", text() == before_comma and "decimal point" in (read("#notice") or ""),
+          "%r %r" % (read("#notice"), [l for l in difflib.ndiff(before_comma.decode().splitlines(), text().decode().splitlines()) if l[:2] in ("+ ", "- ")]))
+    # A button clicked with the mouse gives the keys back: Space then plays, not presses it again.
+    browser.find_element(By.ID, "undo").click()
+    check("undo by the button", wait_for(lambda: text() == hand_text), "%r %r" % (read("#notice"), [l for l in difflib.ndiff(hand_text.decode().splitlines(), text().decode().splitlines()) if l[:2] in ("+ ", "- ")]))
+    press(Keys.SPACE)
+    check("Space after a click on a button plays", wait_for(lambda: api("/api/show")["playing"]))
+    check("and undid nothing more", text() == hand_text)
+    press(Keys.SPACE)
+    wait_for(lambda: not api("/api/show")["playing"])
+
     # Space plays again.
     grid.click()
     press(Keys.SPACE)
