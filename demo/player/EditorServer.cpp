@@ -368,26 +368,47 @@ void EditorServer::GetShow(httplib::Response &response)
     Reply(response, 200, show);
 }
 
-void EditorServer::PutKey(const httplib::Request &request, httplib::Response &response)
+bool EditorServer::ReadEdit(const httplib::Request &request, httplib::Response &response, json &body,
+                            std::shared_ptr<EditorStore> &store, std::string &version, std::string &track)
 {
-    json body;
     if (!ReadBody(request, response, body))
-        return;
-    const std::shared_ptr<EditorStore> store = Store();
+        return false;
+    store = Store();
     if (!store)
     {
         Refuse(response, 409, "\"kelvane.demo\" names no tracks' text yet: create it first (POST /api/tracks-text)");
-        return;
+        return false;
     }
-    std::string version, track, interpolationName;
-    if (!ReadString(body, "version", version, response) || !ReadString(body, "track", track, response) ||
-        !ReadString(body, "interpolation", interpolationName, response))
-        return;
+    if (!ReadString(body, "version", version, response) || !ReadString(body, "track", track, response))
+        return false;
     if (version.empty())
     {
         Refuse(response, 400, "\"version\" is missing (the text's version from GET /api/show)");
+        return false;
+    }
+    return true;
+}
+
+void EditorServer::Answer(httplib::Response &response, const EditorStore::Result &result)
+{
+    if (result.status != 200)
+    {
+        Refuse(response, result.status, result.error);
         return;
     }
+    // The player reloads the text at its next look at the run directory.
+    link_.Wake();
+    Reply(response, 200, json{{"version", result.version}});
+}
+
+void EditorServer::PutKey(const httplib::Request &request, httplib::Response &response)
+{
+    json body;
+    std::shared_ptr<EditorStore> store;
+    std::string version, track, interpolationName;
+    if (!ReadEdit(request, response, body, store, version, track) ||
+        !ReadString(body, "interpolation", interpolationName, response))
+        return;
     const EditorShowState state = link_.State();
     // A key past the music's end never plays.
     const double rowsPerSecond = state.tempo > 0.0f ? state.tempo / 60.0 * kRowsPerBeat : 0.0;
@@ -452,36 +473,16 @@ void EditorServer::PutKey(const httplib::Request &request, httplib::Response &re
                 if (other.row <= key.row)
                     key.interpolation = other.interpolation;
     }
-    const EditorStore::Result result = store->SetKey(version, track, key);
-    if (result.status != 200)
-        Refuse(response, result.status, result.error);
-    else
-    {
-        // The player reloads the text at its next look at the run directory.
-        link_.Wake();
-        Reply(response, 200, json{{"version", result.version}});
-    }
+    Answer(response, store->SetKey(version, track, key));
 }
 
 void EditorServer::DeleteKey(const httplib::Request &request, httplib::Response &response)
 {
     json body;
-    if (!ReadBody(request, response, body))
-        return;
-    const std::shared_ptr<EditorStore> store = Store();
-    if (!store)
-    {
-        Refuse(response, 409, "\"kelvane.demo\" names no tracks' text yet: create it first (POST /api/tracks-text)");
-        return;
-    }
+    std::shared_ptr<EditorStore> store;
     std::string version, track;
-    if (!ReadString(body, "version", version, response) || !ReadString(body, "track", track, response))
+    if (!ReadEdit(request, response, body, store, version, track))
         return;
-    if (version.empty())
-    {
-        Refuse(response, 400, "\"version\" is missing (the text's version from GET /api/show)");
-        return;
-    }
     int32_t row = 0;
     if (!ReadRowField(body, INT32_MAX, row, response))
         return;
@@ -490,15 +491,7 @@ void EditorServer::DeleteKey(const httplib::Request &request, httplib::Response 
         Refuse(response, 400, "\"" + track + "\" is not a track of this show");
         return;
     }
-    const EditorStore::Result result = store->RemoveKey(version, track, row);
-    if (result.status != 200)
-        Refuse(response, result.status, result.error);
-    else
-    {
-        // The player reloads the text at its next look at the run directory.
-        link_.Wake();
-        Reply(response, 200, json{{"version", result.version}});
-    }
+    Answer(response, store->RemoveKey(version, track, row));
 }
 
 void EditorServer::History(const httplib::Request &request, httplib::Response &response, bool undo)
@@ -516,15 +509,7 @@ void EditorServer::History(const httplib::Request &request, httplib::Response &r
         Refuse(response, 400, undo ? "nothing to undo" : "nothing to redo");
         return;
     }
-    const EditorStore::Result result = undo ? store->Undo(version) : store->Redo(version);
-    if (result.status != 200)
-        Refuse(response, result.status, result.error);
-    else
-    {
-        // The player reloads the text at its next look at the run directory.
-        link_.Wake();
-        Reply(response, 200, json{{"version", result.version}});
-    }
+    Answer(response, undo ? store->Undo(version) : store->Redo(version));
 }
 
 void EditorServer::Transport(const httplib::Request &request, httplib::Response &response)

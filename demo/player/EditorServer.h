@@ -1,10 +1,14 @@
 #pragma once
 
+#include "EditorStore.h"
+
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include <nlohmann/json_fwd.hpp>
 
 namespace httplib
 {
@@ -17,7 +21,6 @@ namespace kelvane
 {
 
 class EditorLink;
-class EditorStore;
 
 // The key editor's HTTP server: the page, and the API it and scripts use
 // (docs/editor.md). It listens on 127.0.0.1 only, answers only requests that
@@ -53,6 +56,12 @@ private:
     void Route();
     // The request's Host, Origin and token; false with the response made.
     bool Allowed(const httplib::Request &request, httplib::Response &response, bool api) const;
+    // The body of an edit, the store and the fields every edit has; false
+    // with the response made.
+    bool ReadEdit(const httplib::Request &request, httplib::Response &response, nlohmann::json &body,
+                  std::shared_ptr<EditorStore> &store, std::string &version, std::string &track);
+    // The outcome of an edit: its new version, or why it was refused.
+    void Answer(httplib::Response &response, const EditorStore::Result &result);
     void GetShow(httplib::Response &response);
     void PutKey(const httplib::Request &request, httplib::Response &response);
     void DeleteKey(const httplib::Request &request, httplib::Response &response);

@@ -130,65 +130,48 @@ EditorStore::Result EditorStore::RemoveKey(const std::string &version, const std
 
 EditorStore::Result EditorStore::Undo(const std::string &version)
 {
-    std::lock_guard<std::mutex> lock(mutex_);
-    Result result;
-    std::string text;
-    if (!Current(version, text, result))
-        return result;
-    if (!undo_.empty() && undo_.back().second != text)
-    {
-        undo_.clear();
-        redo_.clear();
-        result.status = 409;
-        result.error = path_ + " was changed outside the editor; the edits before that cannot be undone here";
-        return result;
-    }
-    if (undo_.empty())
-    {
-        result.status = 400;
-        result.error = "nothing to undo";
-        return result;
-    }
-    if (!Write(undo_.back().first, result.error))
-    {
-        result.status = 500;
-        return result;
-    }
-    redo_.push_back(undo_.back());
-    undo_.pop_back();
-    result.version = VersionOf(redo_.back().first);
-    return result;
+    return Step(version, true);
 }
 
 EditorStore::Result EditorStore::Redo(const std::string &version)
+{
+    return Step(version, false);
+}
+
+EditorStore::Result EditorStore::Step(const std::string &version, bool back)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     Result result;
     std::string text;
     if (!Current(version, text, result))
         return result;
-    if (!redo_.empty() && redo_.back().first != text)
+    std::vector<std::pair<std::string, std::string>> &from = back ? undo_ : redo_;
+    std::vector<std::pair<std::string, std::string>> &to = back ? redo_ : undo_;
+    // The text on disk must be the one the step starts from.
+    if (!from.empty() && (back ? from.back().second : from.back().first) != text)
     {
         undo_.clear();
         redo_.clear();
         result.status = 409;
-        result.error = path_ + " was changed outside the editor; the edits taken back cannot be done again here";
+        result.error = path_ + (back ? " was changed outside the editor; the edits before that cannot be undone here"
+                                     : " was changed outside the editor; the edits taken back cannot be done again here");
         return result;
     }
-    if (redo_.empty())
+    if (from.empty())
     {
         result.status = 400;
-        result.error = "nothing to redo";
+        result.error = back ? "nothing to undo" : "nothing to redo";
         return result;
     }
-    if (!Write(redo_.back().second, result.error))
+    const std::string &next = back ? from.back().first : from.back().second;
+    if (!Write(next, result.error))
     {
         result.status = 500;
         return result;
     }
-    undo_.push_back(redo_.back());
-    redo_.pop_back();
-    result.version = VersionOf(undo_.back().second);
+    result.version = VersionOf(next);
+    to.push_back(from.back());
+    from.pop_back();
     return result;
 }
 

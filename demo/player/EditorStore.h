@@ -58,6 +58,8 @@ public:
 private:
     using Edit = std::function<bool(const std::string &text, std::string &out, std::string &error)>;
     Result Apply(const std::string &version, const Edit &edit);
+    // Undo (back) or redo.
+    Result Step(const std::string &version, bool back);
     // Checks the version of the text on disk; fills text and the result's version.
     bool Current(const std::string &version, std::string &text, Result &result);
     bool Write(const std::string &text, std::string &error);

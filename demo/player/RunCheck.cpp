@@ -8,9 +8,12 @@
 #include "TrackSource.h"
 #include "scene/DataText.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +109,45 @@ void CheckSoundtrack(const Configuration &demo)
         Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" cannot be played";
 }
 
+// Names, as notes, the files below ./data that nothing of the show reads:
+// left over from an earlier version of it, or a name misspelt where it is
+// used (whose finding is then above).
+void NoteUnreadFiles(const Configuration &demo, const std::string &tracksText)
+{
+    namespace fs = std::filesystem;
+    std::set<std::string> read;
+    for (const std::string &name : ShowFileNames(demo))
+        read.insert(fs::path(name).lexically_normal().generic_string());
+    read.insert("loader.png");
+    TypedValue soundtrack = demo.Get("soundtrack");
+    if (soundtrack.GetType() == TypedValue::String)
+        read.insert(fs::path(soundtrack.AsString()).lexically_normal().generic_string());
+    if (tracksText.compare(0, 5, "data/") == 0)
+        read.insert(fs::path(tracksText.substr(5)).lexically_normal().generic_string());
+    std::vector<std::string> unread;
+    std::error_code error;
+    for (fs::recursive_directory_iterator entry("data", fs::directory_options::none, error), end;
+         !error && entry != end; entry.increment(error))
+    {
+        const std::string name = entry->path().filename().string();
+        // Hidden files are an editor's or the system's own.
+        if (!name.empty() && name[0] == '.')
+        {
+            if (entry->is_directory(error))
+                entry.disable_recursion_pending();
+            continue;
+        }
+        if (!entry->is_regular_file(error))
+            continue;
+        const std::string relative = entry->path().lexically_relative("data").generic_string();
+        if (read.count(relative) == 0)
+            unread.push_back(relative);
+    }
+    std::sort(unread.begin(), unread.end());
+    for (const std::string &name : unread)
+        std::cout << "note: data/" << name << " is never read by the show (nothing names it)\n";
+}
+
 } // namespace
 
 int RunCheck(const PlayerOptions &options)
@@ -179,6 +221,7 @@ int RunCheck(const PlayerOptions &options)
             presentation.Build(demo, &clock);
             presentation.ReleaseRenderer();
             findings = findingsLog.Lines();
+            NoteUnreadFiles(demo, source.path);
             Engine::Terminate();
             presentation.Release();
         }

@@ -1,5 +1,6 @@
 #include "RunDemo.h"
 
+#include "AuthorMarker.h"
 #include "CaptureLoop.h"
 #include "CaptureSetup.h"
 #include "ClockStreams.h"
@@ -11,6 +12,7 @@
 #include "LiveReload.h"
 #include "OpenInBrowser.h"
 #include "PlayerLog.h"
+#include "ScopedEnvironment.h"
 #include "Presentation.h"
 #include "StopSignals.h"
 #include "TrackSource.h"
@@ -216,6 +218,10 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
     // In author mode and with --watch, edits of the run directory replace the
     // show while it plays, at the music's position.
     std::unique_ptr<LiveReload> reload;
+    // Captures started beside an author's window keep their own out of sight.
+    std::unique_ptr<AuthorMarker> marker;
+    if (transport.Author())
+        marker = std::make_unique<AuthorMarker>();
     bool watching = options.watch || options.author;
     if (watching)
         reload = StartLiveReload(trackSource, textures);
@@ -252,6 +258,8 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
                 reload->Touch(trackSource.path, runTime);
             }
         }
+        if (transport.Author() && !marker)
+            marker = std::make_unique<AuthorMarker>();
         if (!watching && transport.Author())
         {
             // Author mode turned on with A: edits show from now on, those of the tracks' text too.
@@ -395,8 +403,18 @@ int RunDemo(const PlayerOptions &options)
         return 1;
     }
     // A capture plays nothing: its soundtrack gives the length and is muxed by ffmpeg.
-    Engine::CreateContext(static_cast<unsigned>(options.width), static_cast<unsigned>(options.height),
-                          options.fullscreen, !capture);
+    {
+        // Beside an author's window it renders unseen, leaving the keys to the author.
+        std::unique_ptr<ScopedEnvironment> hidden;
+        if (capture && AuthorWindowOpen())
+        {
+            hidden = std::make_unique<ScopedEnvironment>("MORV_HIDDEN_WINDOW", "1");
+            Log(morv::Severity::Info) << "an author's window shows this run directory: the capture renders in a "
+                                         "window that is never shown";
+        }
+        Engine::CreateContext(static_cast<unsigned>(options.width), static_cast<unsigned>(options.height),
+                              options.fullscreen, !capture);
+    }
     if (Engine::gWindow == nullptr || Engine::gGraphicsDevice == nullptr)
     {
         Log(morv::Severity::Error) << "no window with an OpenGL 4.4 device could be opened";

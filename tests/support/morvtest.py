@@ -39,3 +39,31 @@ def without_leak_checks(env):
     env = dict(env)
     env["ASAN_OPTIONS"] = (env.get("ASAN_OPTIONS", "") + ":detect_leaks=0").lstrip(":")
     return env
+
+
+def editor_address(player, timeout=60):
+    """Reads the standard error of a player started with --editor (a Popen
+    with stderr=PIPE, text=True) up to the key editor's address and returns
+    (address, port, token), or None when it ends or the time passes first.
+    The rest of its standard error is read on beside the test, so that the
+    pipe never fills, into player.stderr_lines (with the lines before)."""
+    import re
+    import threading
+    import time
+    lines = []
+    player.stderr_lines = lines
+    found = None
+    end = time.time() + timeout
+    while found is None and time.time() < end:
+        line = player.stderr.readline()
+        if not line:
+            break
+        lines.append(line)
+        found = re.search(r"http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})", line)
+
+    def drain():
+        for line in player.stderr:
+            lines.append(line)
+
+    threading.Thread(target=drain, daemon=True).start()
+    return (found.group(0), found.group(1), found.group(2)) if found else None

@@ -150,6 +150,22 @@ for name, extra in (("sample", []), ("sample tracks text", ["--tracks", "data/ke
     check(name + " status", result.returncode == 0, result.stdout[-3000:] + result.stderr[-2000:])
     check(name + " says clean", result.stdout.splitlines()[-1:] == ["Kelvane --check: no findings"], result.stdout)
 
+# Files below data/ that nothing reads are named in notes, which are no findings.
+if not only or "unread files" in only:
+    run = fresh_run_dir(os.path.join(scratch, "unread"))
+    shutil.copy(os.path.join(run, "data/images/intro/moon.png"), os.path.join(run, "data/images/intro/old_moon.png"))
+    write(run, "data/notes.txt", "ideas\n")
+    write(run, "data/.#kelvane.tracks.AbCdEf", "an editor's scratch file")
+    result = run_check(run)
+    # Beside what the sample itself leaves unread.
+    sample = [line for line in run_check(stage).stdout.splitlines() if "never read" in line]
+    notes = [line for line in result.stdout.splitlines() if "never read" in line and line not in sample]
+    check("unread files: status 0", result.returncode == 0, result.stdout[-3000:] + result.stderr[-2000:])
+    check("unread files: each named in a note", notes == [
+        "note: data/images/intro/old_moon.png is never read by the show (nothing names it)",
+        "note: data/notes.txt is never read by the show (nothing names it)"], repr(notes))
+    check("unread files: no finding", result.stdout.splitlines()[-1:] == ["Kelvane --check: no findings"], result.stdout)
+
 # Shaders are compiled in a window that exists but never shows.
 if os.environ.get("DISPLAY") and (not only or "hidden window" in only):
     # --all: the window must meet every condition (xdotool's default is any, which would take

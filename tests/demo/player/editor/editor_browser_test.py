@@ -15,7 +15,6 @@ usage: editor_browser_test.py KELVANE RUNDIR
 import difflib
 import json
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -31,8 +30,8 @@ kelvane, rundir = sys.argv[1:3]
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "../../../support"))
 sys.path.insert(0, os.path.join(here, "../presentation"))
-from morvtest import check as morvtest_check, failures, leak_checks
-from xwindows import window_id
+from morvtest import check as morvtest_check, editor_address, failures, leak_checks
+from xwindows import grab as grab_window, window_id
 
 leak_checks()
 WIDTH, HEIGHT = 160, 90
@@ -66,18 +65,9 @@ def text():
 
 player = subprocess.Popen([os.path.join(show, "Kelvane"), "-C", show, "--editor", "--width", str(WIDTH),
                            "--height", str(HEIGHT)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-address = None
-lines = []
-end = time.time() + 60
-while address is None and time.time() < end:
-    line = player.stderr.readline()
-    if not line:
-        break
-    lines.append(line)
-    found = re.search(r"http://127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})", line)
-    if found:
-        address, port, token = found.group(0), found.group(1), found.group(2)
-check("the player prints the editor's address", address is not None, "".join(lines))
+found = editor_address(player)
+address, port, token = found if found else (None, None, None)
+check("the player prints the editor's address", address is not None, "".join(player.stderr_lines))
 if address is None:
     player.kill()
     sys.exit(1)
@@ -91,13 +81,7 @@ def api(path):
 
 
 def grab(window):
-    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], stdout=subprocess.PIPE,
-                           text=True).stdout
-    geometry = dict(line.split("=", 1) for line in shell.split())
-    return subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "%dx%d" % (WIDTH, HEIGHT),
-                           "-i", "%s+%s,%s" % (os.environ["DISPLAY"], geometry["X"], geometry["Y"]),
-                           "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                          stdout=subprocess.PIPE, check=True).stdout
+    return grab_window(window, WIDTH, HEIGHT)
 
 
 def below_overlay(frame):
@@ -247,11 +231,11 @@ if window:
     subprocess.run(["xdotool", "windowfocus", "--sync", window], stderr=subprocess.DEVNULL)
     subprocess.run(["xdotool", "key", "Escape"])
 try:
-    out, err = player.communicate(timeout=30)
+    player.wait(timeout=30)
 except subprocess.TimeoutExpired:
     player.kill()
-    out, err = player.communicate()
-check("the player ends with status 0", player.returncode == 0, "".join(lines) + err[-2000:])
+    player.wait()
+check("the player ends with status 0", player.returncode == 0, "".join(player.stderr_lines)[-2000:])
 try:
     urllib.request.urlopen("http://127.0.0.1:%s/" % port, timeout=2)
     closed = False

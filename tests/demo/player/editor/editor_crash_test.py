@@ -20,7 +20,7 @@ import urllib.request
 
 kelvane, synctrack, rundir = sys.argv[1:4]
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
-from morvtest import check as morvtest_check, failures, leak_checks
+from morvtest import check as morvtest_check, editor_address, failures, leak_checks
 
 leak_checks()
 ROUNDS = 6
@@ -60,19 +60,12 @@ for round in range(ROUNDS):
         f.write(original)
     player = subprocess.Popen([os.path.join(show, "Kelvane"), "-C", show, "--editor", "--width", "64",
                                "--height", "36"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-    address = None
-    end = time.time() + 60
-    while address is None and time.time() < end:
-        line = player.stderr.readline()
-        if not line:
-            break
-        address = re.search(r"127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})", line)
+    address = editor_address(player)
     if address is None:
         player.kill()
         check("round %d: the editor starts" % round, False)
         continue
-    port, token = address.group(1), address.group(2)
-    threading.Thread(target=player.stderr.read, daemon=True).start()
+    port, token = address[1], address[2]
 
     acknowledged = []
     stop = threading.Event()

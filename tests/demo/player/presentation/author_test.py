@@ -16,7 +16,7 @@ import subprocess
 import sys
 import time
 
-from xwindows import window_id
+from xwindows import grab as grab_window, window_id
 
 kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
@@ -101,14 +101,7 @@ def press(window, *keys):
 
 
 def grab(window):
-    """The window's pixels as RGB bytes, from the X server."""
-    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], stdout=subprocess.PIPE,
-                           text=True).stdout
-    geometry = dict(line.split("=", 1) for line in shell.split())
-    return subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "%dx%d" % (WIDTH, HEIGHT),
-                           "-i", "%s+%s,%s" % (os.environ["DISPLAY"], geometry["X"], geometry["Y"]),
-                           "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                          stdout=subprocess.PIPE, check=True).stdout
+    return grab_window(window, WIDTH, HEIGHT)
 
 
 def colour(frame, x, y):

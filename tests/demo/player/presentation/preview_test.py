@@ -3,27 +3,27 @@
 an author window for a while (particles in the air, a sprite strip running),
 paused, and its picture read back from the X server equals the still that
 --stills captures at the paused time, at the same size. The paused time comes
-from the key editor's API. Then, paused: the window sleeps (its processor
-time over 5 s) yet shows a key at once, and every quick key press counts,
-with Shift as held at that press. Needs an X display of its own (it types
-into the window).
+from the key editor's API; the still's window is never shown and takes no
+focus from the author's. Then, paused: the window sleeps (its processor time
+over 5 s) yet shows keys at once, and every quick key press counts, with
+Shift as held at that press. Needs an X display of its own (it types into
+the window).
 
 usage: preview_test.py KELVANE STAGEDIR SHADERDIR SYNCTRACK MAKE_PRESENTATION RUNDIR
 """
 import glob
 import json
 import os
-import re
 import subprocess
 import sys
 import time
 import urllib.request
 
-from xwindows import window_id
+from xwindows import grab as grab_window, window_id
 
 kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
-from morvtest import check as morvtest_check, failures, leak_checks
+from morvtest import check as morvtest_check, editor_address, failures, leak_checks
 
 leak_checks()
 WIDTH, HEIGHT, FPS = 480, 270, 30
@@ -39,13 +39,7 @@ def rgb(png):
 
 
 def grab(window):
-    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], stdout=subprocess.PIPE,
-                           text=True).stdout
-    geometry = dict(line.split("=", 1) for line in shell.split())
-    return subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "%dx%d" % (WIDTH, HEIGHT),
-                           "-i", "%s+%s,%s" % (os.environ["DISPLAY"], geometry["X"], geometry["Y"]),
-                           "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                          stdout=subprocess.PIPE, check=True).stdout
+    return grab_window(window, WIDTH, HEIGHT)
 
 
 def differing(a, b, tolerance=2):
@@ -65,22 +59,16 @@ for old in glob.glob(os.path.join(rundir, "still_*.png")):
 player = subprocess.Popen([kelvane, "--editor", "--fps", str(FPS), "--to", "4", "--width", str(WIDTH),
                            "--height", str(HEIGHT)], cwd=rundir, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                           text=True)
-address = None
-end = time.time() + 60
-while address is None and time.time() < end:
-    line = player.stderr.readline()
-    if not line:
-        break
-    address = re.search(r"127\.0\.0\.1:(\d+)/\?token=([0-9a-f]{32})", line)
+address = editor_address(player)
 check("the editor's address", address is not None)
 window = window_id(player.pid)
 check("the author window", window is not None)
 
 
 def api(method, path, body=None):
-    request = urllib.request.Request("http://127.0.0.1:%s%s" % (address.group(1), path), method=method,
+    request = urllib.request.Request("http://127.0.0.1:%s%s" % (address[1], path), method=method,
                                      data=json.dumps(body).encode() if body is not None else None,
-                                     headers={"Authorization": "Bearer " + address.group(2)})
+                                     headers={"Authorization": "Bearer " + address[2]})
     with urllib.request.urlopen(request, timeout=10) as answer:
         return json.load(answer)
 
@@ -99,10 +87,23 @@ if address and window:
     shown = grab(window)
     check("paused in scene 1 with its fountain running", 1.8 < seconds < 2.5, str(seconds))
 
-    still = subprocess.run([kelvane, "--stills", "%.6f" % seconds, "--fps", str(FPS), "--width", str(WIDTH),
-                            "--height", str(HEIGHT)], cwd=rundir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                           text=True, timeout=300)
-    check("the still is captured", still.returncode == 0, still.stderr[-1500:])
+    # Captured beside the author's window: in a window never shown, which
+    # takes no focus from the author's.
+    focused = subprocess.run(["xdotool", "getwindowfocus"], stdout=subprocess.PIPE, text=True).stdout.strip()
+    still = subprocess.Popen([kelvane, "--stills", "%.6f" % seconds, "--fps", str(FPS), "--width", str(WIDTH),
+                              "--height", str(HEIGHT)], cwd=rundir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                             text=True)
+    visible = False
+    while still.poll() is None:
+        visible = visible or bool(subprocess.run(["xdotool", "search", "--all", "--pid", str(still.pid), "--onlyvisible",
+                                              "--name", "^Morv Engine$"], stdout=subprocess.PIPE,
+                                             stderr=subprocess.DEVNULL, text=True).stdout.split())
+        time.sleep(0.05)
+    out, err = still.communicate()
+    check("the still is captured", still.returncode == 0, err[-1500:])
+    check("the capture's window is never shown beside the author's", not visible, err[-500:])
+    check("the author's window keeps the keys", subprocess.run(["xdotool", "getwindowfocus"], stdout=subprocess.PIPE,
+                                                               text=True).stdout.strip() == focused)
     stills = glob.glob(os.path.join(rundir, "still_*.png"))
     if stills:
         captured = rgb(stills[0])
@@ -148,8 +149,8 @@ if address and window:
     check("Shift at the first press only: a bar, then a beat", abs(position - 2.5) < 1e-3, str(position))
     subprocess.run(["xdotool", "key", "Escape"])
 try:
-    player.communicate(timeout=60)
-    check("the author run ends with status 0", player.returncode == 0)
+    player.wait(timeout=60)
+    check("the author run ends with status 0", player.returncode == 0, "".join(player.stderr_lines)[-2000:])
 except subprocess.TimeoutExpired:
     player.kill()
     check("the author run ends on Escape", False)

@@ -1,4 +1,5 @@
-"""Finding the player's window on the test display."""
+"""Finding the player's window on the test display, and reading it back."""
+import os
 import subprocess
 import time
 
@@ -14,3 +15,14 @@ def window_id(pid, timeout=60, name="^Morv Engine$"):
             return found[0]
         time.sleep(0.2)
     return None
+
+
+def grab(window, width, height):
+    """The window's pixels (its top left width x height) as RGB bytes, from the X server."""
+    shell = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window], stdout=subprocess.PIPE,
+                           text=True).stdout
+    geometry = dict(line.split("=", 1) for line in shell.split())
+    return subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", "%dx%d" % (width, height),
+                           "-i", "%s+%s,%s" % (os.environ["DISPLAY"], geometry["X"], geometry["Y"]),
+                           "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                          stdout=subprocess.PIPE, check=True).stdout
