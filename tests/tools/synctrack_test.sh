@@ -87,7 +87,7 @@ check errors-status 1 "$status"
 check errors "$(cat <<'TEXT'
 synctrack: bad.tracks:1: a key before the first track line (expected track "NAME")
 synctrack: bad.tracks:3: beat 0.3 is not on a row (8 rows per beat)
-synctrack: bad.tracks:4: value "1,5" is not a finite number
+synctrack: bad.tracks:4: value "1,5" is not a finite number (the decimal point is ".")
 synctrack: bad.tracks:6: row 8 does not come after row 8 (rows must ascend)
 synctrack: bad.tracks:7: row 2147483648 does not fit in 32 bits
 synctrack: bad.tracks:8: expected a key: row, value and interpolation, like 32 1.5 linear
@@ -95,6 +95,10 @@ synctrack: bad.tracks:9: track "a" is already defined on line 2
 synctrack: bad.tracks:10: quoted name has no closing "
 TEXT
 )" "$err"
+# Rows out of order, named as they were written.
+printf 'track "a"\n    b4      1       hold\n    b2      2       hold\n' >order.tracks
+err=$("$synctrack" compile order.tracks order 2>&1 >/dev/null)
+check order-in-beats 'synctrack: order.tracks:3: b2 (row 16) does not come after b4 (row 32) (rows must ascend)' "$err"
 
 printf '\002\000\000\000\000\000\000\000' >.-2Fsync-2F_cut.track
 err=$("$synctrack" dump .-2Fsync-2F_cut.track 2>&1 >/dev/null); status=$?

@@ -88,6 +88,9 @@ bool ReadValue(const std::string &token, float &value, std::string &error)
     {
         error = outOfRange ? "value " + token + " is out of the float range"
                            : "value \"" + token + "\" is not a finite number";
+        // The decimal comma of many locales: say which mark is meant.
+        if (!outOfRange && token.find(',') != std::string::npos)
+            error += " (the decimal point is \".\")";
         return false;
     }
     return true;

@@ -92,6 +92,12 @@ bool SplitFields(const std::string &line, std::vector<std::string> &fields, std:
     }
 }
 
+// A row for a message, as the author wrote it: "b8 (row 64)", or "row 64".
+std::string RowAsWritten(const std::string &token, int32_t row)
+{
+    return token.compare(0, 1, "b") == 0 ? token + " (row " + std::to_string(row) + ")" : "row " + std::to_string(row);
+}
+
 std::string Pad(const std::string &text, size_t width)
 {
     return text.size() >= width ? text + " " : text + std::string(width - text.size(), ' ');
@@ -150,6 +156,7 @@ std::vector<TextTrack> ParseTrackText(const std::string &text, std::vector<std::
     std::map<std::string, int> firstLine;
     // Rows of the current track are checked against its last good key only.
     const Keyframe *last = nullptr;
+    std::string lastWritten;
     int number = 0;
     size_t start = 0;
     while (start < text.size())
@@ -207,13 +214,14 @@ std::vector<TextTrack> ParseTrackText(const std::string &text, std::vector<std::
         }
         if (last != nullptr && key.row <= last->row)
         {
-            fail("row " + std::to_string(key.row) + " does not come after row " + std::to_string(last->row) +
+            fail(RowAsWritten(fields[0], key.row) + " does not come after " + RowAsWritten(lastWritten, last->row) +
                  " (rows must ascend)");
             continue;
         }
         tracks.back().keys.push_back(key);
         tracks.back().keyLines.push_back(number);
         last = &tracks.back().keys.back();
+        lastWritten = fields[0];
     }
     return tracks;
 }
