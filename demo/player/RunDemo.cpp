@@ -13,6 +13,7 @@
 #include "OpenInBrowser.h"
 #include "PlayerLog.h"
 #include "ScopedEnvironment.h"
+#include "ShowFiles.h"
 #include "Presentation.h"
 #include "StopSignals.h"
 #include "TrackSource.h"
@@ -348,6 +349,21 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
     presentation->SetOverlay(nullptr);
 }
 
+// The player's shaders that were loaded but do not compile.
+std::vector<std::string> UncompiledShaders()
+{
+    std::vector<std::string> broken;
+    for (const std::string &name : PlayerShaderNames())
+    {
+        if (Engine::gCache == nullptr || !Engine::gCache->Has(name))
+            continue;
+        gpu::IShader *shader = Engine::gCache->Get<gpu::IShader>(name);
+        if (shader != nullptr && !shader->IsCompiled())
+            broken.push_back(name);
+    }
+    return broken;
+}
+
 // The capture asked for on the command line.
 CaptureRequest CaptureRequestFrom(const PlayerOptions &options)
 {
@@ -502,6 +518,20 @@ int RunDemo(const PlayerOptions &options)
     }
     // Build names bound tracks without keys among its other warnings.
     presentation.Build(demo, clock);
+    // A shader that does not compile draws a wrong picture. A live run for an
+    // author keeps going (the fix is a save away); any other run stops.
+    if (!options.watch && !options.author)
+    {
+        const std::vector<std::string> broken = UncompiledShaders();
+        for (const std::string &name : broken)
+            Log(morv::Severity::Error) << "data/" << name << " does not compile (its compiler's lines are on standard output)";
+        if (!broken.empty())
+        {
+            Log(morv::Severity::Error) << (capture ? "nothing is captured" : "nothing is played");
+            Shutdown(presentation, stream);
+            return 1;
+        }
+    }
 
     int status = 0;
     if (capture)

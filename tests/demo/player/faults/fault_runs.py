@@ -434,7 +434,10 @@ CASES = [
     ("PNG cut in half", png_cut_in_half, 0, ["images/intro/moon.png"]),
     ("JPEG named .png", jpeg_named_png, 0, ["images/intro/moon.png"]),
     ("loading picture cut in half", loader_picture_cut, 0, ["loader.png"]),
-    ("shader with a syntax error", shader_syntax_error, 0, ["shaders/overlay_ps.glsl"]),
+    # A wrong picture is no capture: it stops with what does not compile.
+    ("shader with a syntax error", shader_syntax_error, 1,
+     ["Kelvane: data/shaders/overlay_ps.glsl does not compile (its compiler's lines are on standard output)",
+      "Kelvane: nothing is captured"]),
     ("shader without a stage directive", shader_without_stage, 0, ["shaders/layered_sprite_vs.glsl"]),
     ("track file cut short", files_only(track_cut_short), 0, [track_file("[CAMERA] x")]),
     ("track file with a negative count", files_only(track_negative_count), 0, [track_file("[CAMERA] y")]),
