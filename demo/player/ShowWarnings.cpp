@@ -1,5 +1,6 @@
 #include "ShowWarnings.h"
 
+#include "NearestName.h"
 #include "PlayerLog.h"
 #include "TrackSource.h"
 #include "scene/KeyLines.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -47,6 +49,19 @@ std::vector<std::pair<std::string, std::string>> TrackFiles(const std::string &b
     return files;
 }
 
+// " (did you mean "NAME"?)" for a track name near one the show binds that
+// has no track yet (a misspelt or renamed track); empty when none is near.
+std::string DidYouMean(const std::string &name, const std::vector<std::string> &bound,
+                       const std::map<std::string, std::vector<Keyframe>> &tracks)
+{
+    std::vector<std::string> untracked;
+    for (const std::string &candidate : bound)
+        if (tracks.count(candidate) == 0)
+            untracked.push_back(candidate);
+    const std::string nearest = NearestName(name, untracked);
+    return nearest.empty() ? std::string() : " (did you mean \"" + nearest + "\"?)";
+}
+
 int WarnAboutTracks(const ShowReferences &show)
 {
     int count = 0;
@@ -70,7 +85,8 @@ int WarnAboutTracks(const ShowReferences &show)
             if (boundSet.count(entry.first) == 0)
             {
                 Log(morv::Severity::Warning) << source->path << ":" << entry.second << ": track \"" << entry.first
-                                             << "\" is bound by nothing in the show; it is not used";
+                                             << "\" is bound by nothing in the show; it is not used"
+                                             << DidYouMean(entry.first, bound, source->keys);
                 ++count;
             }
         }

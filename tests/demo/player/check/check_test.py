@@ -136,6 +136,10 @@ CASES = [
      lambda run: write(run, "data/more.tracks", open(os.path.join(stage, "data/kelvane.tracks")).read()
                        + '\ntrack "[OLD] x"\n  0 1 hold\n'),
      ["--tracks", "data/more.tracks"], r'^Kelvane: data/more\.tracks:\d+: track "\[OLD\] x" is bound by nothing'),
+    ("track renamed in the text",
+     lambda run: edit(run, "data/kelvane.tracks", 'track "[intro] wanderer.scale"', 'track "[Intro] wanderer.scale"'), [],
+     r'^Kelvane: data/kelvane\.tracks:\d+: track "\[Intro\] wanderer\.scale" is bound by nothing in the show; it is not '
+     r'used \(did you mean "\[intro\] wanderer\.scale"\?\)$'),
     ("demo description missing", lambda run: os.unlink(os.path.join(run, "data/kelvane.demo")),
      [], r'^Kelvane: "kelvane\.demo" is missing or empty'),
 ]
