@@ -11,11 +11,11 @@
 #include "TrackText.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cfloat>
+#include <charconv>
+#include <chrono>
 #include <climits>
 #include <cmath>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -262,7 +262,8 @@ bool EditorServer::Allowed(const httplib::Request &request, httplib::Response &r
         given = request.get_param_value("token");
     if (!SameSecret(given, token_))
     {
-        Refuse(response, 403, "forbidden: the token of this run is missing or wrong (see the address the player printed)");
+        Refuse(response, 403,
+               "forbidden: the token of this run is missing or wrong (see the address the player printed)");
         return false;
     }
     return true;
@@ -575,8 +576,8 @@ void EditorServer::CreateTracksText(httplib::Response &response)
     std::string demo = demoBytes.str();
     if (!demo.empty() && demo.back() != '\n')
         demo += "\n";
-    demo += "; The sync tracks' text, which the player compiles and the key editor edits.\ntracks = " +
-            kNewTracksName + "\n";
+    demo += "; The sync tracks' text, which the player compiles and the key editor edits.\ntracks = " + kNewTracksName +
+            "\n";
     if (!ReplaceFileAtomically("data/kelvane.demo", demo, error))
     {
         Refuse(response, 500, error);

@@ -64,8 +64,8 @@ bool EditorStore::Current(const std::string &version, std::string &text, Result 
     if (!version.empty() && version != result.version)
     {
         result.status = 409;
-        result.error = path_ + " has changed since (version " + result.version + ", the edit was made on " +
-                       version + ")";
+        result.error =
+            path_ + " has changed since (version " + result.version + ", the edit was made on " + version + ")";
         return false;
     }
     return true;
@@ -153,8 +153,9 @@ EditorStore::Result EditorStore::Step(const std::string &version, bool back)
         undo_.clear();
         redo_.clear();
         result.status = 409;
-        result.error = path_ + (back ? " was changed outside the editor; the edits before that cannot be undone here"
-                                     : " was changed outside the editor; the edits taken back cannot be done again here");
+        result.error =
+            path_ + (back ? " was changed outside the editor; the edits before that cannot be undone here"
+                          : " was changed outside the editor; the edits taken back cannot be done again here");
         return result;
     }
     if (from.empty())

@@ -8,9 +8,7 @@
 namespace kelvane
 {
 
-FindingsLog::FindingsLog() : previous_(morv::log::SetSink(this))
-{
-}
+FindingsLog::FindingsLog() : previous_(morv::log::SetSink(this)) {}
 
 FindingsLog::~FindingsLog()
 {

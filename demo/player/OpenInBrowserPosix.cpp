@@ -14,8 +14,7 @@ extern char **environ;
 namespace kelvane
 {
 
-bool OpenInBrowser(const std::string &address, std::string &error,
-                   std::function<void(const std::string &)> failed)
+bool OpenInBrowser(const std::string &address, std::string &error, std::function<void(const std::string &)> failed)
 {
     // A desktop session names itself; a bare X server (Xvfb, a test) has no browser to open.
     const char *desktop = std::getenv("XDG_CURRENT_DESKTOP");

@@ -36,8 +36,8 @@ std::string DumpTrackFiles(const std::string &directory, std::vector<std::string
         std::string reason;
         if (!in || !ReadTrackFile(reinterpret_cast<const unsigned char *>(data.data()), data.size(), keys, reason))
         {
-            problems.push_back("track file \"" + file.first + "\" left out: " +
-                               (reason.empty() ? std::string("cannot be read") : reason));
+            problems.push_back("track file \"" + file.first +
+                               "\" left out: " + (reason.empty() ? std::string("cannot be read") : reason));
             continue;
         }
         text += (text.empty() ? "" : "\n") + FormatTrackText(file.second, keys);

@@ -173,31 +173,33 @@ TEST_F(EditorServerTest, RefusesWhatIsNotThisRunsPageOrNotAKey)
         {"malformed JSON", Authorised(), "{\"version\": ", 400},
         {"not an object", Authorised(), "[1, 2]", 400},
         {"NaN", Authorised(), R"({"version":")" + version + R"(","track":"[CAMERA] x","row":8,"value":NaN})", 400},
-        {"a value past the float range", Authorised(), json{{"version", version}, {"track", "[CAMERA] x"},
-                                                             {"row", 8}, {"value", 1e39}}.dump(), 400},
-        {"a huge number", Authorised(), R"({"version":")" + version + R"(","track":"[CAMERA] x","row":8,"value":1e400})",
+        {"a value past the float range", Authorised(),
+         json{{"version", version}, {"track", "[CAMERA] x"}, {"row", 8}, {"value", 1e39}}.dump(), 400},
+        {"a huge number", Authorised(),
+         R"({"version":")" + version + R"(","track":"[CAMERA] x","row":8,"value":1e400})", 400},
+        {"a value as text", Authorised(),
+         json{{"version", version}, {"track", "[CAMERA] x"}, {"row", 8}, {"value", "1"}}.dump(), 400},
+        {"a fractional row", Authorised(),
+         json{{"version", version}, {"track", "[CAMERA] x"}, {"row", 8.5}, {"value", 1}}.dump(), 400},
+        {"a row before 0", Authorised(),
+         json{{"version", version}, {"track", "[CAMERA] x"}, {"row", -1}, {"value", 1}}.dump(), 400},
+        {"a row past the music", Authorised(),
+         json{{"version", version}, {"track", "[CAMERA] x"}, {"row", 100000}, {"value", 1}}.dump(), 400},
+        {"an unknown interpolation", Authorised(),
+         json{{"version", version}, {"track", "[CAMERA] x"}, {"row", 8}, {"value", 1}, {"interpolation", "cubic"}}
+             .dump(),
          400},
-        {"a value as text", Authorised(), json{{"version", version}, {"track", "[CAMERA] x"}, {"row", 8},
-                                               {"value", "1"}}.dump(), 400},
-        {"a fractional row", Authorised(), json{{"version", version}, {"track", "[CAMERA] x"}, {"row", 8.5},
-                                                {"value", 1}}.dump(), 400},
-        {"a row before 0", Authorised(), json{{"version", version}, {"track", "[CAMERA] x"}, {"row", -1},
-                                              {"value", 1}}.dump(), 400},
-        {"a row past the music", Authorised(), json{{"version", version}, {"track", "[CAMERA] x"}, {"row", 100000},
-                                                    {"value", 1}}.dump(), 400},
-        {"an unknown interpolation", Authorised(), json{{"version", version}, {"track", "[CAMERA] x"}, {"row", 8},
-                                                        {"value", 1}, {"interpolation", "cubic"}}.dump(), 400},
         {"no version", Authorised(), json{{"track", "[CAMERA] x"}, {"row", 8}, {"value", 1}}.dump(), 400},
-        {"a name with quotes", Authorised(), json{{"version", version}, {"track", "[CAMERA] \"x"}, {"row", 8},
-                                                  {"value", 1}}.dump(), 400},
-        {"a name with slashes", Authorised(), json{{"version", version}, {"track", "data/../../x"}, {"row", 8},
-                                                   {"value", 1}}.dump(), 400},
+        {"a name with quotes", Authorised(),
+         json{{"version", version}, {"track", "[CAMERA] \"x"}, {"row", 8}, {"value", 1}}.dump(), 400},
+        {"a name with slashes", Authorised(),
+         json{{"version", version}, {"track", "data/../../x"}, {"row", 8}, {"value", 1}}.dump(), 400},
         {"a name with ..", Authorised(), json{{"version", version}, {"track", ".."}, {"row", 8}, {"value", 1}}.dump(),
          400},
-        {"a name with a line end", Authorised(), json{{"version", version}, {"track", "[CAMERA] x\ntrack \"y\""},
-                                                      {"row", 8}, {"value", 1}}.dump(), 400},
-        {"a name the show does not bind", Authorised(), json{{"version", version}, {"track", "[CAMERA] y"},
-                                                             {"row", 8}, {"value", 1}}.dump(), 400},
+        {"a name with a line end", Authorised(),
+         json{{"version", version}, {"track", "[CAMERA] x\ntrack \"y\""}, {"row", 8}, {"value", 1}}.dump(), 400},
+        {"a name the show does not bind", Authorised(),
+         json{{"version", version}, {"track", "[CAMERA] y"}, {"row", 8}, {"value", 1}}.dump(), 400},
     };
     for (const Case &c : cases)
     {
@@ -210,10 +212,9 @@ TEST_F(EditorServerTest, RefusesWhatIsNotThisRunsPageOrNotAKey)
     EXPECT_EQ(kText, Text()) << "a refused request changed the text";
 
     // The token in the query, as EventSource sends it, and the name suggested for a typo.
-    const httplib::Result typo =
-        client_->Put(("/api/keys?token=" + token_).c_str(),
-                     json{{"version", version}, {"track", "[camera] x"}, {"row", 8}, {"value", 1}}.dump(),
-                     "application/json");
+    const httplib::Result typo = client_->Put(
+        ("/api/keys?token=" + token_).c_str(),
+        json{{"version", version}, {"track", "[camera] x"}, {"row", 8}, {"value", 1}}.dump(), "application/json");
     ASSERT_TRUE(typo);
     EXPECT_EQ(400, typo->status);
     EXPECT_NE(std::string::npos, typo->body.find("did you mean \\\"[CAMERA] x\\\"?")) << typo->body;
@@ -279,7 +280,8 @@ TEST(EditorServer, CreatesTheTextFromTheTrackFilesWhenTheShowHasNone)
 {
     morv::test::RunDirectory run("kelvane-editor-new");
     run.WriteFile("data/kelvane.demo", "tempo = float(120)");
-    const std::vector<unsigned char> bytes = WriteTrackFile({{0, 1.5f, KeyInterpolation::Linear}, {32, 2, KeyInterpolation::Hold}});
+    const std::vector<unsigned char> bytes =
+        WriteTrackFile({{0, 1.5f, KeyInterpolation::Linear}, {32, 2, KeyInterpolation::Hold}});
     run.WriteFile(".-2Fsync-2F_-5BCAMERA-5D-20x.track", std::string(bytes.begin(), bytes.end()));
     EditorLink link;
     link.PublishShow(120.0f, 10.0, {"[CAMERA] x", "[SCENEID]"}, {});
@@ -293,8 +295,8 @@ TEST(EditorServer, CreatesTheTextFromTheTrackFilesWhenTheShowHasNone)
     httplib::Result show = client.Get("/api/show", authorised);
     ASSERT_TRUE(show);
     EXPECT_EQ(nullptr, json::parse(show->body)["tracksText"]);
-    const httplib::Result refused = client.Put("/api/keys", authorised, R"({"version":"x","track":"[SCENEID]","row":0,"value":1})",
-                                               "application/json");
+    const httplib::Result refused = client.Put(
+        "/api/keys", authorised, R"({"version":"x","track":"[SCENEID]","row":0,"value":1})", "application/json");
     ASSERT_TRUE(refused);
     EXPECT_EQ(409, refused->status);
 

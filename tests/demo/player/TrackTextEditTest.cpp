@@ -53,7 +53,8 @@ TEST(TrackTextEdit, SettingAKeyChangesOnlyItsLine)
          "# Scenes.\n"
          "track \"[SCENEID]\"\n"
          "    0      0    hold\n"},
-        {"inserts between keys in the layout of the key before", "[CAMERA] x", Key(64, -3.25f, KeyInterpolation::Linear),
+        {"inserts between keys in the layout of the key before", "[CAMERA] x",
+         Key(64, -3.25f, KeyInterpolation::Linear),
          "# The show's tracks.\n"
          "track \"[CAMERA] x\"\n"
          "    b0      -120      linear      # a slow pan\n"
@@ -219,8 +220,8 @@ TEST(EditorStore, AnEditFromOutsideIsNeverOverwritten)
 
     // A text that does not read is the author's to mend.
     directory.WriteFile("kelvane.tracks", "track \"a\"\n    b0 two hold\n");
-    const EditorStore::Result broken = store.SetKey(EditorStore::VersionOf("track \"a\"\n    b0 two hold\n"), "a",
-                                                    Key(0, 1, KeyInterpolation::Hold));
+    const EditorStore::Result broken =
+        store.SetKey(EditorStore::VersionOf("track \"a\"\n    b0 two hold\n"), "a", Key(0, 1, KeyInterpolation::Hold));
     EXPECT_EQ(409, broken.status);
     EXPECT_NE(std::string::npos, broken.error.find("kelvane.tracks:2: ")) << broken.error;
 }
