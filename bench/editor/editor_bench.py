@@ -23,8 +23,10 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../common"))
+from stage_copy import copy_stage
 
 stage = os.path.abspath(sys.argv[1])
 edits = int(sys.argv[2]) if len(sys.argv) > 2 else 50
@@ -38,16 +40,8 @@ def percentile(values, fraction):
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
 
 
-work = tempfile.mkdtemp(prefix="kelvane-editor-bench-")
+work = copy_stage(stage, "kelvane-editor-bench-")
 try:
-    for entry in os.listdir(stage):
-        source = os.path.join(stage, entry)
-        if entry == "data":
-            shutil.copytree(source, os.path.join(work, entry))
-        elif os.path.isdir(source):
-            os.symlink(source, os.path.join(work, entry))
-        elif not entry.startswith("frames"):
-            shutil.copy2(source, os.path.join(work, entry))
     log_path = os.path.join(work, "..", os.path.basename(work) + ".log")
     log = open(log_path, "w")
     player = subprocess.Popen([os.path.join(work, "Kelvane"), "--editor", "--width", "640", "--height", "360"],

@@ -16,24 +16,18 @@ import shutil
 import statistics
 import subprocess
 import sys
-import tempfile
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../common"))
+from stage_copy import copy_stage
 
 stage = os.path.abspath(sys.argv[1])
 edits = int(sys.argv[2]) if len(sys.argv) > 2 else 12
 REPORT = re.compile(r"^Kelvane: reloaded in ([\d.]+) ms; the new picture was presented ([\d.]+) ms after the change "
                     r"was taken \((\d+) ms after the last write\)$")
 
-work = tempfile.mkdtemp(prefix="kelvane-reload-bench-")
+work = copy_stage(stage, "kelvane-reload-bench-")
 try:
-    for entry in os.listdir(stage):
-        source = os.path.join(stage, entry)
-        if entry == "data":
-            shutil.copytree(source, os.path.join(work, entry))
-        elif os.path.isdir(source):
-            os.symlink(source, os.path.join(work, entry))
-        elif not entry.startswith("frames"):
-            shutil.copy2(source, os.path.join(work, entry))
     log_path = os.path.join(work, "..", os.path.basename(work) + ".log")
     log = open(log_path, "w")
     player = subprocess.Popen([os.path.join(work, "Kelvane"), "--watch", "--width", "640", "--height", "360"],
