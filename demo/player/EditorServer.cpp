@@ -338,6 +338,8 @@ void EditorServer::GetShow(httplib::Response &response)
             return;
         }
         show["version"] = version;
+        show["undo"] = store->UndoSteps(text);
+        show["redo"] = store->RedoSteps(text);
         std::vector<std::string> problems;
         const std::vector<TextTrack> parsed = ParseTrackText(text, problems);
         for (const std::string &problem : problems)
@@ -355,7 +357,11 @@ void EditorServer::GetShow(httplib::Response &response)
         }
     }
     else
+    {
         show["version"] = nullptr;
+        show["undo"] = 0;
+        show["redo"] = 0;
+    }
     show["tracks"] = tracks;
     json bindable = json::array();
     for (const std::string &name : state.bound)

@@ -128,6 +128,18 @@ EditorStore::Result EditorStore::RemoveKey(const std::string &version, const std
     });
 }
 
+size_t EditorStore::UndoSteps(const std::string &text)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !undo_.empty() && undo_.back().second == text ? undo_.size() : 0;
+}
+
+size_t EditorStore::RedoSteps(const std::string &text)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return !redo_.empty() && redo_.back().first == text ? redo_.size() : 0;
+}
+
 EditorStore::Result EditorStore::Undo(const std::string &version)
 {
     return Step(version, true);

@@ -52,6 +52,11 @@ public:
     Result Undo(const std::string &version);
     Result Redo(const std::string &version);
 
+    // How many edits can be undone and redone now (while the text on disk is
+    // the one the history ends at).
+    size_t UndoSteps(const std::string &text);
+    size_t RedoSteps(const std::string &text);
+
     // The version of a text: changes with every byte.
     static std::string VersionOf(const std::string &text);
 

@@ -409,6 +409,8 @@
       ? clock(seconds) + "  bar " + barBeat(playheadRow()) + "  row " + cursorRow
       : "--";
     $("file").textContent = show && show.tracksText ? show.tracksText + " · version " + show.version : "";
+    $("undo").disabled = !show || !show.undo;
+    $("redo").disabled = !show || !show.redo;
     $("create").hidden = !show || show.tracksText !== null;
     const list = $("findings");
     list.textContent = "";

@@ -140,6 +140,7 @@ TEST_F(EditorServerTest, SetsRemovesUndoesAndRefusesOldVersions)
     EXPECT_EQ(200, removed->status) << removed->body;
     EXPECT_EQ(std::string::npos, Text().find("-120"));
 
+    EXPECT_EQ(3, Show()["undo"]);
     for (int i = 0; i < 3; ++i)
     {
         const httplib::Result undone = client_->Post("/api/undo", Authorised(), "", "application/json");
@@ -147,6 +148,9 @@ TEST_F(EditorServerTest, SetsRemovesUndoesAndRefusesOldVersions)
         EXPECT_EQ(200, undone->status) << undone->body;
     }
     EXPECT_EQ(kText, Text());
+    const json taken = Show();
+    EXPECT_EQ(0, taken["undo"]);
+    EXPECT_EQ(3, taken["redo"]);
     const httplib::Result redone = client_->Post("/api/redo", Authorised(), "{}", "application/json");
     ASSERT_TRUE(redone);
     EXPECT_EQ(edited, Text());
