@@ -44,6 +44,7 @@ public:
         return variable.get();
     }
     bool IsCompiled() override { return type_ != EShaderType::None; }
+    std::string GetCompileLog() override { return {}; }
 
 private:
     EShaderType type_ = EShaderType::None;

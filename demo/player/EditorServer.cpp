@@ -4,7 +4,7 @@
 #include "EditorLink.h"
 #include "EditorPage.h"
 #include "EditorStore.h"
-#include "NearestName.h"
+#include "scene/NearestName.h"
 #include "Numbers.h"
 #include "SecureRandom.h"
 #include "TrackDump.h"

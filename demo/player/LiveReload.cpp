@@ -1,5 +1,7 @@
 #include "LiveReload.h"
 
+#include "FindingsLog.h"
+#include "scene/NearestName.h"
 #include "PlayerLog.h"
 #include "Presentation.h"
 #include "ShowFiles.h"
@@ -37,8 +39,8 @@ bool IsEditorScratch(const std::string &path)
 {
     const size_t slash = path.rfind('/');
     const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    return name.compare(0, 2, ".#") == 0 || EndsWith(name, "~") || EndsWith(name, ".swp") ||
-           EndsWith(name, ".swx") || name == "4913";
+    return name.compare(0, 2, ".#") == 0 || EndsWith(name, "~") || EndsWith(name, ".swp") || EndsWith(name, ".swx") ||
+           name == "4913";
 }
 
 // As the watcher names it: relative to the run directory, without "./" or "..".
@@ -57,6 +59,23 @@ bool IsImage(const std::string &name)
     return name.find(".png") != std::string::npos;
 }
 
+// " (did you mean "data/DIR/NAME"?)" for a file of the same directory whose
+// name is near the missing one's; empty when none is.
+std::string NearestFile(const std::string &path)
+{
+    const std::filesystem::path missing(path);
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(missing.parent_path(), error), end; !error && entry != end;
+         entry.increment(error))
+    {
+        if (entry->is_regular_file(error))
+            names.push_back(entry->path().filename().string());
+    }
+    const std::string nearest = NearestName(missing.filename().string(), names);
+    return nearest.empty() ? std::string() : " (did you mean \"" + (missing.parent_path() / nearest).string() + "\"?)";
+}
+
 void DeleteRetired(const std::string &name, void *object)
 {
     if (IsShader(name))
@@ -69,8 +88,7 @@ void DeleteRetired(const std::string &name, void *object)
 
 LiveReload::LiveReload(TrackSource *trackSource, std::function<void(Presentation &)> configure)
     : trackSource_(trackSource), configure_(std::move(configure))
-{
-}
+{}
 
 LiveReload::~LiveReload()
 {
@@ -84,7 +102,7 @@ LiveReload::~LiveReload()
         DeleteRetired(retired.first, retired.second);
 }
 
-bool LiveReload::Start()
+bool LiveReload::Start(std::vector<std::string> findings)
 {
     watcher_ = FileWatcher::Create();
     std::string error;
@@ -105,9 +123,12 @@ bool LiveReload::Start()
         if (!CompileTrackSource(source, compiled, errors))
         {
             broken_.insert(source);
-            trackErrors_ = toldTracks_ = errors_ = errors;
+            trackErrors_ = toldTracks_ = errors;
         }
     }
+    findings_ = std::move(findings);
+    used_ = ShowFiles();
+    CollectErrors();
     return true;
 }
 
@@ -145,8 +166,7 @@ Presentation *LiveReload::Update(Presentation *current, morv::audio::IAudioStrea
                                      const bool relevant =
                                          path == "." || path == "data" || path == source ||
                                          path.compare(0, kData.size(), kData) == 0 ||
-                                         (path.find('/') == std::string::npos &&
-                                          DecodeTrackFileName(base, path, name));
+                                         (path.find('/') == std::string::npos && DecodeTrackFileName(base, path, name));
                                      return !relevant || IsEditorScratch(path);
                                  }),
                   changes.end());
@@ -191,6 +211,19 @@ void LiveReload::Refuse()
 {
     ++refused_;
     Tell(showErrors_, toldShow_, "the last good version of the show stays in use");
+}
+
+void LiveReload::CollectErrors()
+{
+    errors_.clear();
+    for (const auto *lines : {&trackErrors_, &showErrors_, &refusedLines_, &findings_})
+    {
+        for (const std::string &line : *lines)
+        {
+            if (std::find(errors_.begin(), errors_.end(), line) == errors_.end())
+                errors_.push_back(line);
+        }
+    }
 }
 
 void LiveReload::Forget(const std::string &name)
@@ -275,8 +308,7 @@ std::unique_ptr<Presentation> LiveReload::Reload(const std::vector<std::string> 
     std::unique_ptr<Presentation> next;
     if (showChanged)
         next = Rebuild(changed, source, clock);
-    errors_ = trackErrors_;
-    errors_.insert(errors_.end(), showErrors_.begin(), showErrors_.end());
+    CollectErrors();
     return next;
 }
 
@@ -284,6 +316,15 @@ std::unique_ptr<Presentation> LiveReload::Rebuild(const std::set<std::string> &c
                                                   morv::audio::IAudioStream *clock)
 {
     showErrors_.clear();
+    refusedLines_.clear();
+    // What loading and building log (a shader's compiler lines, a track
+    // nothing binds) is shown with the show's faults or its findings.
+    FindingsLog heard;
+    auto refuse = [&] {
+        refusedLines_ = heard.Take();
+        Refuse();
+        return nullptr;
+    };
 
     for (const std::string &name : changed)
         Forget(name);
@@ -297,14 +338,19 @@ std::unique_ptr<Presentation> LiveReload::Rebuild(const std::set<std::string> &c
     if (!std::filesystem::is_directory("data", missing))
     {
         Fail("data/ is gone (moved away or deleted)");
-        Refuse();
-        return nullptr;
+        return refuse();
     }
 
-    // Each changed or still broken file that the show reads must load.
+    // Each changed or still broken file that the show reads must load, and so
+    // must each file it names anew (an image the assets file now names).
     const std::set<std::string> used = ShowFiles();
     std::set<std::string> check = changed;
     check.insert(broken_.begin(), broken_.end());
+    for (const std::string &name : used)
+    {
+        if (used_.count(name) == 0)
+            check.insert(name);
+    }
     check.erase(source);
     check.insert("kelvane.demo");
     for (const std::string &name : check)
@@ -315,15 +361,17 @@ std::unique_ptr<Presentation> LiveReload::Rebuild(const std::set<std::string> &c
         std::error_code error;
         const bool present = std::filesystem::exists(path, error);
         std::string fault;
-        if (!present)
+        if (!present && used_.count(name) != 0)
             fault = path + " is gone (deleted or moved away)";
+        else if (!present)
+            fault = "the show names " + path + ", which does not exist" + NearestFile(path);
         else if (!std::filesystem::is_regular_file(path, error))
             fault = path + " is not a file";
         else if (IsShader(name))
         {
             auto *shader = morv::Engine::gCache->Get<morv::gpu::IShader>(name);
             if (shader == nullptr || !shader->IsCompiled())
-                fault = path + " does not compile (its log is on standard output)";
+                fault = path + " does not compile";
         }
         else if (IsImage(name))
         {
@@ -349,10 +397,7 @@ std::unique_ptr<Presentation> LiveReload::Rebuild(const std::set<std::string> &c
         }
     }
     if (!showErrors_.empty())
-    {
-        Refuse();
-        return nullptr;
-    }
+        return refuse();
     toldShow_.clear();
 
     auto next = std::make_unique<Presentation>();
@@ -363,6 +408,8 @@ std::unique_ptr<Presentation> LiveReload::Rebuild(const std::set<std::string> &c
         next->UseTrackSource(trackSource_);
     const morv::Configuration demo(morv::Engine::gCache->LoadString("kelvane.demo"));
     next->Build(demo, clock);
+    findings_ = heard.Take();
+    used_ = used;
     ++reloads_;
     return next;
 }

@@ -28,8 +28,10 @@ struct TrackSource;
 // a burst of changes is over, builds the show anew from its files: the demo
 // description (tempo), the assets, scenes and triggers files, shaders, sprite
 // images, the track files or the tracks' text form. When something changed
-// fails to load or compile, the show in use stays and each fault is named in
-// one line on standard error.
+// fails to load or compile, or a file the show now names is missing or
+// broken, the show in use stays and each fault is named in one line on
+// standard error. What the new show's build finds (tracks nothing binds,
+// triggers aiming at nothing) is kept for the overlay as well.
 class LiveReload
 {
 public:
@@ -44,7 +46,8 @@ public:
     LiveReload &operator=(const LiveReload &) = delete;
 
     // Starts watching; false, with one line on standard error, when it cannot.
-    bool Start();
+    // findings: what was logged when the show in use was built, for Errors().
+    bool Start(std::vector<std::string> findings = {});
 
     // The tracks' text form from now on, for a run that had none (not owned).
     void UseTrackSource(TrackSource *trackSource) { trackSource_ = trackSource; }
@@ -62,11 +65,13 @@ public:
     // over): Update must be called again soon.
     bool Pending() const { return batch_.Pending(); }
 
-    // The faults that keep the last good version in use, one line each
-    // ("data/kelvane.tracks:41: ..."): those of the tracks' text while it
-    // does not compile, then those of the show's files in the last reload
-    // that was refused. Empty once everything loads again. For the author's
-    // overlay.
+    // What the author must see, one line each: the faults that keep the last
+    // good version in use ("data/kelvane.tracks:41: ...": those of the
+    // tracks' text while it does not compile, then those of the show's files
+    // and what was logged with them in the last reload that was refused),
+    // then the warnings and errors logged when the show in use was built.
+    // Empty once everything loads cleanly. For the author's overlay and the
+    // key editor.
     const std::vector<std::string> &Errors() const { return errors_; }
     // Seconds of work of the last reload, from the batch being due to the
     // new show built (the debounce not included).
@@ -94,6 +99,8 @@ private:
     static void Tell(const std::vector<std::string> &faults, std::vector<std::string> &told, const std::string &kept);
     // Names the show's faults gathered by Fail; the show in use stays.
     void Refuse();
+    // Gathers the lines of Errors().
+    void CollectErrors();
 
     TrackSource *trackSource_;
     std::function<void(Presentation &)> configure_;
@@ -109,8 +116,16 @@ private:
     std::set<std::string> broken_;
     std::vector<std::string> trackErrors_;
     std::vector<std::string> showErrors_;
-    // Both, for Errors().
+    // Logged while the last refused reload checked and loaded the files
+    // (a shader's compiler lines).
+    std::vector<std::string> refusedLines_;
+    // Logged while the show in use was built.
+    std::vector<std::string> findings_;
+    // All of them, for Errors().
     std::vector<std::string> errors_;
+    // The data files the show in use reads: a name new to it is checked
+    // before a new show is built with it.
+    std::set<std::string> used_;
     // The faults last named on standard error.
     std::vector<std::string> toldTracks_;
     std::vector<std::string> toldShow_;

@@ -68,9 +68,9 @@ float ReadTempo(const Configuration &demo)
     TypedValue tempo = demo.Get("tempo");
     if (tempo.GetType() == TypedValue::Float && tempo.AsFloat() > 0.0f && std::isfinite(tempo.AsFloat()))
         return tempo.AsFloat();
-    const std::string written = !demo.Has("tempo")                     ? std::string("missing")
+    const std::string written = !demo.Has("tempo")                      ? std::string("missing")
                                 : tempo.GetType() == TypedValue::String ? "text \"" + tempo.AsString() + "\""
-                                                                         : tempo.ToString();
+                                                                        : tempo.ToString();
     Log(morv::Severity::Warning)
         << "\"tempo\" in \"kelvane.demo\" is " << written
         << ", expected a float above 0 such as float(120); the sync tracks stay at their first row";
@@ -258,17 +258,32 @@ void Presentation::RedrawFrame(audio::IAudioStream *stream)
     DrawFrameOverlay(stream ? stream->GetPosition() : 0.0f);
 }
 
+void Presentation::SetLockstep(int fps)
+{
+    // Frames simulated at another rate, or in real time, are none of a run at this one.
+    if (fps != lockstepFps_)
+        stepped_ = 0;
+    lockstepFps_ = fps;
+}
+
 void Presentation::PreRoll(double time, int fps, bool logTriggers)
 {
     if (!timeline_ || fps <= 0)
         return;
     const std::vector<bool> fired = triggers_->FiredStates();
-    Rewind();
     const float dt = fixedStep_ > 0.0f ? fixedStep_ : 1.0f / static_cast<float>(fps);
     // In lockstep the next frame drawn is the one a still at this time shows.
-    const long frames = lockstepFps_ > 0 ? StillFrame(time, fps) : FramesBefore(time, fps);
+    const bool lockstep = lockstepFps_ > 0 && fps == lockstepFps_;
+    const long frames = lockstep ? StillFrame(time, fps) : FramesBefore(time, fps);
+    // The show in lockstep holds the state of a run from 0 after stepped_
+    // frames: a seek ahead (the author's next beat) steps on from there.
+    long first = 0;
+    if (lockstep && stepped_ > 0 && frames >= stepped_)
+        first = stepped_;
+    else
+        Rewind();
     triggers_->SetLogging(false);
-    for (long frame = 0; frame < frames; ++frame)
+    for (long frame = first; frame < frames; ++frame)
         Step(FrameTime(0.0, frame, fps), dt, false);
     triggers_->SetLogging(true);
     if (logTriggers)

@@ -57,7 +57,7 @@ public:
     // (the frame nearest to it), after simulating the frames in between
     // without drawing them, however fast or slow the window draws. For author
     // mode, whose picture must be what a capture will show.
-    void SetLockstep(int fps) { lockstepFps_ = fps; }
+    void SetLockstep(int fps);
     int Lockstep() const { return lockstepFps_; }
 
     // Tracks from their compiled text form instead of the track files; not
@@ -85,7 +85,8 @@ public:
     // without drawing. Triggers log only their net change, or nothing
     // without logTriggers (a new show taking over from one that has logged
     // them already). The next RenderFrame steps by the frame step (1 / fps,
-    // or the fixed step), then real time again.
+    // or the fixed step), then real time again. In lockstep a time ahead of
+    // the frames simulated goes on from them: the same state, sooner.
     void PreRoll(double time, int fps, bool logTriggers = true);
     // Drawn after the fades of every frame while set; not owned.
     void SetOverlay(IFrameOverlay *overlay) { overlay_ = overlay; }

@@ -213,7 +213,7 @@ int RunCheck(const PlayerOptions &options)
             TrackSource source;
             source.path = ChooseTrackText(options.tracksPath, demo, false);
             if (!source.path.empty() && CompileTrackSourceLoudly(source.path, source))
-                WarnIfTrackFilesDiffer(source);
+                WarnIfTrackFilesDiffer(source, morv::Severity::Warning);
             SilentClockStream clock;
             Presentation presentation;
             if (!source.path.empty())
@@ -231,8 +231,9 @@ int RunCheck(const PlayerOptions &options)
             Engine::Terminate();
         }
     }
-    std::cout << "Kelvane --check: " << (findings == 0 ? std::string("no findings") : std::to_string(findings) +
-                                                                                           (findings == 1 ? " finding" : " findings"))
+    std::cout << "Kelvane --check: "
+              << (findings == 0 ? std::string("no findings")
+                                : std::to_string(findings) + (findings == 1 ? " finding" : " findings"))
               << "\n";
     return findings == 0 ? 0 : 1;
 }

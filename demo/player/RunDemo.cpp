@@ -118,8 +118,10 @@ void Shutdown(Presentation &presentation, std::unique_ptr<audio::IAudioStream> &
     presentation.Release();
 }
 
-// Live reload for a run that watches its directory; null, said why, when it cannot.
-std::unique_ptr<LiveReload> StartLiveReload(TrackSource &trackSource, TextureShelf &textures)
+// Live reload for a run that watches its directory; null, said why, when it
+// cannot. findings: what building the show in use logged.
+std::unique_ptr<LiveReload> StartLiveReload(TrackSource &trackSource, TextureShelf &textures,
+                                            const std::vector<std::string> &findings)
 {
     // The textures of images that did not change are taken over, not uploaded again.
     auto reload = std::make_unique<LiveReload>(trackSource.path.empty() ? nullptr : &trackSource,
@@ -127,21 +129,16 @@ std::unique_ptr<LiveReload> StartLiveReload(TrackSource &trackSource, TextureShe
                                                    next.UseTextureShelf(&textures);
                                                    next.UseParticleSeed(kParticleSeed);
                                                });
-    if (!reload->Start())
+    if (!reload->Start(findings))
         reload.reset();
     return reload;
 }
 
-// The key editor's side of a run: its server, what it hears from the
-// frame loop and the findings it shows.
+// The key editor's side of a run: its server and what it hears from the frame loop.
 struct EditorSession
 {
     EditorLink link;
     std::unique_ptr<EditorServer> server;
-    // Installed before the show is built, to keep its findings.
-    std::unique_ptr<FindingsLog> log;
-    // The findings of the show in use (those logged when it was built).
-    std::vector<std::string> showFindings;
 };
 
 // Starts the editor's server and says where it is; false, said why, when it cannot listen.
@@ -171,24 +168,21 @@ bool StartEditor(EditorSession &editor, const PlayerOptions &options, const std:
 }
 
 // What the editor sees of the show: where the music is, every frame, and
-// what the show binds and found, when that changes.
+// what the show binds and found (the overlay's lines), when that changes.
 void PublishToEditor(EditorSession &editor, const Transport &transport, const Presentation &presentation,
-                     audio::IAudioStream *clock, const LiveReload *reload)
+                     audio::IAudioStream *clock, const std::vector<std::string> &findings)
 {
     editor.link.PublishPosition(transport.Position(), !transport.Paused());
-    std::vector<std::string> findings;
-    if (reload)
-        findings = reload->Errors();
-    findings.insert(findings.end(), editor.showFindings.begin(), editor.showFindings.end());
     const Timeline *timeline = presentation.GetTimeline();
     editor.link.PublishShow(presentation.Tempo(), clock->GetLength(),
-                            timeline ? timeline->BoundNames() : std::vector<std::string>(), std::move(findings));
+                            timeline ? timeline->BoundNames() : std::vector<std::string>(), findings);
 }
 
 // authorTracks: the tracks' text form that author mode takes up when the A
-// key turns it on in a run that uses the track files ("data/NAME"; empty: none).
-void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptions &options,
-              TrackSource &trackSource, const std::string &authorTracks, TextureShelf &textures,
+// key turns it on in a run that uses the track files ("data/NAME"; empty:
+// none). findings: what building the first show logged.
+void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptions &options, TrackSource &trackSource,
+              const std::string &authorTracks, TextureShelf &textures, const std::vector<std::string> &findings,
               EditorSession *editor)
 {
     Presentation *presentation = &first;
@@ -225,9 +219,7 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
         marker = std::make_unique<AuthorMarker>();
     bool watching = options.watch || options.author;
     if (watching)
-        reload = StartLiveReload(trackSource, textures);
-    if (editor)
-        editor->showFindings = editor->log->Take();
+        reload = StartLiveReload(trackSource, textures, findings);
     // What the window shows: drawn again only when something changed.
     const Presentation *drawn = nullptr;
     std::vector<std::string> drawnErrors;
@@ -268,7 +260,7 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
             const bool takeText = trackSource.path.empty() && !authorTracks.empty();
             if (takeText)
                 trackSource.path = authorTracks;
-            reload = StartLiveReload(trackSource, textures);
+            reload = StartLiveReload(trackSource, textures, findings);
             if (reload)
             {
                 LogLine(Severity::Info, "Kelvane")
@@ -282,10 +274,6 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
         if (reload)
         {
             Presentation *next = reload->Update(presentation, clock, runTime);
-            // What was logged while the new show was built is what it found.
-            std::vector<std::string> logged = editor ? editor->log->Take() : std::vector<std::string>();
-            if (editor && next != presentation)
-                editor->showFindings = std::move(logged);
             if (next != presentation)
             {
                 presentation = next;
@@ -309,14 +297,14 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
         // A paused show with nothing new to draw sleeps until something
         // happens (a key, an expose, the editor, a change on disk) instead of
         // drawing the same picture again.
-        const std::vector<std::string> errors = reload ? reload->Errors() : std::vector<std::string>();
+        const std::vector<std::string> &errors = reload ? reload->Errors() : findings;
         if (!transport.Paused() || frame.pressed || frame.seeked || acted || presentation != drawn ||
             errors != drawnErrors || exposed)
             redraws = 2; // both buffers
         if (transport.Paused() && redraws == 0)
         {
             if (editor)
-                PublishToEditor(*editor, transport, *presentation, clock, reload.get());
+                PublishToEditor(*editor, transport, *presentation, clock, errors);
             // A burst of changes on disk is looked at again when it may be over.
             exposed = window->WaitForEvents(reload && reload->Pending() ? 0.01 : 0.05);
             if (input != nullptr)
@@ -342,7 +330,7 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
             presentation->RenderFrame(clock);
         window->Present();
         if (editor)
-            PublishToEditor(*editor, transport, *presentation, clock, reload.get());
+            PublishToEditor(*editor, transport, *presentation, clock, errors);
         if (input != nullptr)
             input->Update();
     } while (!window->ShouldClose());
@@ -446,6 +434,9 @@ int RunDemo(const PlayerOptions &options)
         presentation.UseFixedStep(1.0f / static_cast<float>(options.fps), kParticleSeed);
     else
         presentation.UseParticleSeed(kParticleSeed);
+    // What loading and building the show logs is what the author's overlay
+    // and the key editor show until a reload finds anew.
+    auto heard = capture ? nullptr : std::make_unique<FindingsLog>();
     presentation.BeginLoading();
 
     const std::string demoText = Engine::gCache->LoadString("kelvane.demo");
@@ -489,13 +480,9 @@ int RunDemo(const PlayerOptions &options)
     const std::string tracksPath = ChooseTrackText(options.tracksPath, demo, watching);
     const std::string namedTracks = TrackTextOfDemo(demo);
     const std::string authorTracks = namedTracks.empty() ? std::string() : "data/" + namedTracks;
-    // The editor keeps the findings of the show from its first build on.
     std::unique_ptr<EditorSession> editor;
     if (options.editor)
-    {
         editor = std::make_unique<EditorSession>();
-        editor->log = std::make_unique<FindingsLog>();
-    }
     TrackSource trackSource;
     if (!tracksPath.empty())
     {
@@ -504,7 +491,8 @@ int RunDemo(const PlayerOptions &options)
         if (CompileTrackSourceLoudly(tracksPath, trackSource))
         {
             presentation.UseTrackSource(&trackSource);
-            WarnIfTrackFilesDiffer(trackSource);
+            // Only a note: the text plays, as it should.
+            WarnIfTrackFilesDiffer(trackSource, morv::Severity::Info);
         }
         else if (!watching)
         {
@@ -524,7 +512,7 @@ int RunDemo(const PlayerOptions &options)
     {
         const std::vector<std::string> broken = UncompiledShaders();
         for (const std::string &name : broken)
-            Log(morv::Severity::Error) << "data/" << name << " does not compile (its compiler's lines are on standard output)";
+            Log(morv::Severity::Error) << "data/" << name << " does not compile (its compiler's lines are above)";
         if (!broken.empty())
         {
             Log(morv::Severity::Error) << (capture ? "nothing is captured" : "nothing is played");
@@ -532,6 +520,9 @@ int RunDemo(const PlayerOptions &options)
             return 1;
         }
     }
+
+    const std::vector<std::string> findings = heard ? heard->Take() : std::vector<std::string>();
+    heard.reset();
 
     int status = 0;
     if (capture)
@@ -551,7 +542,7 @@ int RunDemo(const PlayerOptions &options)
     else if (editor && !StartEditor(*editor, options, trackSource.path))
         status = 1;
     else
-        PlayLoop(presentation, clock, options, trackSource, authorTracks, textures, editor.get());
+        PlayLoop(presentation, clock, options, trackSource, authorTracks, textures, findings, editor.get());
     // The editor's port closes with the window.
     if (editor && editor->server)
         editor->server->Stop();

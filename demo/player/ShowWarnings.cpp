@@ -1,6 +1,6 @@
 #include "ShowWarnings.h"
 
-#include "NearestName.h"
+#include "scene/NearestName.h"
 #include "PlayerLog.h"
 #include "TrackSource.h"
 #include "scene/KeyLines.h"
@@ -121,6 +121,14 @@ int WarnAboutTracks(const ShowReferences &show)
     return count;
 }
 
+// " (did you mean "NAME"?)" for the name among names nearest to a mistyped
+// one; empty when none is near.
+std::string NearestOf(const std::string &name, const std::vector<std::string> &names)
+{
+    const std::string nearest = NearestName(name, names);
+    return nearest.empty() ? std::string() : " (did you mean \"" + nearest + "\"?)";
+}
+
 // A sprite name of the trigger scene's group, or an empty text when it is one.
 std::string MissingSprite(const ShowReferences &show, const morv::TypedValue &value)
 {
@@ -130,6 +138,14 @@ std::string MissingSprite(const ShowReferences &show, const morv::TypedValue &va
     if (show.library->GetGroup(kTriggerScene)->Find(named.AsString()) != nullptr)
         return std::string();
     return "\"" + named.AsString() + "\"";
+}
+
+// " (did you mean "NAME"?)" for a missing sprite of the trigger scene's group.
+std::string NearestSprite(const ShowReferences &show, morv::TypedValue value)
+{
+    if (value.GetType() != morv::TypedValue::String)
+        return std::string();
+    return NearestOf(value.AsString(), show.library->GetGroup(kTriggerScene)->Names());
 }
 
 int WarnAboutTriggers(const ShowReferences &show)
@@ -145,6 +161,9 @@ int WarnAboutTriggers(const ShowReferences &show)
                                      << "\", the scene triggers act on; they do nothing";
         return 1;
     }
+    std::vector<std::string> entities;
+    for (const auto &entry : show.triggerScene->Entities())
+        entities.push_back(entry.key);
     int count = 0;
     for (const Trigger &trigger : triggers)
     {
@@ -160,7 +179,8 @@ int WarnAboutTriggers(const ShowReferences &show)
         {
             Log(morv::Severity::Warning) << Where(show, name + ".target") << "trigger \"" << name << "\" targets \""
                                          << trigger.target << "\", but scene \"" << kTriggerScene
-                                         << "\" has no such entity; it does nothing";
+                                         << "\" has no such entity; it does nothing"
+                                         << NearestOf(trigger.target, entities);
             ++count;
         }
         const std::string value = MissingSprite(show, trigger.value);
@@ -168,7 +188,7 @@ int WarnAboutTriggers(const ShowReferences &show)
         {
             Log(morv::Severity::Warning) << Where(show, name + ".value") << "trigger \"" << name
                                          << "\" switches to sprite " << value << ", which group \"" << kTriggerScene
-                                         << "\" does not have; it does nothing";
+                                         << "\" does not have; it does nothing" << NearestSprite(show, trigger.value);
             ++count;
         }
         // Without a sprite to go back to, going back does nothing; only a wrong one is named.
@@ -177,7 +197,8 @@ int WarnAboutTriggers(const ShowReferences &show)
         {
             Log(morv::Severity::Warning) << Where(show, name + ".valueBefore") << "trigger \"" << name
                                          << "\" switches back to sprite " << before << ", which group \""
-                                         << kTriggerScene << "\" does not have; going back does nothing";
+                                         << kTriggerScene << "\" does not have; going back does nothing"
+                                         << NearestSprite(show, trigger.valueBefore);
             ++count;
         }
     }

@@ -97,7 +97,7 @@ std::string ChooseTrackText(const std::string &option, const morv::Configuration
     return std::string();
 }
 
-bool WarnIfTrackFilesDiffer(const TrackSource &source)
+bool WarnIfTrackFilesDiffer(const TrackSource &source, morv::Severity severity)
 {
     std::string error;
     const std::map<std::string, CompiledTrackFile> files = ReadCompiledTrackFiles(".", error);
@@ -107,10 +107,9 @@ bool WarnIfTrackFilesDiffer(const TrackSource &source)
     const std::string difference = FirstTrackDifference(source.keys, files);
     if (difference.empty())
         return false;
-    Log(morv::Severity::Warning) << "the track files beside the player differ from " << source.path << ", first at "
-                                 << difference << "; " << source.path
-                                 << " plays, not the files (\"synctrack compile --prune " << source.path
-                                 << " .\" makes them match it)";
+    Log(severity) << "the track files beside the player differ from " << source.path << ", first at " << difference
+                  << "; " << source.path << " plays, not the files (\"synctrack compile --prune " << source.path
+                  << " .\" makes them match it)";
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "sync/SyncTrack.h"
 
 #include <morv/Configuration.h>
+#include <morv/Log.h>
 
 #include <map>
 #include <string>
@@ -41,8 +42,8 @@ bool CompileTrackSourceLoudly(const std::string &path, TrackSource &source);
 std::string ChooseTrackText(const std::string &option, const morv::Configuration &demo, bool keepMissing);
 
 // When track files in the working directory differ from the source's
-// tracks, says so in one line: the first difference, and that the source
-// plays. Returns whether it said anything.
-bool WarnIfTrackFilesDiffer(const TrackSource &source);
+// tracks, says so in one line of that severity: the first difference, and
+// that the source plays. Returns whether it said anything.
+bool WarnIfTrackFilesDiffer(const TrackSource &source, morv::Severity severity);
 
 } // namespace kelvane

@@ -1,6 +1,7 @@
 #include "scene/Scene.h"
 
 #include "scene/EntityListIndex.h"
+#include "scene/NearestName.h"
 #include "scene/LayeredSpriteRenderer.h"
 #include "scene/ParticleSystem.h"
 #include "scene/SpriteLibrary.h"
@@ -43,8 +44,8 @@ Scene::Scene(const std::string &name, SpriteLibrary &library, const morv::Config
         const std::string prefix = name + "." + entityName;
 
         using Type = morv::TypedValue;
-        const bool animated = HasTypedKey(scenes, prefix + ".animated", Type::Bool, kWhere) &&
-                              scenes.Get(prefix + ".animated").AsBool();
+        const bool animated =
+            HasTypedKey(scenes, prefix + ".animated", Type::Bool, kWhere) && scenes.Get(prefix + ".animated").AsBool();
         const bool animatedAlpha = HasTypedKey(scenes, prefix + ".animatedalpha", Type::Bool, kWhere) &&
                                    scenes.Get(prefix + ".animatedalpha").AsBool();
         auto entity = std::make_unique<Entity>();
@@ -71,12 +72,17 @@ Scene::Scene(const std::string &name, SpriteLibrary &library, const morv::Config
             entity->particleRate = ParticleSystem::kPoolSize;
         }
         const std::string spriteName = scenes.Get(prefix + ".sprite").AsString();
-        entity->sprite = library.GetGroup(name)->Find(spriteName);
+        SpriteGroup *group = library.GetGroup(name);
+        entity->sprite = group->Find(spriteName);
         entity->initialSprite = entity->sprite;
         if (!entity->sprite)
+        {
+            const std::string nearest = kelvane::NearestName(spriteName, group->Names());
             morv::LogLine(morv::Severity::Warning, "Kelvane")
                 << "scene \"" << name << "\": entity \"" << entityName << "\" shows sprite \"" << spriteName
-                << "\", which group \"" << name << "\" does not have; it is not drawn";
+                << "\", which group \"" << name << "\" does not have; it is not drawn"
+                << (nearest.empty() ? std::string() : " (did you mean \"" + nearest + "\"?)");
+        }
 
         Entity *placed = entity.get();
         owned_.push_back(std::move(entity));

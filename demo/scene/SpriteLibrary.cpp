@@ -42,6 +42,14 @@ SpriteDef *SpriteGroup::Find(const std::string &name) const
     return found == sprites_.end() ? nullptr : found->value.get();
 }
 
+std::vector<std::string> SpriteGroup::Names() const
+{
+    std::vector<std::string> names;
+    for (const auto &entry : sprites_)
+        names.push_back(entry.key);
+    return names;
+}
+
 bool SpriteGroup::Insert(const std::string &name, std::unique_ptr<SpriteDef> sprite)
 {
     auto inserted = sprites_.Insert(name);

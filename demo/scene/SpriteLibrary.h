@@ -23,6 +23,8 @@ public:
 
     // The sprite of that name, or null.
     SpriteDef *Find(const std::string &name) const;
+    // The sprites' names, in the table's order.
+    std::vector<std::string> Names() const;
     // Files the sprite under the name and takes it; when the name is already
     // present the first sprite stays, the given one is deleted and false returned.
     bool Insert(const std::string &name, std::unique_ptr<SpriteDef> sprite);

@@ -7,6 +7,7 @@
 #include <morv/Log.h>
 #include <morv/Platform.h>
 
+#include "CompilerLog.h"
 #include "StageDirectives.h"
 
 namespace morv
@@ -14,7 +15,10 @@ namespace morv
 
 LoaderGLSL::~LoaderGLSL() = default;
 
-bool LoaderGLSL::CanLoad(const std::string &name) { return name.find(".glsl") != std::string::npos; }
+bool LoaderGLSL::CanLoad(const std::string &name)
+{
+    return name.find(".glsl") != std::string::npos;
+}
 
 void *LoaderGLSL::Load(const std::string &name)
 {
@@ -45,10 +49,15 @@ void *LoaderGLSL::Load(const std::string &name)
     if (!shader)
         return nullptr;
     shader->Compile(parsed.stage, parsed.source);
-    // The device's log on standard output has line numbers but no file name.
     if (!shader->IsCompiled())
-        LogLine(Severity::Error, "morvloader_glsl")
-            << name << ": does not compile (the compiler's log is on standard output); drawing with it shows nothing";
+    {
+        // The compiler's own lines, at the file's lines, say it best.
+        const std::vector<std::string> lines = CompilerLogLines(name, shader->GetCompileLog());
+        for (const std::string &line : lines)
+            LogLine(Severity::Error, "morvloader_glsl") << line;
+        if (lines.empty())
+            LogLine(Severity::Error, "morvloader_glsl") << name << ": does not compile; drawing with it shows nothing";
+    }
     return shader;
 }
 

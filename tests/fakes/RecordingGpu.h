@@ -112,6 +112,7 @@ public:
     void Compile(gpu::EShaderType shaderType, const std::string &text) override;
     gpu::IShaderVariable *GetVariable(const std::string &name) override;
     bool IsCompiled() override { return compilations > 0; }
+    std::string GetCompileLog() override { return {}; }
 
     gpu::EShaderType type = gpu::EShaderType::None;
     std::string source;

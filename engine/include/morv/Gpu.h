@@ -353,7 +353,8 @@ public:
     // The type last compiled; None before.
     virtual EShaderType GetType() = 0;
     // Compiles the source as a stand-alone program for that stage, replacing
-    // any earlier one. Failures are reported on standard output.
+    // any earlier one. Failures are kept in GetCompileLog, for the caller to
+    // report with the name of the source.
     virtual void Compile(EShaderType type, const std::string &source) = 0;
     // The variable of that uniform name, owned by the shader, the same object
     // on every call; assignments to a name the program lacks have no effect.
@@ -365,6 +366,9 @@ public:
     // Whether the last Compile gave a program that links; false before any.
     // After the destructor, so that the slots above stay where they were.
     virtual bool IsCompiled() = 0;
+    // The compiler's and linker's log of the last Compile that failed, as the
+    // driver wrote it ("0:15(53): error: ..."); empty after one that compiled.
+    virtual std::string GetCompileLog() = 0;
 };
 
 // Assigns a uniform of the shader's program at once. Assign and Set behave alike.

@@ -1,6 +1,5 @@
 #include "Shader.h"
 
-#include <iostream>
 #include <vector>
 
 #include <morv/Log.h>
@@ -23,13 +22,20 @@ GLenum StageType(gpu::EShaderType type)
 {
     switch (type)
     {
-    case gpu::EShaderType::Vertex: return GL_VERTEX_SHADER;
-    case gpu::EShaderType::Hull: return GL_TESS_CONTROL_SHADER;
-    case gpu::EShaderType::Domain: return GL_TESS_EVALUATION_SHADER;
-    case gpu::EShaderType::Geometry: return GL_GEOMETRY_SHADER;
-    case gpu::EShaderType::Pixel: return GL_FRAGMENT_SHADER;
-    case gpu::EShaderType::Compute: return GL_COMPUTE_SHADER;
-    case gpu::EShaderType::None: break;
+    case gpu::EShaderType::Vertex:
+        return GL_VERTEX_SHADER;
+    case gpu::EShaderType::Hull:
+        return GL_TESS_CONTROL_SHADER;
+    case gpu::EShaderType::Domain:
+        return GL_TESS_EVALUATION_SHADER;
+    case gpu::EShaderType::Geometry:
+        return GL_GEOMETRY_SHADER;
+    case gpu::EShaderType::Pixel:
+        return GL_FRAGMENT_SHADER;
+    case gpu::EShaderType::Compute:
+        return GL_COMPUTE_SHADER;
+    case gpu::EShaderType::None:
+        break;
     }
     return 0;
 }
@@ -54,9 +60,8 @@ void Shader::Compile(gpu::EShaderType stage, const std::string &source)
     GLenum glType = StageType(stage);
     if (glType == 0)
     {
-        LogLine(Severity::Error, kLogComponent)
-            << "cannot compile a shader of type " << int(stage)
-            << " (expected 1 to 6, vertex to compute); the shader is unchanged";
+        LogLine(Severity::Error, kLogComponent) << "cannot compile a shader of type " << int(stage)
+                                                << " (expected 1 to 6, vertex to compute); the shader is unchanged";
         return;
     }
     if (program_ != kNoProgram)
@@ -69,11 +74,12 @@ void Shader::Compile(gpu::EShaderType stage, const std::string &source)
     GLint linked = 0;
     glGetProgramiv(program_, GL_LINK_STATUS, &linked);
     compiled_ = linked != 0;
+    log_.clear();
     if (!linked)
     {
         std::vector<char> log(65536, '\0');
         glGetProgramInfoLog(program_, 65535, nullptr, log.data());
-        std::cout << log.data() << std::endl;
+        log_ = log.data();
     }
 
     // A deleted program's name may be reused by another shader: variables move
@@ -85,6 +91,11 @@ void Shader::Compile(gpu::EShaderType stage, const std::string &source)
 bool Shader::IsCompiled()
 {
     return compiled_;
+}
+
+std::string Shader::GetCompileLog()
+{
+    return log_;
 }
 
 gpu::IShaderVariable *Shader::GetVariable(const std::string &name)

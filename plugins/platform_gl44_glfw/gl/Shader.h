@@ -23,12 +23,13 @@ public:
 
     // The type last compiled; None before.
     gpu::EShaderType GetType() override;
-    // Replaces the program; a failed compile or link prints the program's log
-    // on standard output. A type outside Vertex..Compute changes nothing and is
+    // Replaces the program; a failed compile or link keeps the program's log
+    // for GetCompileLog. A type outside Vertex..Compute changes nothing and is
     // named on standard error. Variables already handed out follow the new program.
     void Compile(gpu::EShaderType type, const std::string &source) override;
     gpu::IShaderVariable *GetVariable(const std::string &name) override;
     bool IsCompiled() override;
+    std::string GetCompileLog() override;
 
     unsigned Program() const { return program_; }
 
@@ -36,6 +37,7 @@ private:
     unsigned program_;
     gpu::EShaderType type_ = gpu::EShaderType::None;
     bool compiled_ = false;
+    std::string log_;
     std::unordered_map<std::string, std::unique_ptr<ShaderUniform>> variables_;
 };
 

@@ -436,7 +436,8 @@ CASES = [
     ("loading picture cut in half", loader_picture_cut, 0, ["loader.png"]),
     # A wrong picture is no capture: it stops with what does not compile.
     ("shader with a syntax error", shader_syntax_error, 1,
-     ["Kelvane: data/shaders/overlay_ps.glsl does not compile (its compiler's lines are on standard output)",
+     ["morvloader_glsl: shaders/overlay_ps.glsl:13:",
+      "Kelvane: data/shaders/overlay_ps.glsl does not compile (its compiler's lines are above)",
       "Kelvane: nothing is captured"]),
     ("shader without a stage directive", shader_without_stage, 0, ["shaders/layered_sprite_vs.glsl"]),
     ("track file cut short", files_only(track_cut_short), 0, [track_file("[CAMERA] x")]),

@@ -114,6 +114,27 @@ if address and window:
               "%d pixels differ (%s); %d particle pixels shown, %d captured" % (
                   differing(shown, captured), places[:8], white(shown), white(captured)))
 
+    # Sought a little ahead while paused (still scene 1, the fountain on): the
+    # show steps on from where it stood, to the capture's frame there.
+    ahead = min(seconds + 0.2, 2.4)
+    api("POST", "/api/transport", {"seconds": ahead})
+    time.sleep(0.5)
+    ahead_shown = grab(window)
+    for old in glob.glob(os.path.join(rundir, "still_*.png")):
+        os.remove(old)
+    still = subprocess.run([kelvane, "--stills", "%.6f" % ahead, "--fps", str(FPS), "--width", str(WIDTH),
+                            "--height", str(HEIGHT)], cwd=rundir, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           text=True)
+    stills = glob.glob(os.path.join(rundir, "still_*.png"))
+    check("the still ahead is captured", still.returncode == 0 and len(stills) == 1, still.stderr[-1500:])
+    if stills:
+        captured = rgb(stills[0])
+        check("sought ahead: the author picture is the captured still", differing(ahead_shown, captured) <= 4,
+              "%d pixels differ; %d particle pixels shown, %d captured" % (
+                  differing(ahead_shown, captured), white(ahead_shown), white(captured)))
+    api("POST", "/api/transport", {"seconds": seconds})
+    time.sleep(0.5)
+
     # Paused with nothing changing, the window sleeps: under 5 % of a core.
     def cpu_seconds():
         with open("/proc/%d/stat" % player.pid) as f:

@@ -24,7 +24,8 @@ kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
 from morvtest import check as morvtest_check, failures, leak_checks
 leak_checks()
-WIDTH, HEIGHT = 160, 90
+# Large enough that the overlay's red lines (the findings of the edits) leave the centre free.
+WIDTH, HEIGHT = 640, 360
 RED, WHITE, GREEN, MAGENTA = (200, 30, 30), (255, 255, 255), (30, 200, 30), (255, 0, 255)
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "runtime error:", "LeakSanitizer")
 

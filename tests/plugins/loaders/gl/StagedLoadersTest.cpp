@@ -103,22 +103,22 @@ TEST_F(StagedLoadersTest, CompilerErrorNamesTheFilesLine)
     morv::test::LogCapture messages;
     IShader *shader = Engine::gCache->Get<IShader>("shaders/broken_ps.glsl");
     const std::string errors = messages.Text();
-    const std::string log = testing::internal::GetCapturedStdout();
-    // The device prints the log; the loader names the file and still hands back the shader.
-    EXPECT_EQ(errors, "morvloader_glsl: shaders/broken_ps.glsl: does not compile (the compiler's log is on standard "
-                      "output); drawing with it shows nothing\n");
+    // Standard output is the trigger log's: nothing of the compiler goes there.
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    // The compiler's lines through the log, at the file's line (Mesa writes
+    // "0:7(13): error: ..."); the loader still hands back the shader.
+    EXPECT_EQ(errors.rfind("morvloader_glsl: shaders/broken_ps.glsl:7:", 0), 0u) << errors;
+    EXPECT_NE(errors.find("undeclared_colour"), std::string::npos) << errors;
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->GetType(), EShaderType::Pixel);
     EXPECT_FALSE(shader->IsCompiled());
-    // Mesa writes "0:LINE(COLUMN): error: ...".
-    EXPECT_NE(log.find("0:7("), std::string::npos) << log;
-    EXPECT_NE(log.find("undeclared_colour"), std::string::npos) << log;
+    EXPECT_NE(shader->GetCompileLog().find("0:7("), std::string::npos) << shader->GetCompileLog();
 }
 
 TEST_F(StagedLoadersTest, PngReachesATextureUnchanged)
 {
-    const std::vector<unsigned char> rgba = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0,
-                                             1, 2, 3, 4, 250, 251, 252, 253, 9, 8, 7, 6};
+    const std::vector<unsigned char> rgba = {255, 0, 0, 255, 0,   255, 0,   128, 0, 0, 255, 0,
+                                             1,   2, 3, 4,   250, 251, 252, 253, 9, 8, 7,   6};
     std::vector<unsigned char> png;
     ASSERT_EQ(lodepng::encode(png, rgba, 2, 3), 0u);
     Write("data/images/sheet.png", std::string(png.begin(), png.end()));

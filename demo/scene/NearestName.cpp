@@ -1,4 +1,4 @@
-#include "NearestName.h"
+#include "scene/NearestName.h"
 
 #include <algorithm>
 #include <cctype>
