@@ -4,8 +4,11 @@ outside through the X server as an author's keyboard reaches it:
 
 - key press -> picture: Right (one beat on) pressed through XTest while
   paused, until the window's picture changes (the overlay's time and the
-  show), read back with XGetImage; against the frame period of the same
-  window while it plays (the time between two presented frames);
+  show), read back with XGetImage; against H pressed the same way (the
+  overlay on or off: no seek, only the window waking, drawing and
+  presenting), in frames of the same window playing (the time between two
+  presented frames): a seek shows in the frame drawn for it when the
+  difference stays under one frame;
 - the paused window's processor time over 5 s with nothing changing.
 
 Prints "figure NAME VALUE UNIT" lines for bench/run: medians and 95th
@@ -130,25 +133,30 @@ try:
 
     key("space")
     time.sleep(1.0)
-    latencies = []
+    latencies = {"Right": [], "h": []}
+    # Interleaved, so that both see the same load.
     for _ in range(presses):
-        before = picture(window)
-        start = time.perf_counter()
-        key("Right")
-        while picture(window) == before and time.perf_counter() - start < 2.0:
-            pass
-        latencies.append((time.perf_counter() - start) * 1000.0)
-        # A paused window goes back to sleep before the next press.
-        time.sleep(0.25)
+        for name, times in latencies.items():
+            before = picture(window)
+            start = time.perf_counter()
+            key(name)
+            while picture(window) == before and time.perf_counter() - start < 2.0:
+                pass
+            times.append((time.perf_counter() - start) * 1000.0)
+            # A paused window goes back to sleep before the next press.
+            time.sleep(0.25)
 
     time.sleep(1.0)
     before = cpu_seconds(player.pid)
     time.sleep(5.0)
     idle = (cpu_seconds(player.pid) - before) / 5.0 * 100.0
 
-    print("figure key_press_to_picture %.2f ms" % statistics.median(latencies))
-    print("figure key_press_to_picture_p95 %.2f ms" % percentile(latencies, 0.95))
+    seek, overlay = statistics.median(latencies["Right"]), statistics.median(latencies["h"])
+    print("figure key_press_to_picture %.2f ms" % seek)
+    print("figure key_press_to_picture_p95 %.2f ms" % percentile(latencies["Right"], 0.95))
+    print("figure overlay_key_to_picture %.2f ms" % overlay)
     print("figure frame_period %.2f ms" % frame)
+    print("figure key_press_extra_frames %.2f frames" % ((seek - overlay) / frame))
     print("figure paused_idle_cpu %.2f %%" % idle)
 finally:
     if player is not None:
