@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "EditorLink.h"
 #include "EditorPage.h"
+#include "EditorHttp.h"
 #include "EditorStore.h"
 #include "scene/NearestName.h"
 #include "Numbers.h"
@@ -29,28 +30,16 @@ namespace kelvane
 {
 
 using nlohmann::json;
+using namespace editorhttp;
 
 namespace
 {
 
-constexpr int kRowsPerBeat = 8;
-// Requests are a few fields: anything larger is not from the page.
-constexpr size_t kMaxBody = 16 * 1024;
-// Track names the show binds are short; the text form allows more.
-constexpr size_t kMaxNameBytes = 255;
+// Requests are a few fields, or the keys of a pasted block: anything
+// larger is not from the page.
+constexpr size_t kMaxBody = 256 * 1024;
 // The text created from the track files when the demo description names none.
 const std::string kNewTracksName = "kelvane.tracks";
-
-void Reply(httplib::Response &response, int status, const json &body)
-{
-    response.status = status;
-    response.set_content(body.dump(), "application/json");
-}
-
-void Refuse(httplib::Response &response, int status, const std::string &message)
-{
-    Reply(response, status, json{{"error", message}});
-}
 
 bool SameSecret(const std::string &given, const std::string &token)
 {
@@ -61,80 +50,6 @@ bool SameSecret(const std::string &given, const std::string &token)
     for (size_t i = 0; i < token.size(); ++i)
         difference |= static_cast<unsigned char>(given[i] ^ token[i]);
     return difference == 0;
-}
-
-// The body as a JSON object; false with the response made.
-bool ReadBody(const httplib::Request &request, httplib::Response &response, json &body)
-{
-    body = json::parse(request.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object())
-    {
-        Refuse(response, 400, "the body is not a JSON object");
-        return false;
-    }
-    return true;
-}
-
-// An optional string field; false with the response made when it is there but no string.
-bool ReadString(const json &body, const char *field, std::string &value, httplib::Response &response)
-{
-    const auto found = body.find(field);
-    if (found == body.end() || found->is_null())
-        return true;
-    if (!found->is_string())
-    {
-        Refuse(response, 400, std::string("\"") + field + "\" must be a string");
-        return false;
-    }
-    value = found->get<std::string>();
-    return true;
-}
-
-bool ReadRowField(const json &body, int64_t maxRow, int32_t &row, httplib::Response &response)
-{
-    const auto found = body.find("row");
-    if (found == body.end() || !found->is_number())
-    {
-        Refuse(response, 400, "\"row\" must be a whole number");
-        return false;
-    }
-    const double number = found->get<double>();
-    if (!std::isfinite(number) || std::floor(number) != number)
-    {
-        Refuse(response, 400, "\"row\" must be a whole number");
-        return false;
-    }
-    if (number < 0.0 || number > static_cast<double>(maxRow))
-    {
-        Refuse(response, 400, "row " + json(number).dump() + " is out of range (0 to " + std::to_string(maxRow) + ")");
-        return false;
-    }
-    row = static_cast<int32_t>(number);
-    return true;
-}
-
-// A name that may stand between the text form's quotes as it is and could be
-// a track: printable, without quotes, backslashes or slashes.
-bool PlainName(const std::string &name)
-{
-    if (name.empty() || name.size() > kMaxNameBytes)
-        return false;
-    for (const char c : name)
-    {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7f || c == '"' || c == '\\' || c == '/')
-            return false;
-    }
-    return true;
-}
-
-// A key's value as the text writes it (1.2, not the float's 1.2000000476837158).
-double JsonValue(float value)
-{
-    const std::string text = FormatValue(value);
-    double number = value;
-    std::from_chars(text.data(), text.data() + text.size(), number);
-    return number;
 }
 
 } // namespace
@@ -308,6 +223,27 @@ void EditorServer::Route()
     server_->Post("/api/tracks-text",
                   [this](const httplib::Request &, httplib::Response &response) { CreateTracksText(response); });
     server_->Get("/api/events", [this](const httplib::Request &, httplib::Response &response) { Events(response); });
+    server_->Post("/api/edit", [this](const httplib::Request &request, httplib::Response &response) {
+        EditKeys(request, response);
+    });
+    server_->Get("/api/block", [this](const httplib::Request &request, httplib::Response &response) {
+        GetBlock(request, response);
+    });
+    server_->Post("/api/block", [this](const httplib::Request &request, httplib::Response &response) {
+        EditBlockRequest(request, response);
+    });
+    server_->Post("/api/repeat", [this](const httplib::Request &request, httplib::Response &response) {
+        Repeat(request, response);
+    });
+    server_->Post("/api/paste", [this](const httplib::Request &request, httplib::Response &response) {
+        Paste(request, response);
+    });
+    server_->Get("/api/waveform", [this](const httplib::Request &request, httplib::Response &response) {
+        Waveform(request, response);
+    });
+    server_->Get("/api/values", [this](const httplib::Request &request, httplib::Response &response) {
+        Values(request, response);
+    });
     server_->set_error_handler([](const httplib::Request &, httplib::Response &response) {
         if (response.body.empty())
             Refuse(response, response.status,
@@ -418,12 +354,8 @@ void EditorServer::PutKey(const httplib::Request &request, httplib::Response &re
         return;
     const EditorShowState state = link_.State();
     // A key past the music's end never plays.
-    const double rowsPerSecond = state.tempo > 0.0f ? state.tempo / 60.0 * kRowsPerBeat : 0.0;
-    const int64_t maxRow = state.lengthSeconds > 0.0 && rowsPerSecond > 0.0
-                               ? static_cast<int64_t>(std::ceil(state.lengthSeconds * rowsPerSecond))
-                               : INT32_MAX;
     Keyframe key;
-    if (!ReadRowField(body, maxRow, key.row, response))
+    if (!ReadRowField(body, LastRow(state), key.row, response))
         return;
     const auto value = body.find("value");
     if (value == body.end() || !value->is_number())
@@ -451,18 +383,8 @@ void EditorServer::PutKey(const httplib::Request &request, httplib::Response &re
     for (const TextTrack &candidate : parsed)
         if (candidate.name == track)
             section = &candidate;
-    const bool bound = std::binary_search(state.bound.begin(), state.bound.end(), track);
-    if (!PlainName(track) || (section == nullptr && !bound))
-    {
-        std::vector<std::string> names = state.bound;
-        for (const TextTrack &candidate : parsed)
-            names.push_back(candidate.name);
-        const std::string nearest = NearestName(track, names);
-        Refuse(response, 400,
-               "\"" + track + "\" is not a track of this show" +
-                   (nearest.empty() ? std::string() : " (did you mean \"" + nearest + "\"?)"));
+    if (!KnownTrack(track, parsed, state, response))
         return;
-    }
     if (!interpolationName.empty())
     {
         if (!ReadInterpolation(interpolationName, key.interpolation, error))

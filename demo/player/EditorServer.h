@@ -21,6 +21,7 @@ namespace kelvane
 {
 
 class EditorLink;
+class SoundtrackLevels;
 
 // The key editor's HTTP server: the page, and the API it and scripts use
 // (docs/editor.md). It listens on 127.0.0.1 only, answers only requests that
@@ -52,6 +53,10 @@ public:
     // A random 128-bit token in hex.
     static std::string NewToken();
 
+    // The soundtrack's levels for the waveform (not owned; null: none).
+    // Set before Start.
+    void UseLevels(const SoundtrackLevels *levels) { levels_ = levels; }
+
 private:
     void Route();
     // The request's Host, Origin and token; false with the response made.
@@ -69,12 +74,27 @@ private:
     void Transport(const httplib::Request &request, httplib::Response &response);
     void CreateTracksText(httplib::Response &response);
     void Events(httplib::Response &response);
+    // Many keys at once (EditorServerBlocks.cpp).
+    void EditKeys(const httplib::Request &request, httplib::Response &response);
+    void GetBlock(const httplib::Request &request, httplib::Response &response);
+    void EditBlockRequest(const httplib::Request &request, httplib::Response &response);
+    void Repeat(const httplib::Request &request, httplib::Response &response);
+    void Paste(const httplib::Request &request, httplib::Response &response);
+    // What the page draws beside the keys.
+    void Waveform(const httplib::Request &request, httplib::Response &response);
+    void Values(const httplib::Request &request, httplib::Response &response);
+    // Makes a change of the text as one step and answers with its version;
+    // the text is read first for the checks that need it (read: false with
+    // the response made).
+    void Change(httplib::Response &response, const std::shared_ptr<EditorStore> &store, const std::string &version,
+                const EditorStore::Edit &edit);
     // The text's version as it stands on disk (empty without a text), read
     // again only when the file changed.
     std::string DiskVersion();
     std::shared_ptr<EditorStore> Store();
 
     EditorLink &link_;
+    const SoundtrackLevels *levels_ = nullptr;
     std::string token_;
     std::unique_ptr<httplib::Server> server_;
     std::thread thread_;

@@ -45,6 +45,10 @@ public:
     Result SetKey(const std::string &version, const std::string &track, const Keyframe &key);
     // Removes one key.
     Result RemoveKey(const std::string &version, const std::string &track, int32_t row);
+    // Any edit of the text as one step: edit makes the new text from the
+    // current one, or says why it cannot (a 400).
+    using Edit = std::function<bool(const std::string &text, std::string &out, std::string &error)>;
+    Result Change(const std::string &version, const Edit &edit) { return Apply(version, edit); }
     // Takes back the last edit of the session, or does again the last one
     // taken back. An empty version: whatever the text's version is. An edit
     // of the file from outside since then (in a text editor) ends the
@@ -61,7 +65,6 @@ public:
     static std::string VersionOf(const std::string &text);
 
 private:
-    using Edit = std::function<bool(const std::string &text, std::string &out, std::string &error)>;
     Result Apply(const std::string &version, const Edit &edit);
     // Undo (back) or redo.
     Result Step(const std::string &version, bool back);

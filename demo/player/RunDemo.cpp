@@ -10,6 +10,7 @@
 #include "FindingsLog.h"
 #include "Hud.h"
 #include "LiveReload.h"
+#include "SoundtrackLevels.h"
 #include "OpenInBrowser.h"
 #include "PlayerLog.h"
 #include "ScopedEnvironment.h"
@@ -50,8 +51,9 @@ namespace
 // picture can be the captured one.
 constexpr uint32_t kParticleSeed = 1;
 
-// The soundtrack as a stream, or null with one line saying why.
-audio::IAudioStream *LoadSoundtrack(const std::string &name)
+// The soundtrack as a stream, or null with one line saying why. keep: the
+// file's bytes are kept there when given (for the key editor's waveform).
+audio::IAudioStream *LoadSoundtrack(const std::string &name, std::vector<char> *keep)
 {
     if (name.empty())
     {
@@ -86,6 +88,11 @@ audio::IAudioStream *LoadSoundtrack(const std::string &name)
             std::vector<char> bytes(static_cast<size_t>(size));
             const unsigned read = file->ReadAll(bytes.data(), static_cast<unsigned>(size));
             stream = Engine::gAudioDevice->CreateStream(bytes.data(), static_cast<int>(read));
+            if (keep != nullptr)
+            {
+                bytes.resize(read);
+                keep->swap(bytes);
+            }
         }
         catch (const std::bad_alloc &)
         {
@@ -138,6 +145,9 @@ std::unique_ptr<LiveReload> StartLiveReload(TrackSource &trackSource, TextureShe
 struct EditorSession
 {
     EditorLink link;
+    // Measured from the soundtrack's bytes in the background, for the waveform.
+    SoundtrackLevels levels;
+    std::vector<char> soundtrack;
     std::unique_ptr<EditorServer> server;
 };
 
@@ -150,6 +160,11 @@ bool StartEditor(EditorSession &editor, const PlayerOptions &options, const std:
             Engine::gWindow->Wake();
     });
     editor.server = std::make_unique<EditorServer>(editor.link, tracksPath, EditorServer::NewToken());
+    if (!editor.soundtrack.empty() && Engine::gAudioDevice != nullptr)
+    {
+        editor.levels.Start(*Engine::gAudioDevice, std::move(editor.soundtrack));
+        editor.server->UseLevels(&editor.levels);
+    }
     std::string error;
     if (!editor.server->Start(options.editorPort, error))
     {
@@ -453,7 +468,10 @@ int RunDemo(const PlayerOptions &options)
         return 1;
     }
     const std::string soundtrack = SoundtrackName(demo);
-    stream.reset(LoadSoundtrack(soundtrack));
+    std::unique_ptr<EditorSession> editor;
+    if (options.editor)
+        editor = std::make_unique<EditorSession>();
+    stream.reset(LoadSoundtrack(soundtrack, editor ? &editor->soundtrack : nullptr));
 
     // Only now is the music's length known.
     const float length = stream ? stream->GetLength() : 0.0f;
@@ -480,9 +498,6 @@ int RunDemo(const PlayerOptions &options)
     const std::string tracksPath = ChooseTrackText(options.tracksPath, demo, watching);
     const std::string namedTracks = TrackTextOfDemo(demo);
     const std::string authorTracks = namedTracks.empty() ? std::string() : "data/" + namedTracks;
-    std::unique_ptr<EditorSession> editor;
-    if (options.editor)
-        editor = std::make_unique<EditorSession>();
     TrackSource trackSource;
     if (!tracksPath.empty())
     {
@@ -543,9 +558,12 @@ int RunDemo(const PlayerOptions &options)
         status = 1;
     else
         PlayLoop(presentation, clock, options, trackSource, authorTracks, textures, findings, editor.get());
-    // The editor's port closes with the window.
+    // The editor's port closes with the window; the waveform's measure ends
+    // before the device goes.
     if (editor && editor->server)
         editor->server->Stop();
+    if (editor)
+        editor->levels.Stop();
 
     Shutdown(presentation, stream);
     return StopSignal() != 0 ? StopSignalExitStatus() : status;

@@ -247,6 +247,7 @@ public:
     {
         return data ? new FakeAudioStream(size) : nullptr;
     }
+    int MeasureLevels(const void *, int, float, float *, float *, int) override { return 0; }
 };
 
 class FakeGraphicsDevice : public fakes::RecordingGraphicsDevice

@@ -19,6 +19,16 @@ public:
 
     // Declared last so that the operation above keeps its slot.
     virtual ~IAudioDevice() = default;
+
+    // The level of an encoded sound file (as CreateStream takes it) over
+    // time, for a waveform: for each span of spanSeconds from its start, the
+    // largest absolute sample of its stereo mix (peaks) and the mean of the
+    // samples' squares (meanSquares). Decodes the whole file on the calling
+    // thread; safe beside streams playing. Returns the spans filled (at most
+    // count, the last one perhaps partial), 0 when the bytes are no sound.
+    // After the destructor, so that the slots above stay where they were.
+    virtual int MeasureLevels(const void *data, int size, float spanSeconds, float *peaks, float *meanSquares,
+                              int count) = 0;
 };
 
 // One playable sound. Positions and lengths are in seconds from the sound's start.

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "AudioStream.h"
+#include "SoundLevels.h"
 
 namespace morv
 {
@@ -22,6 +23,16 @@ AudioDevice::~AudioDevice()
 audio::IAudioStream *AudioDevice::CreateStream(const void *data, int size)
 {
     return new AudioStream(mixer_, data, size);
+}
+
+int AudioDevice::MeasureLevels(const void *data, int size, float spanSeconds, float *peaks, float *meanSquares,
+                               int count)
+{
+    if (data == nullptr || size <= 0)
+        return 0;
+    const auto *bytes = static_cast<const unsigned char *>(data);
+    return sound::MeasureLevels(std::vector<unsigned char>(bytes, bytes + size), spanSeconds, peaks, meanSquares,
+                                count);
 }
 
 } // namespace sound

@@ -24,6 +24,8 @@ public:
     ~AudioDevice() override;
 
     audio::IAudioStream *CreateStream(const void *data, int size) override;
+    int MeasureLevels(const void *data, int size, float spanSeconds, float *peaks, float *meanSquares,
+                      int count) override;
 
     AudioMixer &Mixer() { return *mixer_; }
 
