@@ -1,13 +1,17 @@
 // The key editor's page: a tracker grid of the show's tracks, one line per
-// row, whose cursor row is the player's playhead. Every edit goes to the
-// player's API (docs/editor.md), which writes the tracks' text; the page
-// shows the text as the player reads it back.
+// row (or per 2 to 16 rows zoomed out) beside the soundtrack's waveform,
+// whose cursor row is the player's playhead, and the curves of the selected
+// tracks below it. Every edit goes to the player's API (docs/editor.md),
+// which writes the tracks' text; the page shows the text as the player
+// reads it back.
 "use strict";
 
 (function () {
   const INTERPOLATIONS = ["hold", "linear", "smoothstep", "quadratic"];
   const SHORT = { hold: "hold", linear: "lin", smoothstep: "smooth", quadratic: "quad" };
   const BEATS_PER_BAR = 4;
+  const ZOOMS = [1, 2, 4, 8, 16];
+  const CURVE_COLOURS = ["#4fc3f7", "#ffb74d", "#81c784", "#f06292", "#ba68c8", "#fff176"];
 
   const token = new URLSearchParams(location.search).get("token") || "";
   const $ = (id) => document.getElementById(id);
@@ -24,6 +28,12 @@
   let typing = null; // the number being typed at the cursor
   let seconds = 0;
   let playing = false;
+  let zoom = 1; // rows per line
+  let anchor = null; // the selection's other corner {row, column}, or null
+  let clip = null; // what Ctrl+C took: {rows, tracks: [{name, keys}]}
+  let wave = null; // the waveform at this zoom: {key, peak, rms, onsets (a Set)}
+  let waveWanted = "";
+  let dragging = null; // a key dragged in the curves
 
   // ---- the API -------------------------------------------------------------
 
@@ -56,6 +66,26 @@
       if (show.tracks.some((t) => t.name === pending[i])) pending.splice(i, 1);
     followPlayhead();
     layOut();
+    render();
+    loadWave();
+  }
+
+  // The waveform of the whole soundtrack at this zoom, once per zoom and tempo.
+  async function loadWave() {
+    const key = [zoom, show.tempo, show.lengthSeconds].join("|");
+    if ((wave && wave.key === key) || waveWanted === key) return;
+    waveWanted = key;
+    const answer = await call("GET", "/api/waveform?from=0&to=" + (lastRow() + 1) + "&rowsPerLine=" + zoom);
+    if (waveWanted !== key) return;
+    waveWanted = "";
+    if (answer.status === 503) {
+      // Still being measured: ask again in a moment.
+      setTimeout(loadWave, 300);
+      return;
+    }
+    if (answer.status !== 200) return;
+    wave = { key: key, peak: answer.body.peak, rms: answer.body.rms, onsets: new Set(answer.body.onsets) };
+    bodyKey = "";
     render();
   }
 
@@ -111,6 +141,11 @@
 
   function playheadRow() {
     return Math.max(0, Math.floor(seconds * rowsPerSecond() + 1e-6));
+  }
+
+  // The first row of the line that holds a row.
+  function lineStart(row) {
+    return Math.floor(row / zoom) * zoom;
   }
 
   // bar.beat, both from 1, as the player's overlay writes them.
@@ -285,6 +320,7 @@
     const widths = $("grid-columns");
     widths.textContent = "";
     widths.appendChild(element("col", "row-label"));
+    widths.appendChild(element("col", "wave"));
     for (const column of columns) widths.appendChild(element("col", column.kind === "fold" ? "folded" : "track"));
     const head = $("grid-head");
     head.textContent = "";
@@ -294,6 +330,9 @@
     groups.appendChild(element("th", "row-label", "scene"));
     names.appendChild(element("th", "row-label", "track"));
     values.appendChild(element("th", "row-label", "value"));
+    groups.appendChild(element("th", "wave", ""));
+    names.appendChild(element("th", "wave", "music"));
+    values.appendChild(element("th", "wave", ""));
     let i = 0;
     while (i < columns.length) {
       const group = columns[i].group;
@@ -355,20 +394,82 @@
     return null;
   }
 
+  // The keys of a track on the line that starts at row.
+  function keysOnLine(track, row) {
+    return track.keys.filter((key) => key.row >= row && key.row < row + zoom);
+  }
+
+  // The first line in view, so that the cursor's line stays in the middle.
+  function firstLine(count) {
+    const cursorLine = Math.floor(cursorRow / zoom);
+    const lastLine = Math.floor(lastRow() / zoom);
+    return Math.max(0, Math.min(cursorLine - Math.floor(count / 2), lastLine - count + 1));
+  }
+
+  // The rows in view: [from, to).
+  function rowsInView() {
+    const count = visibleLines();
+    const from = firstLine(count) * zoom;
+    return { from: from, to: Math.min(lastRow() + 1, from + count * zoom) };
+  }
+
+  // The selected block: rows [from, to) and columns [left, right], or null.
+  function selection() {
+    if (!anchor) return null;
+    const top = Math.min(lineStart(anchor.row), lineStart(cursorRow));
+    const bottom = Math.max(lineStart(anchor.row), lineStart(cursorRow)) + zoom;
+    return {
+      from: top,
+      to: Math.min(bottom, lastRow() + 1),
+      left: Math.min(anchor.column, cursorColumn),
+      right: Math.max(anchor.column, cursorColumn),
+    };
+  }
+
+  function selected(row, column) {
+    const block = selection();
+    return block !== null && row >= block.from && row < block.to && column >= block.left && column <= block.right;
+  }
+
+  function waveCell(line, row) {
+    const cell = element("td", "wave");
+    if (!wave || line >= wave.peak.length) return cell;
+    const peak = element("div", "peak");
+    peak.style.width = (100 * wave.peak[line]).toFixed(1) + "%";
+    const rms = element("div", "rms");
+    rms.style.width = (100 * wave.rms[line]).toFixed(1) + "%";
+    cell.appendChild(peak);
+    cell.appendChild(rms);
+    cell.dataset.peak = wave.peak[line];
+    // An attack on this line: keys put here land on the music's hit.
+    for (let r = row; r < row + zoom; ++r)
+      if (wave.onsets.has(r)) {
+        cell.classList.add("onset");
+        cell.dataset.onset = r;
+        cell.title = "a hit at row " + r;
+        break;
+      }
+    return cell;
+  }
+
   function renderBody() {
     const body = $("grid-body");
     body.textContent = "";
     const count = visibleLines();
-    const first = Math.max(0, Math.min(cursorRow - Math.floor(count / 2), lastRow() - count + 1));
-    for (let row = first; row < first + count && row <= lastRow(); ++row) {
-      const line = element("tr", "");
-      line.setAttribute("role", "row");
-      if (row % rowsPerBar() === 0) line.className = "bar";
-      else if (row % show.rowsPerBeat === 0) line.className = "beat";
-      if (row === cursorRow) line.className += " cursor";
+    const first = firstLine(count);
+    const cursorLine = lineStart(cursorRow);
+    for (let line = first; line < first + count && line * zoom <= lastRow(); ++line) {
+      const row = line * zoom;
+      const tr = element("tr", "");
+      tr.setAttribute("role", "row");
+      tr.dataset.row = row;
+      if (row % rowsPerBar() === 0) tr.className = "bar";
+      else if (row % show.rowsPerBeat === 0) tr.className = "beat";
+      if (row === cursorLine) tr.className += " cursor";
       const label = element("td", "row-label", (row % show.rowsPerBeat === 0 ? barBeat(row) + "  " : "") + row);
       label.setAttribute("role", "rowheader");
-      line.appendChild(label);
+      tr.appendChild(label);
+      tr.appendChild(waveCell(line, row));
       columns.forEach((column, index) => {
         const cell = element("td", "");
         cell.setAttribute("role", "gridcell");
@@ -376,31 +477,199 @@
         cell.dataset.column = index;
         if (column.kind === "fold") cell.className = "folded";
         else {
-          const key = keyAt(column.track, row);
-          if (row === cursorRow && index === cursorColumn && typing !== null) {
+          const keys = keysOnLine(column.track, row);
+          if (row === cursorLine && index === cursorColumn && typing !== null) {
             cell.className = "typing";
             cell.textContent = typing + "▌";
-          } else if (key) {
+          } else if (keys.length > 0) {
+            const key = keys[0];
             cell.className = "key";
             cell.textContent = formatValue(key.value);
             const interpolation = element("span", "interpolation", SHORT[key.interpolation] || key.interpolation);
             interpolation.title = key.interpolation;
             cell.appendChild(interpolation);
-            cell.setAttribute("aria-label", column.track.name + " row " + row + ": key " +
-              formatValue(key.value) + " " + key.interpolation);
+            if (keys.length > 1) cell.appendChild(element("span", "more", "+" + (keys.length - 1)));
+            cell.setAttribute("aria-label", column.track.name + " row " + key.row + ": key " +
+              formatValue(key.value) + " " + key.interpolation + (keys.length > 1 ? ", and " +
+              (keys.length - 1) + " more on this line" : ""));
           } else if (column.track.keys.length > 0) {
             cell.className = "between";
             cell.textContent = formatFaint(evaluate(column.track.keys, row));
           }
         }
-        if (row === cursorRow && index === cursorColumn) {
+        if (selected(row, index)) cell.className += " selected";
+        if (row === cursorLine && index === cursorColumn) {
           cell.className += " current";
           cell.setAttribute("aria-selected", "true");
         }
-        line.appendChild(cell);
+        tr.appendChild(cell);
       });
-      body.appendChild(line);
+      body.appendChild(tr);
     }
+  }
+
+  // ---- the curves ----------------------------------------------------------
+
+  // The tracks the curves show: the selection's, or the cursor's.
+  function curveTracks() {
+    const block = selection();
+    const picked = [];
+    const left = block ? block.left : cursorColumn;
+    const right = block ? block.right : cursorColumn;
+    for (let i = left; i <= right; ++i) if (columns[i] && columns[i].kind === "track") picked.push(columns[i].track);
+    return picked.slice(0, CURVE_COLOURS.length);
+  }
+
+  // Each track's own value range (its keys), so that a camera's x and an
+  // alpha both fill the height.
+  function valueRange(track) {
+    let low = Infinity;
+    let high = -Infinity;
+    for (const key of track.keys) {
+      low = Math.min(low, key.value);
+      high = Math.max(high, key.value);
+    }
+    if (!isFinite(low)) low = high = 0;
+    if (high - low < 1e-6) {
+      low -= 1;
+      high += 1;
+    }
+    return { low: low, high: high };
+  }
+
+  const PLOT = { left: 8, right: 8, top: 10, bottom: 10 };
+
+  function renderCurves() {
+    const canvas = $("curves");
+    const width = Math.max(100, $("curves-wrap").clientWidth);
+    const height = 160;
+    if (canvas.width !== width) canvas.width = width;
+    if (canvas.height !== height) canvas.height = height;
+    const context = canvas.getContext("2d");
+    context.fillStyle = "#101216";
+    context.fillRect(0, 0, width, height);
+    const view = rowsInView();
+    const span = Math.max(1, view.to - view.from);
+    const plotWidth = width - PLOT.left - PLOT.right;
+    const plotHeight = height - PLOT.top - PLOT.bottom;
+    const x = (row) => PLOT.left + ((row - view.from) / span) * plotWidth;
+    // Beats and bars.
+    for (let row = Math.ceil(view.from / show.rowsPerBeat) * show.rowsPerBeat; row < view.to; row += show.rowsPerBeat) {
+      context.fillStyle = row % rowsPerBar() === 0 ? "#3a4152" : "#23272f";
+      context.fillRect(Math.round(x(row)), 0, 1, height);
+    }
+    const tracks = curveTracks();
+    const described = [];
+    const labels = $("curve-labels");
+    labels.textContent = "";
+    tracks.forEach((track, index) => {
+      const colour = CURVE_COLOURS[index];
+      const keys = dragging && dragging.track === track.name ? dragging.keys : track.keys;
+      const range = dragging && dragging.track === track.name ? dragging.range : valueRange(track);
+      const y = (value) => PLOT.top + (1 - (value - range.low) / (range.high - range.low)) * plotHeight;
+      context.strokeStyle = colour;
+      context.lineWidth = 1;
+      context.beginPath();
+      for (let px = 0; px <= plotWidth; ++px) {
+        const row = view.from + (px / plotWidth) * span;
+        const value = Math.fround(evaluate(keys, row));
+        if (px === 0) context.moveTo(PLOT.left + px + 0.5, y(value));
+        else context.lineTo(PLOT.left + px + 0.5, y(value));
+      }
+      context.stroke();
+      context.fillStyle = colour;
+      for (const key of keys) {
+        if (key.row < view.from || key.row >= view.to) continue;
+        context.beginPath();
+        context.arc(x(key.row), y(key.value), 4, 0, 2 * Math.PI);
+        context.fill();
+      }
+      described.push({ name: track.name, low: range.low, high: range.high, colour: colour });
+      const label = element("span", "", track.name + "  " + formatFaint(range.low) + " … " + formatFaint(range.high) +
+        "  at the playhead " + formatFaint(evaluate(track.keys, seconds * rowsPerSecond())));
+      label.style.color = colour;
+      labels.appendChild(label);
+    });
+    // The playhead.
+    const head = seconds * rowsPerSecond();
+    if (head >= view.from && head < view.to) {
+      context.fillStyle = "#ffffff";
+      context.fillRect(Math.round(x(head)), 0, 1, height);
+    }
+    // How rows and values map to pixels, for scripts that read the picture.
+    canvas.dataset.view = JSON.stringify({ from: view.from, to: view.to, plot: PLOT, tracks: described });
+  }
+
+  // The key of a drawn track under the mouse, or null.
+  function keyUnder(canvasX, canvasY) {
+    const canvas = $("curves");
+    const view = rowsInView();
+    const span = Math.max(1, view.to - view.from);
+    const plotWidth = canvas.width - PLOT.left - PLOT.right;
+    const plotHeight = canvas.height - PLOT.top - PLOT.bottom;
+    let best = null;
+    curveTracks().forEach((track) => {
+      const range = valueRange(track);
+      for (const key of track.keys) {
+        const kx = PLOT.left + ((key.row - view.from) / span) * plotWidth;
+        const ky = PLOT.top + (1 - (key.value - range.low) / (range.high - range.low)) * plotHeight;
+        const distance = Math.hypot(kx - canvasX, ky - canvasY);
+        if (distance <= 7 && (!best || distance < best.distance))
+          best = { track: track, key: key, range: range, distance: distance };
+      }
+    });
+    return best;
+  }
+
+  // Dragging a key: in time (to rows; with Shift, to beats) and in value.
+  function onCurvePress(event) {
+    if (!show || event.button !== 0) return;
+    const found = keyUnder(event.offsetX, event.offsetY);
+    if (!found) return;
+    event.preventDefault();
+    dragging = {
+      track: found.track.name,
+      from: found.key,
+      to: Object.assign({}, found.key),
+      range: found.range,
+      keys: found.track.keys.slice(),
+    };
+  }
+
+  function onCurveMove(event) {
+    if (!dragging) return;
+    const canvas = $("curves");
+    const rect = canvas.getBoundingClientRect();
+    const view = rowsInView();
+    const span = Math.max(1, view.to - view.from);
+    const plotWidth = canvas.width - PLOT.left - PLOT.right;
+    const plotHeight = canvas.height - PLOT.top - PLOT.bottom;
+    let row = view.from + ((event.clientX - rect.left - PLOT.left) / plotWidth) * span;
+    row = event.shiftKey ? Math.round(row / show.rowsPerBeat) * show.rowsPerBeat : Math.round(row);
+    row = Math.max(0, Math.min(lastRow(), row));
+    const fraction = 1 - (event.clientY - rect.top - PLOT.top) / plotHeight;
+    const range = dragging.range;
+    const value = Number((range.low + fraction * (range.high - range.low)).toPrecision(4));
+    dragging.to = { row: row, value: value, interpolation: dragging.from.interpolation };
+    const others = (curveTracks().find((t) => t.name === dragging.track) || { keys: [] }).keys
+      .filter((key) => key.row !== dragging.from.row && key.row !== row);
+    dragging.keys = others.concat([dragging.to]).sort((a, b) => a.row - b.row);
+    renderCurves();
+  }
+
+  async function onCurveRelease() {
+    if (!dragging) return;
+    const drag = dragging;
+    dragging = null;
+    if (drag.to.row === drag.from.row && drag.to.value === drag.from.value) {
+      renderCurves();
+      return;
+    }
+    const changes = [];
+    if (drag.to.row !== drag.from.row) changes.push({ track: drag.track, row: drag.from.row, remove: true });
+    changes.push({ track: drag.track, row: drag.to.row, value: drag.to.value, interpolation: drag.to.interpolation });
+    await edit("POST", "/api/edit", { version: show.version, changes: changes },
+      "moved the key of " + drag.track + " to row " + drag.to.row + ", value " + formatValue(drag.to.value));
   }
 
   function renderStatus() {
@@ -415,6 +684,14 @@
     const list = $("findings");
     list.textContent = "";
     if (show) for (const finding of show.findings) list.appendChild(element("li", "", finding));
+    const block = selection();
+    $("block-tools").hidden = !block;
+    if (block) {
+      const tracks = blockTracks(block).length;
+      $("block-size").textContent = "selected: rows " + block.from + " to " + (block.to - 1) + " of " + tracks +
+        (tracks === 1 ? " track" : " tracks");
+    }
+    $("zoom").value = String(zoom);
   }
 
   let drawing = false;
@@ -426,9 +703,12 @@
       drawing = false;
       renderStatus();
       renderHead();
+      renderCurves();
       // The rows are drawn anew only when they change (the music moves by
       // about 16 rows a second; the position arrives 25 times a second).
-      const key = [cursorRow, cursorColumn, typing, show.version, headKey, visibleLines(), lastRow()].join("|");
+      const block = selection();
+      const key = [lineStart(cursorRow), cursorColumn, typing, show.version, headKey, visibleLines(), lastRow(), zoom,
+        block ? [block.from, block.to, block.left, block.right].join(",") : "", wave ? wave.key : ""].join("|");
       if (key === bodyKey) return;
       bodyKey = key;
       renderBody();
@@ -466,9 +746,12 @@
     lastMove = Date.now();
   }
 
-  function moveTo(row, column) {
+  // extend: the move widens the selection (from where the cursor was), else it ends it.
+  function moveTo(row, column, extend) {
     if (!show) return;
     typing = null;
+    if (extend && !anchor) anchor = { row: cursorRow, column: cursorColumn };
+    else if (!extend) anchor = null;
     const newRow = Math.max(0, Math.min(lastRow(), row));
     cursorColumn = Math.max(0, Math.min(columns.length - 1, column));
     if (newRow !== cursorRow) {
@@ -487,10 +770,18 @@
     return column && column.kind === "track" ? column.track : null;
   }
 
+  // The key on the cursor's line (zoomed out, the first of them).
+  function keyAtCursor(track) {
+    const keys = track ? keysOnLine(track, lineStart(cursorRow)) : [];
+    return keys.length > 0 ? keys[0] : null;
+  }
+
   async function setKey(value, interpolation) {
     const track = currentTrack();
     if (!track) return;
-    const body = { version: show.version, track: track.name, row: cursorRow, value: value };
+    const key = keyAtCursor(track);
+    const row = key ? key.row : lineStart(cursorRow);
+    const body = { version: show.version, track: track.name, row: row, value: value };
     if (interpolation) body.interpolation = interpolation;
     await edit("PUT", "/api/keys", body);
   }
@@ -514,19 +805,141 @@
 
   async function removeKey() {
     const track = currentTrack();
-    if (!track || !keyAt(track, cursorRow)) return;
-    await edit("DELETE", "/api/keys", { version: show.version, track: track.name, row: cursorRow });
+    const key = keyAtCursor(track);
+    if (!key) return;
+    await edit("DELETE", "/api/keys", { version: show.version, track: track.name, row: key.row });
   }
 
   async function cycleInterpolation() {
     const track = currentTrack();
-    const key = track && keyAt(track, cursorRow);
+    const key = keyAtCursor(track);
     if (!key) {
       notice("no key at the cursor to change the interpolation of", true);
       return;
     }
     const next = INTERPOLATIONS[(INTERPOLATIONS.indexOf(key.interpolation) + 1) % INTERPOLATIONS.length];
     await setKey(key.value, next);
+  }
+
+  // ---- blocks --------------------------------------------------------------
+
+  // The tracks of the text in a block's columns (folded and new ones aside).
+  function blockTracks(block) {
+    const names = [];
+    for (let i = block.left; i <= block.right; ++i) {
+      const column = columns[i];
+      if (column && column.kind === "track" && !column.track.pending) names.push(column.track.name);
+    }
+    return names;
+  }
+
+  // The selection, or the cursor's line of its track.
+  function currentBlock() {
+    const block = selection();
+    if (block) return block;
+    const row = lineStart(cursorRow);
+    return { from: row, to: Math.min(row + zoom, lastRow() + 1), left: cursorColumn, right: cursorColumn };
+  }
+
+  function blockBody(block, extra) {
+    const tracks = blockTracks(block);
+    if (tracks.length === 0) {
+      notice("no track of the text in the selection", true);
+      return null;
+    }
+    return Object.assign({ version: show.version, tracks: tracks, from: block.from, to: block.to }, extra || {});
+  }
+
+  async function copyBlock(cut) {
+    const block = currentBlock();
+    const tracks = blockTracks(block);
+    if (tracks.length === 0) {
+      notice("no track of the text to copy", true);
+      return;
+    }
+    const query = tracks.map((t) => "track=" + encodeURIComponent(t)).join("&");
+    const answer = await call("GET", "/api/block?" + query + "&from=" + block.from + "&to=" + block.to);
+    if (answer.status !== 200) {
+      notice(answer.body.error || "refused (" + answer.status + ")", true);
+      return;
+    }
+    clip = { rows: answer.body.rows, tracks: answer.body.tracks };
+    const count = clip.tracks.reduce((sum, t) => sum + t.keys.length, 0);
+    if (cut) await edit("POST", "/api/block", blockBody(block, { action: "delete" }), "cut " + count + " keys");
+    else notice("copied " + count + " keys (" + clip.rows + " rows of " + tracks.length + " tracks)", false);
+  }
+
+  // The clip at the cursor's line, its tracks into the columns from the cursor's on.
+  async function pasteBlock() {
+    if (!clip) {
+      notice("nothing copied yet: select keys and press Ctrl+C", true);
+      return;
+    }
+    const targets = [];
+    for (let i = cursorColumn; i < columns.length && targets.length < clip.tracks.length; ++i)
+      if (columns[i].kind === "track") targets.push(columns[i].track.name);
+    if (targets.length < clip.tracks.length) {
+      notice("the clip has " + clip.tracks.length + " tracks, but only " + targets.length +
+        " columns follow the cursor", true);
+      return;
+    }
+    const tracks = clip.tracks.map((t, i) => ({ name: targets[i], keys: t.keys }));
+    const at = lineStart(cursorRow);
+    await edit("POST", "/api/paste", { version: show.version, at: at, rows: clip.rows, tracks: tracks },
+      "pasted at row " + at);
+  }
+
+  async function deleteBlock() {
+    const body = blockBody(currentBlock(), { action: "delete" });
+    if (body) await edit("POST", "/api/block", body, "cleared rows " + body.from + " to " + (body.to - 1));
+  }
+
+  // The selection and its keys, a line up or down.
+  async function moveBlock(direction) {
+    const block = currentBlock();
+    const body = blockBody(block, { action: "move", by: direction * zoom });
+    if (!body) return;
+    if (await edit("POST", "/api/block", body, "moved by " + body.by + " rows") === 200) {
+      if (anchor) anchor.row += body.by;
+      moveTo(cursorRow + body.by, cursorColumn, anchor !== null);
+    }
+  }
+
+  async function repeatBlock() {
+    const every = Math.round(Number($("repeat-every").value) * show.rowsPerBeat);
+    const times = Math.round(Number($("repeat-times").value));
+    if (!(every >= 1) || !(times >= 1)) {
+      notice("repeat every how many beats, how many times? (both above 0)", true);
+      return;
+    }
+    const body = blockBody(currentBlock(), { every: every, times: times });
+    if (body) await edit("POST", "/api/repeat", body, "repeated " + times + " times, every " + every + " rows");
+  }
+
+  async function valuesBlock() {
+    const scale = Number($("values-scale").value);
+    const offset = Number($("values-offset").value);
+    if (!isFinite(scale) || !isFinite(offset) || $("values-scale").value === "" || $("values-offset").value === "") {
+      notice("values × a number + a number (like × 0.5 + 10)", true);
+      return;
+    }
+    const body = blockBody(currentBlock(), { action: "values", scale: scale, offset: offset });
+    if (body) await edit("POST", "/api/block", body, "values × " + scale + " + " + offset);
+  }
+
+  async function interpolateBlock() {
+    const name = $("block-interpolation").value;
+    const body = blockBody(currentBlock(), { action: "interpolation", interpolation: name });
+    if (body) await edit("POST", "/api/block", body, "interpolation " + name);
+  }
+
+  function setZoom(next) {
+    if (ZOOMS.indexOf(next) < 0 || next === zoom) return;
+    zoom = next;
+    if (anchor) anchor.row = lineStart(anchor.row);
+    bodyKey = "";
+    render();
+    loadWave();
   }
 
   async function history(undo) {
@@ -543,32 +956,49 @@
     if (!show) return;
     const target = event.target;
     // The header's controls keep their own keys.
-    if (target && (target.tagName === "SELECT" || (target.tagName === "BUTTON" && (event.key === "Enter" ||
+    if (target && (target.tagName === "SELECT" || target.tagName === "INPUT" || (target.tagName === "BUTTON" && (event.key === "Enter" ||
         event.key === " ")))) return;
     const control = event.ctrlKey || event.metaKey;
     if (!["Shift", "Control", "Alt", "Meta"].includes(event.key)) notice("", false);
     let handled = true;
-    if (control && (event.key === "z" || event.key === "Z")) history(!event.shiftKey);
-    else if (control && (event.key === "y" || event.key === "Y")) history(false);
+    const letter = event.key.toLowerCase();
+    // With Shift, a move widens the selection.
+    const extend = event.shiftKey;
+    const line = lineStart(cursorRow);
+    if (control && letter === "z") history(!event.shiftKey);
+    else if (control && letter === "y") history(false);
+    else if (control && letter === "c") copyBlock(false);
+    else if (control && letter === "x") copyBlock(true);
+    else if (control && letter === "v") pasteBlock();
+    else if (event.altKey && event.key === "ArrowUp") moveBlock(-1);
+    else if (event.altKey && event.key === "ArrowDown") moveBlock(1);
     else if (control || event.altKey) handled = false;
-    else if (event.key === "ArrowUp") moveTo(cursorRow - 1, cursorColumn);
-    else if (event.key === "ArrowDown") moveTo(cursorRow + 1, cursorColumn);
-    else if (event.key === "ArrowLeft") moveTo(cursorRow, cursorColumn - 1);
-    else if (event.key === "ArrowRight") moveTo(cursorRow, cursorColumn + 1);
-    else if (event.key === "PageUp") moveTo(cursorRow - rowsPerBar(), cursorColumn);
-    else if (event.key === "PageDown") moveTo(cursorRow + rowsPerBar(), cursorColumn);
-    else if (event.key === "Home") moveTo(0, cursorColumn);
-    else if (event.key === "End") moveTo(lastRow(), cursorColumn);
+    else if (event.key === "ArrowUp") moveTo(line - zoom, cursorColumn, extend);
+    else if (event.key === "ArrowDown") moveTo(line + zoom, cursorColumn, extend);
+    else if (event.key === "ArrowLeft") moveTo(cursorRow, cursorColumn - 1, extend);
+    else if (event.key === "ArrowRight") moveTo(cursorRow, cursorColumn + 1, extend);
+    else if (event.key === "PageUp") moveTo(cursorRow - rowsPerBar(), cursorColumn, extend);
+    else if (event.key === "PageDown") moveTo(cursorRow + rowsPerBar(), cursorColumn, extend);
+    else if (event.key === "Home") moveTo(0, cursorColumn, extend);
+    else if (event.key === "End") moveTo(lastRow(), cursorColumn, extend);
     else if (event.key === " ") togglePlay();
     else if (event.key === "Enter") commitTyping();
     else if (event.key === "Escape") {
       typing = null;
+      anchor = null;
       render();
     } else if (event.key === "Backspace" && typing !== null) {
       typing = typing.slice(0, -1);
       render();
-    } else if (event.key === "Delete" || (event.key === "Backspace" && typing === null)) removeKey();
-    else if ((event.key === "i" || event.key === "I") && typing === null) cycleInterpolation();
+    } else if (event.key === "Delete" || (event.key === "Backspace" && typing === null)) {
+      if (anchor) deleteBlock();
+      else removeKey();
+    } else if (event.key === "[" && typing === null) setZoom(ZOOMS[Math.max(0, ZOOMS.indexOf(zoom) - 1)]);
+    else if (event.key === "]" && typing === null) setZoom(ZOOMS[Math.min(ZOOMS.length - 1, ZOOMS.indexOf(zoom) + 1)]);
+    else if (letter === "r" && typing === null) {
+      if (anchor) repeatBlock();
+      else notice("select a block first (Shift+arrows, or drag over the cells), then R repeats it", true);
+    } else if ((event.key === "i" || event.key === "I") && typing === null) cycleInterpolation();
     else if (event.key.length === 1 && (typing !== null || /[0-9.,eE+-]/.test(event.key))) {
       // Once typing, every character shows, so that "1,5" is refused as typed, not read as 15.
       if (currentTrack()) {
@@ -583,19 +1013,31 @@
 
   // On the press, not the click: while the music plays the rows are drawn
   // anew between a press and its release.
+  // A press and a drag over cells select the block between them (Shift+click too).
+  let selecting = false;
   function onPress(event) {
     const cell = event.target.closest("td[data-row]");
     if (!cell || event.button !== 0) return;
     event.preventDefault();
     $("grid").focus();
-    moveTo(Number(cell.dataset.row), Number(cell.dataset.column));
+    moveTo(Number(cell.dataset.row), Number(cell.dataset.column), event.shiftKey);
+    selecting = true;
+  }
+
+  function onHover(event) {
+    if (!selecting) return;
+    const cell = event.target.closest("td[data-row]");
+    if (!cell) return;
+    const row = Number(cell.dataset.row);
+    const column = Number(cell.dataset.column);
+    if (lineStart(row) !== lineStart(cursorRow) || column !== cursorColumn) moveTo(row, column, true);
   }
 
   function onWheel(event) {
     if (!show || event.deltaY === 0) return;
     event.preventDefault();
     const lines = Math.max(1, Math.round(Math.abs(event.deltaY) / 40));
-    moveTo(cursorRow + Math.sign(event.deltaY) * lines, cursorColumn);
+    moveTo(lineStart(cursorRow) + Math.sign(event.deltaY) * lines * zoom, cursorColumn);
   }
 
   // ---- the player's events -------------------------------------------------
@@ -637,6 +1079,20 @@
       if (event.detail > 0 && event.target.closest("button")) $("grid").focus();
     });
     $("grid").addEventListener("mousedown", onPress);
+    $("grid").addEventListener("mouseover", onHover);
+    document.addEventListener("mouseup", () => {
+      selecting = false;
+      onCurveRelease();
+    });
+    $("curves").addEventListener("mousedown", onCurvePress);
+    document.addEventListener("mousemove", onCurveMove);
+    $("zoom").addEventListener("change", () => {
+      setZoom(Number($("zoom").value));
+      $("grid").focus();
+    });
+    $("repeat").addEventListener("click", repeatBlock);
+    $("values").addEventListener("click", valuesBlock);
+    $("interpolate").addEventListener("click", interpolateBlock);
     $("grid").addEventListener("wheel", onWheel, { passive: false });
     $("play").addEventListener("click", togglePlay);
     $("undo").addEventListener("click", () => history(true));
