@@ -173,7 +173,7 @@ TEST_F(EditorServerTest, RefusesWhatIsNotThisRunsPageOrNotAKey)
         {"a wrong token", {{"Authorization", "Bearer " + std::string(32, '0')}}, good.dump(), 403},
         {"another site's name for this address", Authorised({{"Host", "attacker.example:" + port}}), good.dump(), 403},
         {"another origin", Authorised({{"Origin", "http://attacker.example"}}), good.dump(), 403},
-        {"a body past the cap", Authorised(), std::string(64 * 1024, ' ') + good.dump(), 413},
+        {"a body past the cap", Authorised(), std::string(300 * 1024, ' ') + good.dump(), 413},
         {"malformed JSON", Authorised(), "{\"version\": ", 400},
         {"not an object", Authorised(), "[1, 2]", 400},
         {"NaN", Authorised(), R"({"version":")" + version + R"(","track":"[CAMERA] x","row":8,"value":NaN})", 400},
@@ -211,7 +211,8 @@ TEST_F(EditorServerTest, RefusesWhatIsNotThisRunsPageOrNotAKey)
         ASSERT_TRUE(result) << c.what;
         EXPECT_EQ(c.status, result->status) << c.what << ": " << result->body;
         const json answer = json::parse(result->body, nullptr, false);
-        EXPECT_TRUE(answer.is_object() && answer["error"].is_string()) << c.what << ": " << result->body;
+        EXPECT_TRUE(answer.is_object() && answer.contains("error") && answer["error"].is_string())
+            << c.what << ": " << result->body;
     }
     EXPECT_EQ(kText, Text()) << "a refused request changed the text";
 
@@ -350,6 +351,88 @@ TEST(EditorServer, RefusesABusyPortAndFreesItsOwn)
     EditorServer again(link, "", EditorServer::NewToken());
     std::string error;
     EXPECT_TRUE(again.Start(port, error)) << error;
+}
+
+} // namespace
+
+namespace
+{
+
+// Edits of many keys: each one step with the version rule, refused whole
+// when any part is wrong; the waveform and the player's values.
+TEST_F(EditorServerTest, BlocksRepeatsAndPastesAreStepsOnTheVersion)
+{
+    const std::string version = Show()["version"];
+    auto post = [&](const char *path, const json &body) {
+        const httplib::Result result = client_->Post(path, Authorised(), body.dump(), "application/json");
+        return result ? std::make_pair(result->status, json::parse(result->body, nullptr, false))
+                      : std::make_pair(-1, json());
+    };
+    // Bodies with VERSION for the text's version.
+    const struct
+    {
+        const char *what;
+        const char *path;
+        const char *body;
+        int status;
+    } refused[] = {
+        {"a repeat on an older version", "/api/repeat",
+         R"({"version": "0123456789abcdef", "tracks": ["[CAMERA] x"], "from": 0, "to": 8, "every": 8, "times": 2})",
+         409},
+        {"a repeat past the music's end (160 rows)", "/api/repeat",
+         R"({"version": "VERSION", "tracks": ["[CAMERA] x"], "from": 0, "to": 8, "every": 8, "times": 30})", 400},
+        {"an unknown action", "/api/block",
+         R"({"version": "VERSION", "tracks": ["[CAMERA] x"], "from": 0, "to": 8, "action": "explode"})", 400},
+        {"a block of a track the text does not have", "/api/block",
+         R"({"version": "VERSION", "tracks": ["[SCENEID]"], "from": 0, "to": 8, "action": "delete"})", 400},
+        {"an edit of a name the show does not bind", "/api/edit",
+         R"({"version": "VERSION", "changes": [{"track": "[camera] y", "row": 1, "value": 1}]})", 400},
+        {"a paste whose key lies past its rows", "/api/paste",
+         R"({"version": "VERSION", "at": 0, "rows": 4,
+             "tracks": [{"name": "[CAMERA] x", "keys": [{"row": 4, "value": 1, "interpolation": "hold"}]}]})",
+         400},
+    };
+    for (const auto &c : refused)
+    {
+        std::string body = c.body;
+        const size_t at = body.find("VERSION");
+        if (at != std::string::npos)
+            body.replace(at, 7, version);
+        const auto answer = post(c.path, json::parse(body));
+        EXPECT_EQ(c.status, answer.first) << c.what << ": " << answer.second.dump();
+    }
+    EXPECT_EQ(kText, Text()) << "a refused request changed the text";
+
+    // A repeat and a paste into a bound track the text does not have yet: one undo each.
+    auto repeat = post("/api/repeat", json::parse(R"({"version": ")" + version +
+                                                  R"(", "tracks": ["[CAMERA] x"], "from": 0, "to": 8, "every": 8,
+                                                      "times": 3})"));
+    ASSERT_EQ(200, repeat.first) << repeat.second.dump();
+    EXPECT_EQ("# tracks\ntrack \"[CAMERA] x\"\n    b0      -120      linear\n    b1      -120      linear\n"
+              "    b2      -120      linear\n    b3      -120      linear\n    b16     150       hold\n",
+              Text());
+    auto paste = post("/api/paste", json::parse(R"({"version": ")" + repeat.second["version"].get<std::string>() +
+                                                R"(", "at": 8, "rows": 4, "tracks": [{"name": "[SCENEID]",
+                                                    "keys": [{"row": 0, "value": 2, "interpolation": "hold"}]}]})"));
+    ASSERT_EQ(200, paste.first) << paste.second.dump();
+    EXPECT_NE(std::string::npos, Text().find("track \"[SCENEID]\"\n    b1      2         hold\n")) << Text();
+    ASSERT_EQ(200, post("/api/undo", json::object()).first);
+    ASSERT_EQ(200, post("/api/undo", json::object()).first);
+    EXPECT_EQ(kText, Text());
+
+    // The player's values between two keys, and no waveform without a soundtrack.
+    const httplib::Result values =
+        client_->Get("/api/values?track=%5BCAMERA%5D%20x&from=0&to=129&stepsPerRow=2", Authorised());
+    ASSERT_TRUE(values);
+    const json read = json::parse(values->body, nullptr, false);
+    ASSERT_EQ(200, values->status) << values->body;
+    ASSERT_EQ(258u, read["values"].size());
+    EXPECT_FLOAT_EQ(-120.0f, read["values"][0].get<float>());
+    EXPECT_FLOAT_EQ(15.0f, read["values"][128].get<float>()); // row 64 of 128: half way
+    EXPECT_FLOAT_EQ(150.0f, read["values"][257].get<float>());
+    const httplib::Result wave = client_->Get("/api/waveform?from=0&to=16", Authorised());
+    ASSERT_TRUE(wave);
+    EXPECT_EQ(404, wave->status);
 }
 
 } // namespace
