@@ -226,24 +226,19 @@ void EditorServer::Route()
     server_->Post("/api/edit", [this](const httplib::Request &request, httplib::Response &response) {
         EditKeys(request, response);
     });
-    server_->Get("/api/block", [this](const httplib::Request &request, httplib::Response &response) {
-        GetBlock(request, response);
-    });
+    server_->Get("/api/block",
+                 [this](const httplib::Request &request, httplib::Response &response) { GetBlock(request, response); });
     server_->Post("/api/block", [this](const httplib::Request &request, httplib::Response &response) {
         EditBlockRequest(request, response);
     });
-    server_->Post("/api/repeat", [this](const httplib::Request &request, httplib::Response &response) {
-        Repeat(request, response);
-    });
-    server_->Post("/api/paste", [this](const httplib::Request &request, httplib::Response &response) {
-        Paste(request, response);
-    });
-    server_->Get("/api/waveform", [this](const httplib::Request &request, httplib::Response &response) {
-        Waveform(request, response);
-    });
-    server_->Get("/api/values", [this](const httplib::Request &request, httplib::Response &response) {
-        Values(request, response);
-    });
+    server_->Post("/api/repeat",
+                  [this](const httplib::Request &request, httplib::Response &response) { Repeat(request, response); });
+    server_->Post("/api/paste",
+                  [this](const httplib::Request &request, httplib::Response &response) { Paste(request, response); });
+    server_->Get("/api/waveform",
+                 [this](const httplib::Request &request, httplib::Response &response) { Waveform(request, response); });
+    server_->Get("/api/values",
+                 [this](const httplib::Request &request, httplib::Response &response) { Values(request, response); });
     server_->set_error_handler([](const httplib::Request &, httplib::Response &response) {
         if (response.body.empty())
             Refuse(response, response.status,

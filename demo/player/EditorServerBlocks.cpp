@@ -314,7 +314,8 @@ void EditorServer::Repeat(const httplib::Request &request, httplib::Response &re
     KeyBlock block;
     BlockEdit edit;
     edit.kind = BlockEdit::Kind::Repeat;
-    if (!ReadBlockFields(body, lastRow, block, response) || !ReadWhole(body, "every", 1, lastRow, edit.every, response) ||
+    if (!ReadBlockFields(body, lastRow, block, response) ||
+        !ReadWhole(body, "every", 1, lastRow, edit.every, response) ||
         !ReadWhole(body, "times", 1, 10000, edit.times, response))
         return;
     Change(response, Store(), version, [&](const std::string &text, std::string &out, std::string &error) {
@@ -374,8 +375,7 @@ void EditorServer::Paste(const httplib::Request &request, httplib::Response &res
                 return;
     }
     Change(response, store, version, [&](const std::string &text, std::string &out, std::string &error) {
-        return PasteKeys(text, names, keys, static_cast<int32_t>(at), static_cast<int32_t>(rows), lastRow, out,
-                         error);
+        return PasteKeys(text, names, keys, static_cast<int32_t>(at), static_cast<int32_t>(rows), lastRow, out, error);
     });
 }
 

@@ -90,8 +90,7 @@ bool CheckBlock(const KeyBlock &block, const std::map<std::string, KeyMap> &trac
     }
     if (block.from < 0 || block.to <= block.from)
     {
-        error = "the block's rows [" + std::to_string(block.from) + ", " + std::to_string(block.to) +
-                ") hold none";
+        error = "the block's rows [" + std::to_string(block.from) + ", " + std::to_string(block.to) + ") hold none";
         return false;
     }
     for (const std::string &name : block.tracks)
@@ -160,8 +159,8 @@ bool ReadBlock(const std::string &text, const KeyBlock &block, std::vector<std::
     return true;
 }
 
-bool ApplyKeyChanges(const std::string &text, const std::vector<KeyChange> &changes, int64_t lastRow,
-                     std::string &out, std::string &error)
+bool ApplyKeyChanges(const std::string &text, const std::vector<KeyChange> &changes, int64_t lastRow, std::string &out,
+                     std::string &error)
 {
     std::map<std::string, KeyMap> before;
     if (!ReadTracks(text, before, error))
@@ -191,8 +190,8 @@ bool ApplyKeyChanges(const std::string &text, const std::vector<KeyChange> &chan
     return Rewrite(text, before, wanted, out, error);
 }
 
-bool EditBlock(const std::string &text, const KeyBlock &block, const BlockEdit &edit, int64_t lastRow,
-               std::string &out, std::string &error)
+bool EditBlock(const std::string &text, const KeyBlock &block, const BlockEdit &edit, int64_t lastRow, std::string &out,
+               std::string &error)
 {
     std::map<std::string, KeyMap> before;
     if (!ReadTracks(text, before, error) || !CheckBlock(block, before, error))
@@ -209,7 +208,9 @@ bool EditBlock(const std::string &text, const KeyBlock &block, const BlockEdit &
         const KeyMap selected = Within(keys, block.from, block.to);
         switch (edit.kind)
         {
-        case BlockEdit::Kind::Remove: Erase(keys, block.from, block.to); break;
+        case BlockEdit::Kind::Remove:
+            Erase(keys, block.from, block.to);
+            break;
         case BlockEdit::Kind::Move:
             Erase(keys, block.from, block.to);
             Erase(keys, block.from + edit.by, block.to + edit.by);
@@ -271,8 +272,8 @@ bool PasteKeys(const std::string &text, const std::vector<std::string> &tracks,
         {
             if (key.row < 0 || key.row >= rows)
             {
-                error = "a pasted key's row " + std::to_string(key.row) + " lies outside its " +
-                        std::to_string(rows) + " rows";
+                error = "a pasted key's row " + std::to_string(key.row) + " lies outside its " + std::to_string(rows) +
+                        " rows";
                 return false;
             }
             pasted[key.row] = key;

@@ -39,19 +39,19 @@ bool ReadBlock(const std::string &text, const KeyBlock &block, std::vector<std::
                std::string &error);
 
 // Each change in order (a drag: the key removed at its old row, set at the new one).
-bool ApplyKeyChanges(const std::string &text, const std::vector<KeyChange> &changes, int64_t lastRow,
-                     std::string &out, std::string &error);
+bool ApplyKeyChanges(const std::string &text, const std::vector<KeyChange> &changes, int64_t lastRow, std::string &out,
+                     std::string &error);
 
 // What an edit of a block does to its keys.
 struct BlockEdit
 {
     enum class Kind
     {
-        Remove,         // every key of the block
-        Move,           // the keys by `by` rows, replacing what is there
-        Values,         // each value times `scale` plus `offset`
-        Interpolation,  // each key's interpolation
-        Repeat,         // `times` copies, each `every` rows after the one before, replacing what is there
+        Remove,        // every key of the block
+        Move,          // the keys by `by` rows, replacing what is there
+        Values,        // each value times `scale` plus `offset`
+        Interpolation, // each key's interpolation
+        Repeat,        // `times` copies, each `every` rows after the one before, replacing what is there
     };
     Kind kind = Kind::Remove;
     int64_t by = 0;
@@ -61,8 +61,8 @@ struct BlockEdit
     int64_t every = 0;
     int64_t times = 0;
 };
-bool EditBlock(const std::string &text, const KeyBlock &block, const BlockEdit &edit, int64_t lastRow,
-               std::string &out, std::string &error);
+bool EditBlock(const std::string &text, const KeyBlock &block, const BlockEdit &edit, int64_t lastRow, std::string &out,
+               std::string &error);
 
 // Pastes keys (rows counted from the paste's first row, one list per track
 // of tracks) at row `at`: each track's rows [at, at + rows) hold the pasted

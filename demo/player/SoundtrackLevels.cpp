@@ -78,15 +78,14 @@ void SoundtrackLevels::Start(morv::audio::IAudioDevice &device, std::vector<char
         const double seconds = static_cast<double>(bytes.size()) / 8000.0 + 1.0;
         const size_t spans = static_cast<size_t>(std::min(seconds / kSpanSeconds, 64.0 * 1024 * 1024));
         std::vector<float> peaks(spans), squares(spans);
-        const int filled = device.MeasureLevels(bytes.data(), static_cast<int>(bytes.size()),
-                                                static_cast<float>(kSpanSeconds), peaks.data(), squares.data(),
-                                                static_cast<int>(spans));
+        const int filled =
+            device.MeasureLevels(bytes.data(), static_cast<int>(bytes.size()), static_cast<float>(kSpanSeconds),
+                                 peaks.data(), squares.data(), static_cast<int>(spans));
         peaks.resize(static_cast<size_t>(std::max(0, filled)));
         squares.resize(peaks.size());
         peaks.shrink_to_fit();
         squares.shrink_to_fit();
-        milliseconds_ =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        milliseconds_ = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         Use(std::move(peaks), std::move(squares));
     });
 }
