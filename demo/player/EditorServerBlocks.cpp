@@ -409,7 +409,11 @@ void EditorServer::Waveform(const httplib::Request &request, httplib::Response &
         peak.push_back(std::round(line.peak * 1000.0f) / 1000.0);
         rms.push_back(std::round(line.rms * 1000.0f) / 1000.0);
     }
-    Reply(response, 200, json{{"peak", peak}, {"rms", rms}, {"onsets", levels_->OnsetRows(rowsPerSecond, from, to)}});
+    Reply(response, 200,
+          json{{"peak", peak},
+               {"rms", rms},
+               {"onsets", levels_->OnsetRows(rowsPerSecond, from, to)},
+               {"measuredIn", std::round(levels_->Milliseconds())}});
 }
 
 void EditorServer::Values(const httplib::Request &request, httplib::Response &response)

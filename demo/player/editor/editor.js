@@ -431,15 +431,61 @@
     return block !== null && row >= block.from && row < block.to && column >= block.left && column <= block.right;
   }
 
-  function waveCell(line, row) {
-    const cell = element("td", "wave");
-    if (!wave || line >= wave.peak.length) return cell;
-    const peak = element("div", "peak");
-    peak.style.width = (100 * wave.peak[line]).toFixed(1) + "%";
-    const rms = element("div", "rms");
-    rms.style.width = (100 * wave.rms[line]).toFixed(1) + "%";
-    cell.appendChild(peak);
-    cell.appendChild(rms);
+  // The body's lines are made once for a number of lines and columns, and a
+  // line is filled anew only when what it shows changes: while the music
+  // plays the grid scrolls a line a frame, and the line that leaves the top
+  // is filled with the one that comes in at the bottom.
+  let lines = [];
+  let linesKey = "";
+
+  function makeLines(count) {
+    const key = count + "|" + columns.length;
+    if (key === linesKey) return;
+    linesKey = key;
+    const body = $("grid-body");
+    body.textContent = "";
+    lines = [];
+    for (let i = 0; i < count; ++i) {
+      const tr = element("tr", "");
+      tr.setAttribute("role", "row");
+      const label = element("td", "row-label");
+      label.setAttribute("role", "rowheader");
+      const wave = element("td", "wave");
+      const peak = element("div", "peak");
+      const rms = element("div", "rms");
+      wave.appendChild(peak);
+      wave.appendChild(rms);
+      tr.appendChild(label);
+      tr.appendChild(wave);
+      const cells = columns.map((_, index) => {
+        const cell = element("td", "");
+        cell.setAttribute("role", "gridcell");
+        cell.dataset.column = index;
+        tr.appendChild(cell);
+        return cell;
+      });
+      body.appendChild(tr);
+      lines.push({ tr: tr, label: label, wave: wave, peak: peak, rms: rms, cells: cells, line: -1, filled: "" });
+    }
+  }
+
+  // Everything a line's look depends on besides its own number.
+  function lineState(row, cursorLine) {
+    const block = selection();
+    const inBlock = block !== null && row >= block.from && row < block.to;
+    return [show.version, zoom, wave ? wave.key : "", headKey, row === cursorLine ? cursorColumn + "|" + typing : "",
+      inBlock ? block.left + "-" + block.right : ""].join("|");
+  }
+
+  function fillWave(made, line, row) {
+    const cell = made.wave;
+    cell.className = "wave";
+    cell.removeAttribute("title");
+    delete cell.dataset.onset;
+    const known = wave && line < wave.peak.length;
+    made.peak.style.width = known ? (100 * wave.peak[line]).toFixed(1) + "%" : "0";
+    made.rms.style.width = known ? (100 * wave.rms[line]).toFixed(1) + "%" : "0";
+    if (!known) return;
     cell.dataset.peak = wave.peak[line];
     // An attack on this line: keys put here land on the music's hit.
     for (let r = row; r < row + zoom; ++r)
@@ -449,63 +495,81 @@
         cell.title = "a hit at row " + r;
         break;
       }
-    return cell;
+  }
+
+  function fillCell(cell, column, index, row, cursorLine) {
+    cell.textContent = "";
+    cell.className = "";
+    cell.removeAttribute("aria-label");
+    cell.removeAttribute("aria-selected");
+    cell.dataset.row = row;
+    if (column.kind === "fold") cell.className = "folded";
+    else {
+      const keys = keysOnLine(column.track, row);
+      if (row === cursorLine && index === cursorColumn && typing !== null) {
+        cell.className = "typing";
+        cell.textContent = typing + "▌";
+      } else if (keys.length > 0) {
+        const key = keys[0];
+        cell.className = "key";
+        cell.textContent = formatValue(key.value);
+        const interpolation = element("span", "interpolation", SHORT[key.interpolation] || key.interpolation);
+        interpolation.title = key.interpolation;
+        cell.appendChild(interpolation);
+        if (keys.length > 1) cell.appendChild(element("span", "more", "+" + (keys.length - 1)));
+        cell.setAttribute("aria-label", column.track.name + " row " + key.row + ": key " +
+          formatValue(key.value) + " " + key.interpolation + (keys.length > 1 ? ", and " +
+          (keys.length - 1) + " more on this line" : ""));
+      } else if (column.track.keys.length > 0) {
+        cell.className = "between";
+        cell.textContent = formatFaint(evaluate(column.track.keys, row));
+      }
+    }
+    if (selected(row, index)) cell.className += " selected";
+    if (row === cursorLine && index === cursorColumn) {
+      cell.className += " current";
+      cell.setAttribute("aria-selected", "true");
+    }
   }
 
   function renderBody() {
-    const body = $("grid-body");
-    body.textContent = "";
     const count = visibleLines();
     const first = firstLine(count);
+    const shown = Math.max(0, Math.min(count, Math.floor(lastRow() / zoom) + 1 - first));
+    makeLines(count);
     const cursorLine = lineStart(cursorRow);
-    for (let line = first; line < first + count && line * zoom <= lastRow(); ++line) {
-      const row = line * zoom;
-      const tr = element("tr", "");
-      tr.setAttribute("role", "row");
-      tr.dataset.row = row;
-      if (row % rowsPerBar() === 0) tr.className = "bar";
-      else if (row % show.rowsPerBeat === 0) tr.className = "beat";
-      if (row === cursorLine) tr.className += " cursor";
-      const label = element("td", "row-label", (row % show.rowsPerBeat === 0 ? barBeat(row) + "  " : "") + row);
-      label.setAttribute("role", "rowheader");
-      tr.appendChild(label);
-      tr.appendChild(waveCell(line, row));
-      columns.forEach((column, index) => {
-        const cell = element("td", "");
-        cell.setAttribute("role", "gridcell");
-        cell.dataset.row = row;
-        cell.dataset.column = index;
-        if (column.kind === "fold") cell.className = "folded";
-        else {
-          const keys = keysOnLine(column.track, row);
-          if (row === cursorLine && index === cursorColumn && typing !== null) {
-            cell.className = "typing";
-            cell.textContent = typing + "▌";
-          } else if (keys.length > 0) {
-            const key = keys[0];
-            cell.className = "key";
-            cell.textContent = formatValue(key.value);
-            const interpolation = element("span", "interpolation", SHORT[key.interpolation] || key.interpolation);
-            interpolation.title = key.interpolation;
-            cell.appendChild(interpolation);
-            if (keys.length > 1) cell.appendChild(element("span", "more", "+" + (keys.length - 1)));
-            cell.setAttribute("aria-label", column.track.name + " row " + key.row + ": key " +
-              formatValue(key.value) + " " + key.interpolation + (keys.length > 1 ? ", and " +
-              (keys.length - 1) + " more on this line" : ""));
-          } else if (column.track.keys.length > 0) {
-            cell.className = "between";
-            cell.textContent = formatFaint(evaluate(column.track.keys, row));
-          }
-        }
-        if (selected(row, index)) cell.className += " selected";
-        if (row === cursorLine && index === cursorColumn) {
-          cell.className += " current";
-          cell.setAttribute("aria-selected", "true");
-        }
-        tr.appendChild(cell);
-      });
-      body.appendChild(tr);
+    // Lines still in view keep their rows; the others take the lines that came in.
+    const byLine = new Map();
+    const free = [];
+    for (const made of lines) {
+      if (made.line >= first && made.line < first + shown && !byLine.has(made.line)) byLine.set(made.line, made);
+      else free.push(made);
     }
+    const ordered = [];
+    for (let line = first; line < first + count; ++line) ordered.push(byLine.get(line) || free.pop());
+    const body = $("grid-body");
+    ordered.forEach((made, i) => {
+      if (body.children[i] !== made.tr) body.insertBefore(made.tr, body.children[i] || null);
+      const line = first + i;
+      const row = line * zoom;
+      made.tr.hidden = i >= shown;
+      if (i >= shown) {
+        made.line = -1;
+        return;
+      }
+      const state = lineState(row, cursorLine);
+      if (made.line === line && made.filled === state) return;
+      made.line = line;
+      made.filled = state;
+      made.tr.dataset.row = row;
+      let className = row % rowsPerBar() === 0 ? "bar" : row % show.rowsPerBeat === 0 ? "beat" : "";
+      if (row === cursorLine) className += " cursor";
+      made.tr.className = className;
+      made.label.textContent = (row % show.rowsPerBeat === 0 ? barBeat(row) + "  " : "") + row;
+      fillWave(made, line, row);
+      columns.forEach((column, index) => fillCell(made.cells[index], column, index, row, cursorLine));
+    });
+    lines = ordered;
   }
 
   // ---- the curves ----------------------------------------------------------
@@ -696,6 +760,7 @@
 
   let drawing = false;
   let bodyKey = "";
+  let shownColumn = -1;
   function render() {
     if (drawing || !show) return;
     drawing = true;
@@ -712,8 +777,12 @@
       if (key === bodyKey) return;
       bodyKey = key;
       renderBody();
-      const current = document.querySelector("#grid td.current");
-      if (current) current.scrollIntoView({ block: "nearest", inline: "nearest" });
+      // Sideways only: the rows never scroll, they are filled anew.
+      if (cursorColumn !== shownColumn) {
+        shownColumn = cursorColumn;
+        const current = document.querySelector("#grid td.current");
+        if (current) current.scrollIntoView({ block: "nearest", inline: "nearest" });
+      }
     });
   }
 

@@ -132,7 +132,8 @@ try:
 
     # To the white fade's column (every column's header has the track's name as its title).
     names = [th.get_attribute("title") for th in browser.find_elements(By.CSS_SELECTOR, "#grid thead tr.names th")]
-    column = next((i - 1 for i, name in enumerate(names) if name and name.startswith("[OVL:White]")), None)
+    # The row labels and the music come first.
+    column = next((i - 2 for i, name in enumerate(names) if name and name.startswith("[OVL:White]")), None)
     check("the white fade has a column", column is not None, repr(names))
     browser.find_element(By.CSS_SELECTOR, '#grid td[data-row="16"][data-column="%d"]' % column).click()
     time.sleep(0.5)
