@@ -30,6 +30,7 @@ int AudioDevice::MeasureLevels(const void *data, int size, float spanSeconds, fl
 {
     if (data == nullptr || size <= 0)
         return 0;
+    // The decoder keeps its own copy, as a stream's does.
     const auto *bytes = static_cast<const unsigned char *>(data);
     return sound::MeasureLevels(std::vector<unsigned char>(bytes, bytes + size), spanSeconds, peaks, meanSquares,
                                 count);

@@ -57,6 +57,8 @@ bool SoundDecoder::Open(std::string &error)
     StereoDownmix(source_->Speakers(), toLeft_, toRight_);
     decoded_.resize(kDecodeFrames * channels_);
     mixed_.resize(kDecodeFrames * 2);
+    if (outputRate_ == kSourceRate)
+        outputRate_ = sourceRate_;
     ratio_ = double(outputRate_) / sourceRate_;
     outputFrames_ = sourceRate_ == outputRate_ ? sourceFrames_ : std::llround(double(sourceFrames_) * ratio_);
     if (sourceRate_ != outputRate_)

@@ -22,6 +22,9 @@ class SoundSource;
 class SoundDecoder
 {
 public:
+    // An output rate that is the file's own: nothing is resampled.
+    static constexpr int kSourceRate = 0;
+
     // Takes the file's bytes; decodes nothing yet.
     SoundDecoder(std::vector<unsigned char> bytes, int outputRate);
     ~SoundDecoder();

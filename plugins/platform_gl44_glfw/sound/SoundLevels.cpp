@@ -15,18 +15,13 @@ int MeasureLevels(std::vector<unsigned char> bytes, float spanSeconds, float *pe
 {
     if (!(spanSeconds > 0.0f) || count <= 0 || peaks == nullptr || meanSquares == nullptr)
         return 0;
-    // The file's rate is known once it is open: a second decoder at that
-    // rate reads it without the resampler's cost.
+    // At the file's own rate, without the resampler's cost.
     std::string error;
-    int rate = 0;
-    {
-        SoundDecoder probe(bytes, 48000);
-        if (!probe.Open(error))
-            return 0;
-        rate = probe.SourceRate();
-    }
-    SoundDecoder decoder(std::move(bytes), rate);
-    if (rate <= 0 || !decoder.Open(error))
+    SoundDecoder decoder(std::move(bytes), SoundDecoder::kSourceRate);
+    if (!decoder.Open(error))
+        return 0;
+    const int rate = decoder.SourceRate();
+    if (rate <= 0)
         return 0;
     const double framesPerSpan = static_cast<double>(spanSeconds) * rate;
     if (!(framesPerSpan >= 1.0))
