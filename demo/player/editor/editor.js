@@ -455,6 +455,7 @@
       const rms = element("div", "rms");
       wave.appendChild(peak);
       wave.appendChild(rms);
+      wave.appendChild(element("div", "hit"));
       tr.appendChild(label);
       tr.appendChild(wave);
       const cells = columns.map((_, index) => {
