@@ -66,8 +66,12 @@ private:
     std::filesystem::path previous_;
 };
 
+// Played forward at 60 frames a second; with seeks (state.range(0) = 1), a
+// jump to a random row every second of frames, as an author's seeks are.
 void BM_UpdateBindings(benchmark::State &state)
 {
+    const bool seeks = state.range(0) != 0;
+    std::mt19937 random(7);
     TrackFiles files;
     Timeline timeline(140.0f, nullptr);
     std::vector<float> targets(kTracks);
@@ -78,6 +82,7 @@ void BM_UpdateBindings(benchmark::State &state)
 
     const float rowsPerFrame = timeline.RowRate() / 60.0f;
     float row = 0.0f;
+    long frames = 0;
     for (auto _ : state)
     {
         timeline.UpdateBindings(row);
@@ -86,12 +91,14 @@ void BM_UpdateBindings(benchmark::State &state)
         row += rowsPerFrame;
         if (row > 16000.0f)
             row = 0.0f;
+        if (seeks && ++frames % 60 == 0)
+            row = static_cast<float>(random() % 16000);
     }
     // Seconds per binding, shown with an SI prefix ("25n" is 25 ns).
     state.counters["per_binding"] =
         benchmark::Counter(kTracks, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_UpdateBindings)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateBindings)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

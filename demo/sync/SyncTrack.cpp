@@ -19,15 +19,9 @@ int32_t FloorRow(double row)
     return static_cast<int32_t>(down);
 }
 
-} // namespace
-
-double EvaluateTrack(const SyncTrack &track, double row)
+// The index of the last key at or before the whole row; -1 before the first.
+long FindSegment(const std::vector<Keyframe> &keys, int32_t whole)
 {
-    const std::vector<Keyframe> &keys = track.keys;
-    if (keys.empty())
-        return 0.0;
-
-    const int32_t whole = FloorRow(row);
     size_t low = 0;
     size_t high = keys.size();
     long current = -1;
@@ -46,7 +40,12 @@ double EvaluateTrack(const SyncTrack &track, double row)
     }
     if (current < 0)
         current = static_cast<long>(low) - 1;
+    return current;
+}
 
+// The value at the row within the segment that starts at key current.
+double EvaluateSegment(const std::vector<Keyframe> &keys, long current, double row)
+{
     if (current < 0)
         return keys.front().value;
     const size_t k = static_cast<size_t>(current);
@@ -61,12 +60,50 @@ double EvaluateTrack(const SyncTrack &track, double row)
     const float d = b.value - a.value;
     switch (a.interpolation)
     {
-    case KeyInterpolation::Hold: return a.value;
-    case KeyInterpolation::Linear: return a.value + t * d;
-    case KeyInterpolation::Smoothstep: return a.value + d * (t * t * (3.0 - 2.0 * t));
-    case KeyInterpolation::Quadratic: return a.value + d * std::pow(t, 2.0);
-    default: return 0.0;
+    case KeyInterpolation::Hold:
+        return a.value;
+    case KeyInterpolation::Linear:
+        return a.value + t * d;
+    case KeyInterpolation::Smoothstep:
+        return a.value + d * (t * t * (3.0 - 2.0 * t));
+    case KeyInterpolation::Quadratic:
+        return a.value + d * std::pow(t, 2.0);
+    default:
+        return 0.0;
     }
+}
+
+} // namespace
+
+double EvaluateTrack(const SyncTrack &track, double row)
+{
+    const std::vector<Keyframe> &keys = track.keys;
+    if (keys.empty())
+        return 0.0;
+    return EvaluateSegment(keys, FindSegment(keys, FloorRow(row)), row);
+}
+
+double EvaluateTrackFrom(const SyncTrack &track, double row, size_t &cursor)
+{
+    const std::vector<Keyframe> &keys = track.keys;
+    if (keys.empty())
+        return 0.0;
+    const int32_t whole = FloorRow(row);
+    long current = -1;
+    size_t at = cursor;
+    if (at < keys.size() && keys[at].row <= whole)
+    {
+        // Played forward: the segment is this one or one of the next few.
+        constexpr int kSteps = 4;
+        for (int step = 0; step < kSteps && at + 1 < keys.size() && keys[at + 1].row <= whole; ++step)
+            ++at;
+        const bool further = at + 1 < keys.size() && keys[at + 1].row <= whole;
+        current = further ? FindSegment(keys, whole) : static_cast<long>(at);
+    }
+    else
+        current = FindSegment(keys, whole);
+    cursor = current < 0 ? 0 : static_cast<size_t>(current);
+    return EvaluateSegment(keys, current, row);
 }
 
 float RoundTrackValue(double value)

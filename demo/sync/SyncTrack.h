@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -35,6 +36,12 @@ struct SyncTrack
 // rounded down, its progress by the unrounded row. 0 for a track without
 // keys; the first key's value before it, the last key's value after it.
 double EvaluateTrack(const SyncTrack &track, double row);
+
+// The same value, found from the segment of the last evaluation: cursor
+// holds the index of the key it started at (0 at first). Played forward, the
+// row is in that segment or a few after it, so nothing is searched; after a
+// seek it is searched as EvaluateTrack does.
+double EvaluateTrackFrom(const SyncTrack &track, double row, size_t &cursor);
 
 // A value rounded to single precision as bound floats receive it; beyond the
 // float range the result is an infinity.

@@ -5,9 +5,9 @@
 Timeline *Timeline::s_current_ = nullptr;
 
 Timeline::Timeline(float tempo, morv::audio::IAudioStream *stream, TrackFileReader reader)
-    : bindings_(8), stream_(stream), rowsPerSecond_(tempo / 60.0f * 8.0f), store_(reader)
+    : stream_(stream), rowsPerSecond_(tempo / 60.0f * 8.0f), store_(reader)
 {
-    bindings_.max_load_factor(1.0f);
+    index_.max_load_factor(1.0f);
     s_current_ = this;
 }
 
@@ -19,19 +19,23 @@ Timeline::~Timeline()
 
 void Timeline::BindValue(const std::string &name, float *target)
 {
+    if (!index_.emplace(name, bindings_.size()).second)
+        return;
     TrackBinding binding;
+    binding.name = name;
     binding.target = target;
-    bindings_.emplace(name, binding);
+    bindings_.push_back(std::move(binding));
 }
 
 void Timeline::UpdateBindings(float row)
 {
-    for (auto &entry : bindings_)
+    // Played forward, each binding's segment is where it was or a little
+    // after: no search, and the bindings in one array.
+    for (TrackBinding &binding : bindings_)
     {
-        TrackBinding &binding = entry.second;
         if (binding.track == nullptr)
-            binding.track = store_.FindOrLoadTrack(entry.first.c_str());
-        *binding.target = RoundTrackValue(EvaluateTrack(*binding.track, static_cast<double>(row)));
+            binding.track = store_.FindOrLoadTrack(binding.name.c_str());
+        *binding.target = RoundTrackValue(EvaluateTrackFrom(*binding.track, static_cast<double>(row), binding.cursor));
     }
 }
 
@@ -39,8 +43,8 @@ std::vector<std::string> Timeline::BoundNames() const
 {
     std::vector<std::string> names;
     names.reserve(bindings_.size());
-    for (const auto &entry : bindings_)
-        names.push_back(entry.first);
+    for (const TrackBinding &binding : bindings_)
+        names.push_back(binding.name);
     std::sort(names.begin(), names.end());
     return names;
 }

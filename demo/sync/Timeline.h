@@ -18,8 +18,11 @@ class IAudioStream;
 // A float that a sync track drives, and the track once it is loaded.
 struct TrackBinding
 {
+    std::string name;
     float *target = nullptr;
     SyncTrack *track = nullptr;
+    // The key the last evaluation started at (EvaluateTrackFrom).
+    size_t cursor = 0;
 };
 
 // Turns the music into rows (8 per beat) and, once per frame, writes every
@@ -59,7 +62,9 @@ public:
 private:
     static Timeline *s_current_;
 
-    std::unordered_map<std::string, TrackBinding> bindings_;
+    // In the order bound, updated in one pass every frame; found by name through index_.
+    std::vector<TrackBinding> bindings_;
+    std::unordered_map<std::string, size_t> index_;
     morv::audio::IAudioStream *stream_;
     float rowsPerSecond_;
     TrackStore store_;

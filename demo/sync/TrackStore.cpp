@@ -76,9 +76,9 @@ void TrackStore::LoadTrack(SyncTrack &track)
     size_t keep = 4;
     if (size == 4)
     {
-        const int32_t count = static_cast<int32_t>(static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
-                                                   static_cast<uint32_t>(data[2]) << 16 |
-                                                   static_cast<uint32_t>(data[3]) << 24);
+        const int32_t count =
+            static_cast<int32_t>(static_cast<uint32_t>(data[0]) | static_cast<uint32_t>(data[1]) << 8 |
+                                 static_cast<uint32_t>(data[2]) << 16 | static_cast<uint32_t>(data[3]) << 24);
         if (count > 0)
             keep = TrackFileSize(static_cast<size_t>(count));
         unsigned char chunk[65536];

@@ -300,10 +300,17 @@
   let headKey = "";
   let valueCells = [];
 
+  // Writes a text only when it changes: every write of the grid's header
+  // lays the whole table out again, and this runs every frame.
+  function setText(node, text) {
+    if (node.textContent !== text) node.textContent = text;
+  }
+
   function renderValues() {
     const row = seconds * rowsPerSecond();
     columns.forEach((column, index) => {
-      if (column.kind === "track" && valueCells[index]) valueCells[index].textContent = formatFaint(evaluate(column.track.keys, row));
+      if (column.kind === "track" && valueCells[index])
+        setText(valueCells[index], formatFaint(evaluate(column.track.keys, row)));
     });
   }
 
@@ -625,8 +632,7 @@
     }
     const tracks = curveTracks();
     const described = [];
-    const labels = $("curve-labels");
-    labels.textContent = "";
+    const labels = [];
     tracks.forEach((track, index) => {
       const colour = CURVE_COLOURS[index];
       const keys = dragging && dragging.track === track.name ? dragging.keys : track.keys;
@@ -650,11 +656,20 @@
         context.fill();
       }
       described.push({ name: track.name, low: range.low, high: range.high, colour: colour });
-      const label = element("span", "", track.name + "  " + formatFaint(range.low) + " … " + formatFaint(range.high) +
-        "  at the playhead " + formatFaint(evaluate(track.keys, seconds * rowsPerSecond())));
-      label.style.color = colour;
-      labels.appendChild(label);
+      labels.push(track.name + "  " + formatFaint(range.low) + " … " + formatFaint(range.high) + "  at the playhead " +
+        formatFaint(evaluate(track.keys, seconds * rowsPerSecond())));
     });
+    // Each track's range and value at the playhead, written again only when they change.
+    const list = $("curve-labels");
+    if (list.children.length !== labels.length) {
+      list.textContent = "";
+      labels.forEach((_, index) => {
+        const label = element("span", "");
+        label.style.color = CURVE_COLOURS[index];
+        list.appendChild(label);
+      });
+    }
+    labels.forEach((text, index) => setText(list.children[index], text));
     // The playhead.
     const head = seconds * rowsPerSecond();
     if (head >= view.from && head < view.to) {
@@ -737,26 +752,29 @@
       "moved the key of " + drag.track + " to row " + drag.to.row + ", value " + formatValue(drag.to.value));
   }
 
+  let shownFindings = "";
   function renderStatus() {
-    $("play").textContent = playing ? "Pause" : "Play";
-    $("position").textContent = show
-      ? clock(seconds) + "  bar " + barBeat(playheadRow()) + "  row " + cursorRow
-      : "--";
-    $("file").textContent = show && show.tracksText ? show.tracksText + " · version " + show.version : "";
+    setText($("play"), playing ? "Pause" : "Play");
+    setText($("position"), show ? clock(seconds) + "  bar " + barBeat(playheadRow()) + "  row " + cursorRow : "--");
+    setText($("file"), show && show.tracksText ? show.tracksText + " · version " + show.version : "");
     $("undo").disabled = !show || !show.undo;
     $("redo").disabled = !show || !show.redo;
     $("create").hidden = !show || show.tracksText !== null;
-    const list = $("findings");
-    list.textContent = "";
-    if (show) for (const finding of show.findings) list.appendChild(element("li", "", finding));
+    const findings = show ? JSON.stringify(show.findings) : "";
+    if (findings !== shownFindings) {
+      shownFindings = findings;
+      const list = $("findings");
+      list.textContent = "";
+      if (show) for (const finding of show.findings) list.appendChild(element("li", "", finding));
+    }
     const block = selection();
     $("block-tools").hidden = !block;
     if (block) {
       const tracks = blockTracks(block).length;
-      $("block-size").textContent = "selected: rows " + block.from + " to " + (block.to - 1) + " of " + tracks +
-        (tracks === 1 ? " track" : " tracks");
+      setText($("block-size"), "selected: rows " + block.from + " to " + (block.to - 1) + " of " + tracks +
+        (tracks === 1 ? " track" : " tracks"));
     }
-    $("zoom").value = String(zoom);
+    if ($("zoom").value !== String(zoom)) $("zoom").value = String(zoom);
   }
 
   let drawing = false;

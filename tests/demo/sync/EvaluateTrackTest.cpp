@@ -64,3 +64,38 @@ TEST(EvaluateTrack, Cases)
 }
 
 } // namespace
+
+namespace
+{
+
+// From a remembered segment, every row gives the same bits as the search:
+// played forward in frame steps, jumps ahead and back, before the first key,
+// after the last, and rows that are no number or out of any range.
+TEST(EvaluateTrackFrom, GivesTheSearchsValuesWhereverThePlayheadGoes)
+{
+    SyncTrack track;
+    for (int32_t key = 0; key < 200; ++key)
+        track.keys.push_back(Keyframe{10 + key * 5 + (key % 3), static_cast<float>((key * 37) % 101) - 50.0f,
+                                      static_cast<KeyInterpolation>(key % 4)});
+    std::vector<double> rows;
+    for (double row = 0.0; row < 1100.0; row += 140.0 / 60.0 * 8.0 / 60.0)
+        rows.push_back(row);
+    for (double row : {650.0, 12.0, 13.5, 400.25, 399.0, 9.0, -5.0, 1e12, -1e12, std::nan(""), 400.0, 401.5, 1e30})
+        rows.push_back(row);
+    size_t cursor = 0;
+    for (double row : rows)
+    {
+        const double searched = EvaluateTrack(track, row);
+        const double remembered = EvaluateTrackFrom(track, row, cursor);
+        EXPECT_TRUE(searched == remembered || (std::isnan(searched) && std::isnan(remembered)))
+            << "row " << row << ": " << searched << " against " << remembered;
+        EXPECT_LT(cursor, track.keys.size());
+    }
+    // A cursor from another track, or none at all.
+    cursor = 100000;
+    EXPECT_EQ(EvaluateTrack(track, 300.5), EvaluateTrackFrom(track, 300.5, cursor));
+    SyncTrack empty;
+    EXPECT_EQ(0.0, EvaluateTrackFrom(empty, 3.0, cursor));
+}
+
+} // namespace

@@ -27,22 +27,25 @@ GLint UniformInt(gpu::IShader *shader, const char *name)
 
 using ShaderTest = GlTest;
 
-TEST_F(ShaderTest, AFailedCompilePrintsTheLogOnStandardOutput)
+// The log is the caller's to report with the source's name; standard output
+// (a player's trigger log) gets nothing.
+TEST_F(ShaderTest, AFailedCompileKeepsTheLogForTheCaller)
 {
     std::unique_ptr<gpu::IShader> shader(device_->CreateShader());
     EXPECT_FALSE(shader->IsCompiled());
+    EXPECT_EQ(shader->GetCompileLog(), "");
     ::testing::internal::CaptureStdout();
     shader->Compile(gpu::EShaderType::Pixel, "#version 440 core\nvoid main() { undeclared = 1; }\n");
-    std::string out = ::testing::internal::GetCapturedStdout();
-    EXPECT_NE(out.find("undeclared"), std::string::npos) << out;
-    EXPECT_EQ(out.back(), '\n');
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    const std::string log = shader->GetCompileLog();
+    EXPECT_NE(log.find("undeclared"), std::string::npos) << log;
+    EXPECT_NE(log.find("0:2("), std::string::npos) << log;
     EXPECT_FALSE(shader->IsCompiled());
     glGetError(); // The failed program is still the shader's; nothing else to clear.
 
-    ::testing::internal::CaptureStdout();
     shader->Compile(gpu::EShaderType::Pixel, kPixel);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(shader->IsCompiled());
+    EXPECT_EQ(shader->GetCompileLog(), "") << "the log of an earlier compile stays";
 }
 
 TEST_F(ShaderTest, ATypeOutsideTheStagesLeavesTheShaderAsItWas)
