@@ -395,10 +395,15 @@ void EditorServer::Waveform(const httplib::Request &request, httplib::Response &
         Refuse(response, 404, "the show has no soundtrack to draw");
         return;
     }
+    // The page asks again a moment later.
     if (!levels_->Ready())
     {
-        // The page asks again a moment later.
         Refuse(response, 503, "the soundtrack is still being measured");
+        return;
+    }
+    if (!(state.tempo > 0.0f) || !(state.lengthSeconds > 0.0))
+    {
+        Refuse(response, 503, "the show is still loading (its tempo and length are not known yet)");
         return;
     }
     const double rowsPerSecond = state.tempo > 0.0f ? state.tempo / 60.0 * kRowsPerBeat : 0.0;

@@ -100,6 +100,8 @@ def waveform():
 
 wave = wait_for(waveform, 20.0)
 check("the waveform is measured", wave is not None)
+check("the waveform has a line for every row of the 30 s", wave is not None and len(wave["peak"]) == 481,
+      str(wave and len(wave["peak"])))
 if wave:
     last = len(wave["peak"])
     beats = list(range(0, last - ROWS_PER_BEAT // 2, ROWS_PER_BEAT))
