@@ -7,6 +7,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 
 #include <httplib.h>
 
@@ -69,7 +70,10 @@ bool ReadRowField(const json &body, int64_t maxRow, int32_t &row, httplib::Respo
     }
     if (number < 0.0 || number > static_cast<double>(maxRow))
     {
-        Refuse(response, 400, "row " + json(number).dump() + " is out of range (0 to " + std::to_string(maxRow) + ")");
+        // A whole number, written as one (257, not 257.0).
+        char shown[32];
+        std::snprintf(shown, sizeof(shown), "%.17g", number);
+        Refuse(response, 400, std::string("row ") + shown + " is out of range (0 to " + std::to_string(maxRow) + ")");
         return false;
     }
     row = static_cast<int32_t>(number);

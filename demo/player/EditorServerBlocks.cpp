@@ -108,8 +108,11 @@ bool ReadInterpolationField(const json &body, KeyInterpolation &interpolation, h
     return true;
 }
 
-// A key of a request: {"row", "value", "interpolation"}, its row within [0, lastRow].
-bool ReadKey(const json &item, int64_t lastRow, Keyframe &key, httplib::Response &response)
+// A key of a request: {"row", "value", "interpolation"}, its row within
+// [0, lastRow]. Without an interpolation, interpolated is set false when
+// given (the caller picks one), or it is refused.
+bool ReadKey(const json &item, int64_t lastRow, Keyframe &key, httplib::Response &response,
+             bool *interpolated = nullptr)
 {
     if (!item.is_object())
     {
@@ -117,8 +120,13 @@ bool ReadKey(const json &item, int64_t lastRow, Keyframe &key, httplib::Response
         return false;
     }
     double value = 0.0;
-    if (!ReadRowField(item, lastRow, key.row, response) || !ReadNumber(item, "value", NAN, value, response) ||
-        !ReadInterpolationField(item, key.interpolation, response))
+    if (!ReadRowField(item, lastRow, key.row, response) || !ReadNumber(item, "value", NAN, value, response))
+        return false;
+    const auto interpolation = item.find("interpolation");
+    const bool given = interpolation != item.end() && !interpolation->is_null();
+    if (interpolated != nullptr)
+        *interpolated = given;
+    if ((given || interpolated == nullptr) && !ReadInterpolationField(item, key.interpolation, response))
         return false;
     if (!std::isfinite(value) || std::fabs(value) > FLT_MAX)
     {
@@ -197,17 +205,20 @@ void EditorServer::EditKeys(const httplib::Request &request, httplib::Response &
         return;
     }
     std::vector<KeyChange> list;
+    std::vector<bool> interpolated;
     for (const json &item : *changes)
     {
         KeyChange change;
+        bool given = true;
         if (!item.is_object() || !ReadString(item, "track", change.track, response))
             return;
         const auto remove = item.find("remove");
         change.remove = remove != item.end() && remove->is_boolean() && remove->get<bool>();
         if (change.remove ? !ReadRowField(item, lastRow, change.key.row, response)
-                          : !ReadKey(item, lastRow, change.key, response))
+                          : !ReadKey(item, lastRow, change.key, response, &given))
             return;
         list.push_back(change);
+        interpolated.push_back(given);
     }
     const std::shared_ptr<EditorStore> store = Store();
     std::string text, current, error;
@@ -215,9 +226,20 @@ void EditorServer::EditKeys(const httplib::Request &request, httplib::Response &
     {
         std::vector<std::string> problems;
         const std::vector<TextTrack> parsed = ParseTrackText(text, problems);
-        for (const KeyChange &change : list)
-            if (!KnownTrack(change.track, parsed, state, response))
+        for (size_t i = 0; i < list.size(); ++i)
+        {
+            if (!KnownTrack(list[i].track, parsed, state, response))
                 return;
+            // As PUT /api/keys: the key's own, or that of the key before it, or linear.
+            if (interpolated[i])
+                continue;
+            list[i].key.interpolation = KeyInterpolation::Linear;
+            for (const TextTrack &track : parsed)
+                if (track.name == list[i].track)
+                    for (const Keyframe &key : track.keys)
+                        if (key.row <= list[i].key.row)
+                            list[i].key.interpolation = key.interpolation;
+        }
     }
     Change(response, store, version, [&](const std::string &text, std::string &out, std::string &error) {
         return ApplyKeyChanges(text, list, lastRow, out, error);

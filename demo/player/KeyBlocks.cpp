@@ -5,6 +5,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 namespace kelvane
 {
@@ -223,8 +224,10 @@ bool EditBlock(const std::string &text, const KeyBlock &block, const BlockEdit &
                 const double value = static_cast<double>(key.second.value) * edit.scale + edit.offset;
                 if (!std::isfinite(value) || std::fabs(value) > FLT_MAX)
                 {
-                    error = "\"" + name + "\" at row " + std::to_string(key.first) + " would be " +
-                            std::to_string(value) + ", not a finite number that fits a 32-bit float";
+                    char shown[32];
+                    std::snprintf(shown, sizeof(shown), "%.9g", value);
+                    error = "\"" + name + "\" at row " + std::to_string(key.first) + " would be " + shown +
+                            ", not a finite number that fits a 32-bit float";
                     return false;
                 }
                 keys[key.first].value = static_cast<float>(value);

@@ -108,6 +108,7 @@
     if (answer.status === 200) {
       notice(done || "", false);
       await load();
+      speak();
     } else if (answer.status === 409) {
       notice(answer.body.error + " — reloaded the text as it stands now", true);
       await load();
@@ -408,6 +409,9 @@
 
   // The first line in view, so that the cursor's line stays in the middle.
   function firstLine(count) {
+    // While the mouse button is down the lines stay where they are, so that
+    // the cell under the pointer is the one pressed or dragged over.
+    if (frozenFirst !== null) return frozenFirst;
     const cursorLine = Math.floor(cursorRow / zoom);
     const lastLine = Math.floor(lastRow() / zoom);
     return Math.max(0, Math.min(cursorLine - Math.floor(count / 2), lastLine - count + 1));
@@ -768,7 +772,8 @@
       if (show) for (const finding of show.findings) list.appendChild(element("li", "", finding));
     }
     const block = selection();
-    $("block-tools").hidden = !block;
+    // Kept in place while hidden: the grid must not move when a selection starts.
+    $("block-tools").classList.toggle("idle", !block);
     if (block) {
       const tracks = blockTracks(block).length;
       setText($("block-size"), "selected: rows " + block.from + " to " + (block.to - 1) + " of " + tracks +
@@ -953,8 +958,10 @@
     }
     clip = { rows: answer.body.rows, tracks: answer.body.tracks };
     const count = clip.tracks.reduce((sum, t) => sum + t.keys.length, 0);
-    if (cut) await edit("POST", "/api/block", blockBody(block, { action: "delete" }), "cut " + count + " keys");
-    else notice("copied " + count + " keys (" + clip.rows + " rows of " + tracks.length + " tracks)", false);
+    const keys = count + (count === 1 ? " key" : " keys");
+    if (cut) await edit("POST", "/api/block", blockBody(block, { action: "delete" }), "cut " + keys);
+    else notice("copied " + keys + " (" + clip.rows + " rows of " + tracks.length +
+      (tracks.length === 1 ? " track)" : " tracks)"), false);
   }
 
   // The clip at the cursor's line, its tracks into the columns from the cursor's on.
@@ -1031,7 +1038,7 @@
   }
 
   async function history(undo) {
-    await edit("POST", undo ? "/api/undo" : "/api/redo", { version: show.version });
+    await edit("POST", undo ? "/api/undo" : "/api/redo", { version: show.version }, undo ? "undone" : "done again");
   }
 
   async function togglePlay() {
@@ -1103,13 +1110,24 @@
   // anew between a press and its release.
   // A press and a drag over cells select the block between them (Shift+click too).
   let selecting = false;
+  let frozenFirst = null;
   function onPress(event) {
     const cell = event.target.closest("td[data-row]");
     if (!cell || event.button !== 0) return;
     event.preventDefault();
     $("grid").focus();
-    moveTo(Number(cell.dataset.row), Number(cell.dataset.column), event.shiftKey);
+    frozenFirst = firstLine(visibleLines());
     selecting = true;
+    moveTo(Number(cell.dataset.row), Number(cell.dataset.column), event.shiftKey);
+  }
+
+  function onRelease() {
+    if (selecting) {
+      selecting = false;
+      frozenFirst = null;
+      render();
+    }
+    onCurveRelease();
   }
 
   function onHover(event) {
@@ -1168,10 +1186,7 @@
     });
     $("grid").addEventListener("mousedown", onPress);
     $("grid").addEventListener("mouseover", onHover);
-    document.addEventListener("mouseup", () => {
-      selecting = false;
-      onCurveRelease();
-    });
+    document.addEventListener("mouseup", onRelease);
     $("curves").addEventListener("mousedown", onCurvePress);
     document.addEventListener("mousemove", onCurveMove);
     $("zoom").addEventListener("change", () => {

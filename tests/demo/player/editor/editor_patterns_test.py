@@ -136,6 +136,10 @@ try:
     def script(code, *arguments):
         return browser.execute_script(code, *arguments)
 
+    def read_cursor():
+        value = script("const td = document.querySelector('#grid td.current'); return td ? Number(td.dataset.row) : null;")
+        return value
+
     def column_of(name):
         return script("const names = [...document.querySelectorAll('#grid-head tr.names th')].slice(2);"
                       "return names.findIndex((th) => th.title.startsWith(arguments[0]));", name)
@@ -258,6 +262,29 @@ try:
             misses.append((row, value, plot["left"] + px, round(y, 1)))
     check("the curve lies on the player's values", sampled >= 10 and not misses,
           "%d sampled; missed %s" % (sampled, misses[:10]))
+
+    # Far into the song the grid keeps the cursor's line in the middle: a
+    # click and a drag there select what is under the pointer, no more.
+    for _ in range(3):
+        press(Keys.PAGE_DOWN)
+    column = column_of(curve)
+
+    def cell(row):
+        return browser.find_element(By.CSS_SELECTOR, '#grid td[data-row="%d"][data-column="%d"]' % (row, column))
+
+    def selected_text():
+        return script("const tools = document.getElementById('block-tools');"
+                      "return tools.classList.contains('idle') ? '' : document.getElementById('block-size').textContent;")
+
+    check("Page Down thrice: the cursor at row 96", wait_for(lambda: read_cursor() == 96), str(read_cursor()))
+    ActionChains(browser).click_and_hold(cell(100)).pause(1.0).release().perform()
+    check("a click far down: the cursor on the row clicked, nothing selected",
+          wait_for(lambda: read_cursor() == 100) and selected_text() == "", "%s %r" % (read_cursor(), selected_text()))
+    ActionChains(browser).click_and_hold(cell(98)).pause(0.3).move_to_element(cell(101)).pause(0.5).release().perform()
+    check("a drag over four rows selects them", wait_for(lambda: selected_text() == "selected: rows 98 to 101 of 1 track"),
+          repr(selected_text()))
+    press(Keys.ESCAPE)
+
     errors = [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"]
     check("no error in the page", not errors, str(errors))
 finally:
