@@ -131,6 +131,7 @@ bool SoundDecoder::Open(std::string &error)
                         : std::max<std::int64_t>(1, std::llround(double(sourceFrames_) * outputRate_ / sourceRate_));
     channels_ = source_->Speakers().size();
     notice_ = source_->Notice();
+    limiter_ = PeakLimiter(sourceRate_);
     StereoDownmix(source_->Speakers(), toLeft_, toRight_);
     straightStereo_ = channels_ == 2 && toLeft_ == std::vector<float>{1.0f, 0.0f} && toRight_ == std::vector<float>{0.0f, 1.0f};
     decoded_.resize(kDecodeFrames * channels_);
@@ -158,6 +159,7 @@ bool SoundDecoder::Seek(std::int64_t sourceFrame)
 
 void SoundDecoder::Prime()
 {
+    limiter_.Reset();
     currentFrames_ = currentNext_ = 0;
     aheadFrames_ = DecodeAndMix(ahead_.data());
 }
@@ -202,7 +204,10 @@ bool SoundDecoder::Refill()
     currentFrames_ = aheadFrames_;
     currentNext_ = 0;
     aheadFrames_ = DecodeAndMix(ahead_.data());
-    return currentFrames_ > 0;
+    if (currentFrames_ == 0)
+        return false;
+    limiter_.Apply(current_.data(), currentFrames_, PeakLimiter::Peak(ahead_.data(), aheadFrames_));
+    return true;
 }
 
 std::size_t SoundDecoder::Read(float *stereo, std::size_t count)

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "PeakLimiter.h"
+
 typedef struct SRC_STATE_tag SRC_STATE;
 
 namespace morv
@@ -18,8 +20,8 @@ class SoundSource;
 // Decodes an encoded sound file held in memory (WAV, AIFF, FLAC, Ogg Vorbis
 // and Opus, MP3, WavPack and whatever else libsndfile reads) piece by piece,
 // as stereo float frames at the output's rate: from the file's first sample to
-// its last decodable one, every channel mixed down to stereo, other rates
-// converted by a band-limited resampler.
+// its last decodable one, every channel mixed down to stereo (kept within full
+// scale by a limiter), other rates converted by a band-limited resampler.
 // Not thread-safe: one user at a time.
 class SoundDecoder
 {
@@ -54,7 +56,7 @@ private:
     // Decodes the next source frames and mixes them to stereo; 0 at the end.
     // A source that stops short of its length is filled out with silence.
     std::size_t DecodeAndMix(float *stereo);
-    // The block decoded ahead becomes the current one; false at the end.
+    // The block decoded ahead becomes the current one, limited with the next in view; false at the end.
     bool Refill();
     // Starts the blocks over at sourceNext_.
     void Prime();
@@ -83,6 +85,8 @@ private:
     std::size_t currentNext_ = 0;
     std::vector<float> ahead_;
     std::size_t aheadFrames_ = 0;
+    // At the file's rate once it is open.
+    PeakLimiter limiter_{44100};
 
     // Resampling; outputDone_ counts the output frames handed out since the start.
     SRC_STATE *resampler_ = nullptr;
