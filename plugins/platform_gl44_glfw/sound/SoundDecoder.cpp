@@ -1,12 +1,12 @@
 #include "SoundDecoder.h"
 
-#include <samplerate.h>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "Resampler.h"
 #include "SoundFormat.h"
 #include "SoundSource.h"
 #include "StereoDownmix.h"
@@ -19,9 +19,6 @@ namespace
 {
 
 constexpr std::size_t kDecodeFrames = 1024;
-// libsamplerate's medium sinc: images and aliases over 120 dB down, at a cost
-// far below real time.
-constexpr int kResamplerQuality = SRC_SINC_MEDIUM_QUALITY;
 // Beyond these the resampler's filters grow without use: no recording is made so.
 constexpr int kLowestRate = 1000;
 constexpr int kHighestRate = 768000;
@@ -43,11 +40,7 @@ SoundDecoder::SoundDecoder(std::vector<unsigned char> bytes, int outputRate)
 {
 }
 
-SoundDecoder::~SoundDecoder()
-{
-    if (resampler_)
-        src_delete(resampler_);
-}
+SoundDecoder::~SoundDecoder() = default;
 
 bool SoundDecoder::Open(std::string &error)
 {
@@ -115,11 +108,10 @@ bool SoundDecoder::Open(std::string &error)
         outputRate_ = sourceRate_;
     if (sourceRate_ != outputRate_)
     {
-        int result = 0;
-        resampler_ = src_new(kResamplerQuality, 2, &result);
-        if (!resampler_)
+        resampler_ = std::make_unique<Resampler>(sourceRate_, outputRate_);
+        if (!resampler_->Ready(error))
         {
-            error = std::string("no resampler: ") + src_strerror(result);
+            resampler_.reset();
             source_.reset();
             return false;
         }
@@ -151,7 +143,7 @@ bool SoundDecoder::Seek(std::int64_t sourceFrame)
     sourceNext_ = moved ? sourceFrame : sourceFrames_;
     outputDone_ = sourceRate_ == outputRate_ ? sourceFrame : std::llround(double(sourceFrame) * outputRate_ / sourceRate_);
     if (resampler_)
-        src_reset(resampler_);
+        resampler_->Reset();
     flushed_ = false;
     Prime();
     return moved;
@@ -245,23 +237,22 @@ std::size_t SoundDecoder::ReadResampled(float *stereo, std::size_t count)
     {
         if (currentNext_ == currentFrames_)
             Refill();
-        SRC_DATA data{};
-        data.data_in = current_.data() + currentNext_ * 2;
-        data.input_frames = long(currentFrames_ - currentNext_);
-        data.data_out = stereo + done * 2;
-        data.output_frames = long(count - done);
-        data.src_ratio = double(outputRate_) / sourceRate_;
-        // The current block is the last when none was decoded after it.
-        data.end_of_input = aheadFrames_ == 0 ? 1 : 0;
-        if (src_process(resampler_, &data) != 0)
+        std::size_t written;
+        if (currentNext_ < currentFrames_)
         {
-            flushed_ = true;
-            break;
+            std::size_t consumed = 0;
+            written = resampler_->Process(current_.data() + currentNext_ * 2, currentFrames_ - currentNext_, consumed,
+                                          stereo + done * 2, count - done);
+            currentNext_ += consumed;
+            if (consumed == 0 && written == 0)
+                flushed_ = true;
         }
-        currentNext_ += std::size_t(data.input_frames_used);
-        done += std::size_t(data.output_frames_gen);
-        if (aheadFrames_ == 0 && currentNext_ == currentFrames_ && data.output_frames_gen == 0)
-            flushed_ = true;
+        else
+        {
+            written = resampler_->Flush(stereo + done * 2, count - done);
+            flushed_ = written == 0;
+        }
+        done += written;
     }
     if (flushed_ && done < count)
     {

@@ -8,13 +8,12 @@
 
 #include "PeakLimiter.h"
 
-typedef struct SRC_STATE_tag SRC_STATE;
-
 namespace morv
 {
 namespace sound
 {
 
+class Resampler;
 class SoundSource;
 
 // Decodes an encoded sound file held in memory (WAV, AIFF, FLAC, Ogg Vorbis
@@ -89,7 +88,7 @@ private:
     PeakLimiter limiter_{44100};
 
     // Resampling; outputDone_ counts the output frames handed out since the start.
-    SRC_STATE *resampler_ = nullptr;
+    std::unique_ptr<Resampler> resampler_;
     std::int64_t outputDone_ = 0;
     bool flushed_ = false;
 };

@@ -118,6 +118,79 @@ INSTANTIATE_TEST_SUITE_P(Rates, ResampleTest, ::testing::Values(ResampleCase{480
                              return "from" + std::to_string(info.param.rate);
                          });
 
+struct PassbandCase
+{
+    int rate;
+    // Of the file's Nyquist frequency.
+    double fraction;
+};
+
+class PassbandTest : public ::testing::TestWithParam<PassbandCase>
+{
+};
+
+// A tone near the top of a file's band keeps its level (libsamplerate's
+// medium converter gave -2.1 dB at 90 % and -20 dB at 95 %), and nothing else
+// comes within 110 dB of it. From 96 kHz, tones above the output's band are
+// gone, not folded back into it.
+TEST_P(PassbandTest, ToneKeepsItsLevelAndNothingElseIsHeard)
+{
+    const PassbandCase &c = GetParam();
+    const double hz = c.fraction * c.rate / 2;
+    SoundFiles files;
+    std::vector<unsigned char> wav = MakeWav(files.Path("tone.wav"), c.rate, 1, long(c.rate) * 2, [&](long f, int) {
+        return float(0.5 * std::sin(2.0 * kPi * hz * double(f) / c.rate));
+    });
+    DecodedSound out = DecodeSound(wav, kOutputRate);
+    ASSERT_TRUE(out.opened) << out.error;
+    ASSERT_EQ(out.Frames(), std::size_t(2 * kOutputRate));
+    const std::size_t first = 10000;
+    const std::size_t window = 65536;
+    if (hz < kOutputRate / 2)
+    {
+        const double tone = ToneAmplitude(out.stereo, 2, 0, first, window, kOutputRate, hz);
+        EXPECT_NEAR(Decibels(tone / 0.5), 0.0, 0.1) << hz << " Hz";
+        const Component other = StrongestOther(out.stereo, 2, 0, first, window, kOutputRate, {hz}, 30.0);
+        EXPECT_LE(Decibels(other.amplitude / tone), -110.0) << "strongest other frequency " << other.hz << " Hz";
+    }
+    else
+    {
+        const Component heard = StrongestOther(out.stereo, 2, 0, first, window, kOutputRate, {}, 0.0);
+        EXPECT_LE(Decibels(heard.amplitude / 0.5), -110.0) << hz << " Hz heard at " << heard.hz << " Hz";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, PassbandTest,
+    ::testing::Values(PassbandCase{8000, 0.5}, PassbandCase{8000, 0.9}, PassbandCase{8000, 0.95},
+                      PassbandCase{11025, 0.5}, PassbandCase{11025, 0.9}, PassbandCase{11025, 0.95},
+                      PassbandCase{22050, 0.5}, PassbandCase{22050, 0.9}, PassbandCase{22050, 0.95},
+                      PassbandCase{96000, 0.4}, PassbandCase{96000, 0.5}, PassbandCase{96000, 0.9},
+                      PassbandCase{96000, 0.95}),
+    [](const ::testing::TestParamInfo<PassbandCase> &info) {
+        return "at" + std::to_string(info.param.rate) + "_" + std::to_string(int(info.param.fraction * 100)) + "pc";
+    });
+
+// A real 11 kHz recording with most of its energy just below its Nyquist
+// frequency (lincity-ng's PowerSolar2.wav, see sounds/README.md) plays at its
+// own level: its RMS at 44.1 kHz is the file's (it played at 0.22x the level
+// of a high-quality conversion).
+TEST(PassbandOfARecording, EnergyNearTheTopKeepsItsLevel)
+{
+    const std::vector<unsigned char> bytes = ReadBytes(std::string(MORV_TEST_SOUNDS_DIR) + "/PowerSolar2.wav");
+    ASSERT_FALSE(bytes.empty());
+    auto rms = [](const DecodedSound &sound) {
+        double sum = 0.0;
+        for (std::size_t f = 0; f < sound.Frames(); ++f)
+            sum += double(sound.stereo[f * 2]) * sound.stereo[f * 2];
+        return std::sqrt(sum / double(sound.Frames()));
+    };
+    DecodedSound own = DecodeSound(bytes, 11025);
+    DecodedSound converted = DecodeSound(bytes, kOutputRate);
+    ASSERT_TRUE(own.opened && converted.opened);
+    EXPECT_NEAR(Decibels(rms(converted) / rms(own)), 0.0, 0.5);
+}
+
 // A file with a tone of its own in every channel.
 struct LayoutCase
 {
