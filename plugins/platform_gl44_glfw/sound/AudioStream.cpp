@@ -68,6 +68,8 @@ AudioStream::AudioStream(std::shared_ptr<AudioMixer> mixer, const void *data, in
         decoder_.reset();
         return;
     }
+    if (!decoder_->Notice().empty())
+        LogLine(Severity::Warning, mixer_->Component()) << decoder_->Notice();
     // The length is where playback ends: the frames the file gives at the output's rate.
     length_ = float(double(decoder_->OutputFrames()) / rate_);
     decoderThread_ = std::thread([this] { Decode(); });

@@ -56,8 +56,9 @@ class AudioStream : public audio::IAudioStream
 {
 public:
     // Copies the encoded bytes. Bytes that cannot be decoded give a stream that
-    // never plays, with length 0, and a line on standard error. A stream that
-    // outlives its device no longer plays.
+    // never plays, with length 0, and an error line through the log; a file
+    // that plays in a layout it had to be given (its own places none) gives a
+    // warning line. A stream that outlives its device no longer plays.
     AudioStream(std::shared_ptr<AudioMixer> mixer, const void *data, int size);
     ~AudioStream() override;
     AudioStream(const AudioStream &) = delete;

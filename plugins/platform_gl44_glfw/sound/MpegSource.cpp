@@ -16,10 +16,13 @@ namespace sound
 namespace
 {
 
+// Frames at the end of the scanned count that are decoded to check it.
+constexpr std::int64_t kCheckedTail = 16384;
+
 class MpegSource : public SoundSource
 {
 public:
-    explicit MpegSource(const std::vector<unsigned char> &bytes) : bytes_(bytes) {}
+    explicit MpegSource(SoundBytes bytes) : bytes_(bytes) {}
 
     ~MpegSource() override
     {
@@ -54,7 +57,7 @@ public:
         if (mpg123_getformat(handle_, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels < 1 ||
             channels > 2)
         {
-            error = TagsOnly() ? "the file holds only tags (ID3), no sound" : "no MPEG audio frames";
+            error = "no MPEG audio frames";
             return false;
         }
         // One format for the whole file, whatever later frames say.
@@ -64,14 +67,24 @@ public:
         speakers_ = channels == 1 ? std::vector<ESpeaker>{ESpeaker::Mono}
                                   : std::vector<ESpeaker>{ESpeaker::FrontLeft, ESpeaker::FrontRight};
 
-        // What decodes is the length; the header's estimate is not.
+        // The header's frame count is an estimate: a scan of every frame counts
+        // them, and decoding the last of them checks the count.
         std::vector<float> scratch(4096 * std::size_t(channels));
-        std::size_t got;
-        while ((got = Read(scratch.data(), 4096)) > 0)
-            frames_ += std::int64_t(got);
+        auto countFrom = [&](std::int64_t frame) -> std::int64_t {
+            if (!Seek(frame))
+                return -1;
+            std::int64_t counted = 0;
+            while (std::size_t got = Read(scratch.data(), 4096))
+                counted += std::int64_t(got);
+            return counted;
+        };
+        auto decodesAt = [&](std::int64_t frame) { return Seek(frame) && Read(scratch.data(), 1) > 0; };
+        off_t scanned = mpg123_scan(handle_) == MPG123_OK ? mpg123_length(handle_) : off_t(MPG123_ERR);
+        frames_ = scanned > 0 ? MeasureDecodableFrames(std::int64_t(scanned), kCheckedTail, countFrom, decodesAt)
+                              : std::max<std::int64_t>(0, countFrom(0));
         if (frames_ == 0)
         {
-            error = TagsOnly() ? "the file holds only tags (ID3), no sound" : "no MPEG audio frames that decode";
+            error = "no MPEG audio frames that decode";
             return false;
         }
         return Seek(0);
@@ -103,14 +116,13 @@ public:
     }
 
 private:
-    bool TagsOnly() const { return bytes_.size() >= 3 && std::memcmp(bytes_.data(), "ID3", 3) == 0; }
-
     static mpg123_ssize_t ReadBytes(void *user, void *buffer, size_t count)
     {
         MpegSource *source = static_cast<MpegSource *>(user);
-        std::size_t left = source->bytes_.size() - source->offset_;
+        std::size_t left = source->bytes_.size - source->offset_;
         std::size_t bytes = std::min(count, left);
-        std::memcpy(buffer, source->bytes_.data() + source->offset_, bytes);
+        if (bytes > 0)
+            std::memcpy(buffer, source->bytes_.data + source->offset_, bytes);
         source->offset_ += bytes;
         return mpg123_ssize_t(bytes);
     }
@@ -118,15 +130,15 @@ private:
     static off_t SeekBytes(void *user, off_t offset, int whence)
     {
         MpegSource *source = static_cast<MpegSource *>(user);
-        off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off_t(source->offset_) : off_t(source->bytes_.size());
+        off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? off_t(source->offset_) : off_t(source->bytes_.size);
         off_t target = base + offset;
-        if (target < 0 || target > off_t(source->bytes_.size()))
+        if (target < 0 || target > off_t(source->bytes_.size))
             return -1;
         source->offset_ = std::size_t(target);
         return target;
     }
 
-    const std::vector<unsigned char> &bytes_;
+    SoundBytes bytes_;
     std::size_t offset_ = 0;
     mpg123_handle *handle_ = nullptr;
     int rate_ = 0;
@@ -136,16 +148,7 @@ private:
 
 } // namespace
 
-bool LooksLikeMpeg(const std::vector<unsigned char> &bytes)
-{
-    if (bytes.size() >= 3 && std::memcmp(bytes.data(), "ID3", 3) == 0)
-        return true;
-    // A frame header: 11 sync bits, an MPEG version and a layer that exist.
-    return bytes.size() >= 4 && bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0 && (bytes[1] & 0x18) != 0x08 &&
-           (bytes[1] & 0x06) != 0 && (bytes[2] & 0xF0) != 0xF0;
-}
-
-std::unique_ptr<SoundSource> OpenMpegSource(const std::vector<unsigned char> &bytes, std::string &error)
+std::unique_ptr<SoundSource> OpenMpegSource(SoundBytes bytes, std::string &error)
 {
     auto source = std::make_unique<MpegSource>(bytes);
     if (!source->Open(error))

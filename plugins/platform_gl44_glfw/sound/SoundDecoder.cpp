@@ -1,11 +1,13 @@
 #include "SoundDecoder.h"
 
+#include <sndfile.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include <samplerate.h>
-
+#include "Resampler.h"
+#include "SoundFormat.h"
 #include "SoundSource.h"
 #include "StereoDownmix.h"
 
@@ -17,13 +19,18 @@ namespace
 {
 
 constexpr std::size_t kDecodeFrames = 1024;
-// libsamplerate's medium sinc: images and aliases over 120 dB down, at a cost
-// far below real time.
-constexpr int kResamplerQuality = SRC_SINC_MEDIUM_QUALITY;
+// Beyond these the resampler's filters grow without use: no recording is made so.
+constexpr int kLowestRate = 1000;
+constexpr int kHighestRate = 768000;
 
 bool TagsOnlyId3v1(const std::vector<unsigned char> &bytes)
 {
     return bytes.size() == 128 && std::memcmp(bytes.data(), "TAG", 3) == 0;
+}
+
+std::string NotPlayed(const std::string &what)
+{
+    return what + " (formats that play: " + kSupportedFormats + ")";
 }
 
 } // namespace
@@ -33,12 +40,7 @@ SoundDecoder::SoundDecoder(std::vector<unsigned char> bytes, int outputRate)
 {
 }
 
-SoundDecoder::~SoundDecoder()
-{
-    source_.reset();
-    if (resampler_)
-        src_delete(resampler_);
-}
+SoundDecoder::~SoundDecoder() = default;
 
 bool SoundDecoder::Open(std::string &error)
 {
@@ -47,77 +49,156 @@ bool SoundDecoder::Open(std::string &error)
         error = "the file holds only tags (ID3v1), no sound";
         return false;
     }
-    // libsndfile would hand MP3 to libmpg123 with its messages on.
-    source_ = LooksLikeMpeg(bytes_) ? OpenMpegSource(bytes_, error) : OpenSndfileSource(bytes_, error);
+    const RecognisedSound recognised = RecogniseSound(bytes_);
+    const SoundBytes sound = recognised.sound;
+    if (sound.size == 0)
+    {
+        error = recognised.tagged ? "the file holds only tags (ID3), no sound" : "no data";
+        return false;
+    }
+    switch (recognised.decoder)
+    {
+    case ESoundDecoder::Ogg:
+        source_ = OpenOggSource(sound, error);
+        break;
+    case ESoundDecoder::WavPack:
+        source_ = OpenWavpackSource(sound, error);
+        break;
+    case ESoundDecoder::Mpeg:
+    {
+        // From the first run of frames; without one, libmpg123 judges what there is.
+        const std::size_t first = FindMpegFrames(sound, 0, 3);
+        source_ = OpenMpegSource(first < sound.size ? SoundBytes{sound.data + first, sound.size - first} : sound, error);
+        break;
+    }
+    case ESoundDecoder::Sndfile:
+        source_ = OpenSndfileSource(sound, error);
+        break;
+    case ESoundDecoder::Unsupported:
+        error = NotPlayed(recognised.name + " does not play");
+        break;
+    case ESoundDecoder::Unknown:
+    {
+        // libsndfile knows formats beyond those recognised here; failing that,
+        // MPEG audio may follow bytes that are none.
+        source_ = OpenSndfileSource(sound, error);
+        if (source_)
+            break;
+        const bool unrecognised = error == sf_error_number(SF_ERR_UNRECOGNISED_FORMAT);
+        const std::size_t mpeg = FindMpegFrames(sound, 0, 3);
+        if (mpeg < sound.size)
+            source_ = OpenMpegSource(SoundBytes{sound.data + mpeg, sound.size - mpeg}, error);
+        else if (unrecognised)
+            error = NotPlayed(std::string(recognised.tagged ? "what follows the ID3 tag is " : "") +
+                              "no sound format that plays");
+        break;
+    }
+    }
     if (!source_)
         return false;
     sourceRate_ = source_->Rate();
-    sourceFrames_ = source_->Frames();
-    channels_ = source_->Speakers().size();
-    StereoDownmix(source_->Speakers(), toLeft_, toRight_);
-    decoded_.resize(kDecodeFrames * channels_);
-    mixed_.resize(kDecodeFrames * 2);
+    if (sourceRate_ < kLowestRate || sourceRate_ > kHighestRate)
+    {
+        error = "a rate of " + std::to_string(sourceRate_) + " Hz, outside the " + std::to_string(kLowestRate) + " to " +
+                std::to_string(kHighestRate) + " Hz that play";
+        source_.reset();
+        return false;
+    }
     if (outputRate_ == kSourceRate)
         outputRate_ = sourceRate_;
-    ratio_ = double(outputRate_) / sourceRate_;
-    outputFrames_ = sourceRate_ == outputRate_ ? sourceFrames_ : std::llround(double(sourceFrames_) * ratio_);
     if (sourceRate_ != outputRate_)
     {
-        int result = 0;
-        resampler_ = src_new(kResamplerQuality, 2, &result);
-        if (!resampler_)
+        resampler_ = std::make_unique<Resampler>(sourceRate_, outputRate_);
+        if (!resampler_->Ready(error))
         {
-            error = std::string("no resampler: ") + src_strerror(result);
+            resampler_.reset();
+            source_.reset();
             return false;
         }
     }
+    sourceFrames_ = source_->Frames();
+    // Even the shortest sound is heard for one frame.
+    outputFrames_ = sourceRate_ == outputRate_
+                        ? sourceFrames_
+                        : std::max<std::int64_t>(1, std::llround(double(sourceFrames_) * outputRate_ / sourceRate_));
+    channels_ = source_->Speakers().size();
+    notice_ = source_->Notice();
+    limiter_ = PeakLimiter(sourceRate_);
+    StereoDownmix(source_->Speakers(), toLeft_, toRight_);
+    straightStereo_ = channels_ == 2 && toLeft_ == std::vector<float>{1.0f, 0.0f} && toRight_ == std::vector<float>{0.0f, 1.0f};
+    decoded_.resize(kDecodeFrames * channels_);
+    current_.resize(kDecodeFrames * 2);
+    ahead_.resize(kDecodeFrames * 2);
+    Prime();
     return true;
 }
 
 bool SoundDecoder::Seek(std::int64_t sourceFrame)
 {
-    mixedFrames_ = mixedNext_ = 0;
-    sourceDone_ = false;
-    flushed_ = false;
+    if (!source_)
+        return false;
+    sourceFrame = std::clamp<std::int64_t>(sourceFrame, 0, sourceFrames_);
+    bool moved = sourceFrame == sourceFrames_ || source_->Seek(sourceFrame);
+    // Where the source cannot go, what is left plays as silence.
+    sourceNext_ = moved ? sourceFrame : sourceFrames_;
+    outputDone_ = sourceRate_ == outputRate_ ? sourceFrame : std::llround(double(sourceFrame) * outputRate_ / sourceRate_);
     if (resampler_)
-        src_reset(resampler_);
-    outputDone_ = sourceRate_ == outputRate_ ? sourceFrame : std::llround(double(sourceFrame) * ratio_);
-    return source_->Seek(sourceFrame);
+        resampler_->Reset();
+    flushed_ = false;
+    Prime();
+    return moved;
+}
+
+void SoundDecoder::Prime()
+{
+    limiter_.Reset();
+    currentFrames_ = currentNext_ = 0;
+    aheadFrames_ = DecodeAndMix(ahead_.data());
+}
+
+std::size_t SoundDecoder::DecodeAndMix(float *stereo)
+{
+    const std::size_t want = std::size_t(std::min<std::int64_t>(kDecodeFrames, sourceFrames_ - sourceNext_));
+    if (want == 0)
+        return 0;
+    std::size_t got = source_->Read(decoded_.data(), want);
+    if (got == 0)
+    {
+        std::fill(stereo, stereo + want * 2, 0.0f);
+        sourceNext_ += std::int64_t(want);
+        return want;
+    }
+    sourceNext_ += std::int64_t(got);
+    const float *in = decoded_.data();
+    if (straightStereo_)
+    {
+        std::memcpy(stereo, in, got * 2 * sizeof(float));
+        return got;
+    }
+    for (std::size_t frame = 0; frame < got; ++frame, in += channels_)
+    {
+        float left = 0.0f;
+        float right = 0.0f;
+        for (std::size_t channel = 0; channel < channels_; ++channel)
+        {
+            left += in[channel] * toLeft_[channel];
+            right += in[channel] * toRight_[channel];
+        }
+        stereo[frame * 2] = left;
+        stereo[frame * 2 + 1] = right;
+    }
+    return got;
 }
 
 bool SoundDecoder::Refill()
 {
-    mixedFrames_ = mixedNext_ = 0;
-    if (sourceDone_)
+    std::swap(current_, ahead_);
+    currentFrames_ = aheadFrames_;
+    currentNext_ = 0;
+    aheadFrames_ = DecodeAndMix(ahead_.data());
+    if (currentFrames_ == 0)
         return false;
-    std::size_t got = source_->Read(decoded_.data(), kDecodeFrames);
-    if (got == 0)
-    {
-        sourceDone_ = true;
-        return false;
-    }
-    const float *in = decoded_.data();
-    float *out = mixed_.data();
-    if (channels_ == 2 && toLeft_[0] == 1.0f && toLeft_[1] == 0.0f && toRight_[0] == 0.0f && toRight_[1] == 1.0f)
-    {
-        std::memcpy(out, in, got * 2 * sizeof(float));
-    }
-    else
-    {
-        for (std::size_t frame = 0; frame < got; ++frame, in += channels_)
-        {
-            float left = 0.0f;
-            float right = 0.0f;
-            for (std::size_t channel = 0; channel < channels_; ++channel)
-            {
-                left += in[channel] * toLeft_[channel];
-                right += in[channel] * toRight_[channel];
-            }
-            out[frame * 2] = left;
-            out[frame * 2 + 1] = right;
-        }
-    }
-    mixedFrames_ = got;
+    limiter_.Apply(current_.data(), currentFrames_, PeakLimiter::Peak(ahead_.data(), aheadFrames_));
     return true;
 }
 
@@ -133,48 +214,47 @@ std::size_t SoundDecoder::ReadSameRate(float *stereo, std::size_t count)
     std::size_t done = 0;
     while (done < count)
     {
-        if (mixedNext_ == mixedFrames_ && !Refill())
+        if (currentNext_ == currentFrames_ && !Refill())
             break;
-        std::size_t take = std::min(count - done, mixedFrames_ - mixedNext_);
-        std::memcpy(stereo + done * 2, mixed_.data() + mixedNext_ * 2, take * 2 * sizeof(float));
-        mixedNext_ += take;
+        std::size_t take = std::min(count - done, currentFrames_ - currentNext_);
+        std::memcpy(stereo + done * 2, current_.data() + currentNext_ * 2, take * 2 * sizeof(float));
+        currentNext_ += take;
         done += take;
     }
     outputDone_ += std::int64_t(done);
     return done;
 }
 
-// The resampler keeps a few source frames back until it is told the input has
-// ended, then gives out the rest: the last source frames are heard too. The
-// output is cut or filled out to the file's length at the output rate, so the
-// sound ends where the length says.
+// The resampler holds a few source frames back until it is told the input
+// has ended, then gives out the rest: the last source frames are heard too.
+// The output is cut or filled out to the file's length at the output rate, so
+// the sound ends where the length says.
 std::size_t SoundDecoder::ReadResampled(float *stereo, std::size_t count)
 {
     count = std::size_t(std::max<std::int64_t>(0, std::min<std::int64_t>(std::int64_t(count), outputFrames_ - outputDone_)));
     std::size_t done = 0;
     while (done < count && !flushed_)
     {
-        if (mixedNext_ == mixedFrames_)
+        if (currentNext_ == currentFrames_)
             Refill();
-        SRC_DATA data{};
-        data.data_in = mixed_.data() + mixedNext_ * 2;
-        data.input_frames = long(mixedFrames_ - mixedNext_);
-        data.data_out = stereo + done * 2;
-        data.output_frames = long(count - done);
-        data.src_ratio = ratio_;
-        data.end_of_input = sourceDone_ ? 1 : 0;
-        if (src_process(resampler_, &data) != 0)
+        std::size_t written;
+        if (currentNext_ < currentFrames_)
         {
-            flushed_ = true;
-            break;
+            std::size_t consumed = 0;
+            written = resampler_->Process(current_.data() + currentNext_ * 2, currentFrames_ - currentNext_, consumed,
+                                          stereo + done * 2, count - done);
+            currentNext_ += consumed;
+            if (consumed == 0 && written == 0)
+                flushed_ = true;
         }
-        mixedNext_ += std::size_t(data.input_frames_used);
-        done += std::size_t(data.output_frames_gen);
-        if (sourceDone_ && data.output_frames_gen == 0)
-            flushed_ = true;
+        else
+        {
+            written = resampler_->Flush(stereo + done * 2, count - done);
+            flushed_ = written == 0;
+        }
+        done += written;
     }
-    // Rounding in the resampler may leave the last frame or two short.
-    if (flushed_ && done < count && outputFrames_ - (outputDone_ + std::int64_t(done)) <= 4)
+    if (flushed_ && done < count)
     {
         std::fill(stereo + done * 2, stereo + count * 2, 0.0f);
         done = count;

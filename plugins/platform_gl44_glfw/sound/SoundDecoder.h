@@ -6,19 +6,22 @@
 #include <string>
 #include <vector>
 
-typedef struct SRC_STATE_tag SRC_STATE;
+#include "PeakLimiter.h"
 
 namespace morv
 {
 namespace sound
 {
 
+class Resampler;
 class SoundSource;
 
-// Decodes an encoded sound file held in memory (WAV, Ogg Vorbis, FLAC, MP3 and
-// whatever else libsndfile reads) piece by piece, as stereo float frames at the
-// output's rate: every channel mixed down to stereo, other rates converted by a
-// band-limited resampler. Not thread-safe: one user at a time.
+// Decodes an encoded sound file held in memory (WAV, AIFF, FLAC, Ogg Vorbis
+// and Opus, MP3, WavPack and whatever else libsndfile reads) piece by piece,
+// as stereo float frames at the output's rate: from the file's first sample to
+// its last decodable one, every channel mixed down to stereo (kept within full
+// scale by a limiter), other rates converted by a band-limited resampler.
+// Not thread-safe: one user at a time.
 class SoundDecoder
 {
 public:
@@ -31,10 +34,14 @@ public:
     SoundDecoder(const SoundDecoder &) = delete;
     SoundDecoder &operator=(const SoundDecoder &) = delete;
 
-    // Reads the header (an MP3 is decoded once, to count what plays); false,
-    // with the reason in error, when the bytes are no sound it knows.
+    // Recognises the format (ID3v2 tags in front and bytes before MPEG audio
+    // skipped) and measures what decodes; false, with the reason in error,
+    // when the bytes are no sound that plays.
     bool Open(std::string &error);
-    // Frames per second and frame count of the file itself.
+    // What a listener should be told about how the file plays (a guessed
+    // channel layout, chained streams left out); empty when nothing.
+    const std::string &Notice() const { return notice_; }
+    // Frames per second and decodable frame count of the file itself.
     int SourceRate() const { return sourceRate_; }
     std::int64_t SourceFrames() const { return sourceFrames_; }
     // Frames at the output's rate that the whole file gives.
@@ -45,9 +52,13 @@ public:
     std::size_t Read(float *stereo, std::size_t count);
 
 private:
-    // Decodes source frames and mixes them to stereo into mixed_; false at the end.
+    // Decodes the next source frames and mixes them to stereo; 0 at the end.
+    // A source that stops short of its length is filled out with silence.
+    std::size_t DecodeAndMix(float *stereo);
+    // The block decoded ahead becomes the current one, limited with the next in view; false at the end.
     bool Refill();
-    // Reads count frames straight from mixed_.
+    // Starts the blocks over at sourceNext_.
+    void Prime();
     std::size_t ReadSameRate(float *stereo, std::size_t count);
     std::size_t ReadResampled(float *stereo, std::size_t count);
 
@@ -58,20 +69,26 @@ private:
     std::size_t channels_ = 0;
     std::int64_t sourceFrames_ = 0;
     std::int64_t outputFrames_ = 0;
+    std::string notice_;
     // Per channel, its share of the left and of the right output.
     std::vector<float> toLeft_;
     std::vector<float> toRight_;
+    bool straightStereo_ = false;
 
-    // Source frames as decoded, then mixed to stereo.
+    // Source frames as decoded; then stereo blocks: the current one, handed
+    // out from currentNext_, and the one after it.
     std::vector<float> decoded_;
-    std::vector<float> mixed_;
-    std::size_t mixedFrames_ = 0;
-    std::size_t mixedNext_ = 0;
-    bool sourceDone_ = false;
+    std::int64_t sourceNext_ = 0;
+    std::vector<float> current_;
+    std::size_t currentFrames_ = 0;
+    std::size_t currentNext_ = 0;
+    std::vector<float> ahead_;
+    std::size_t aheadFrames_ = 0;
+    // At the file's rate once it is open.
+    PeakLimiter limiter_{44100};
 
     // Resampling; outputDone_ counts the output frames handed out since the start.
-    SRC_STATE *resampler_ = nullptr;
-    double ratio_ = 1.0;
+    std::unique_ptr<Resampler> resampler_;
     std::int64_t outputDone_ = 0;
     bool flushed_ = false;
 };

@@ -1,7 +1,5 @@
 #include "StereoDownmix.h"
 
-#include <algorithm>
-
 namespace morv
 {
 namespace sound
@@ -12,8 +10,11 @@ void StereoDownmix(const std::vector<ESpeaker> &speakers, std::vector<float> &to
     constexpr float kMinus3dB = 0.70710678f;
     toLeft.assign(speakers.size(), 0.0f);
     toRight.assign(speakers.size(), 0.0f);
-    float sumLeft = 0.0f;
-    float sumRight = 0.0f;
+    if (speakers.size() == 1)
+    {
+        toLeft[0] = toRight[0] = 1.0f;
+        return;
+    }
     for (std::size_t i = 0; i < speakers.size(); ++i)
     {
         float left = 0.0f;
@@ -21,17 +22,14 @@ void StereoDownmix(const std::vector<ESpeaker> &speakers, std::vector<float> &to
         switch (speakers[i])
         {
         case ESpeaker::Mono:
-            left = right = speakers.size() == 1 ? 1.0f : kMinus3dB;
+        case ESpeaker::FrontCenter:
+            left = right = kMinus3dB;
             break;
         case ESpeaker::FrontLeft:
             left = 1.0f;
             break;
         case ESpeaker::FrontRight:
             right = 1.0f;
-            break;
-        case ESpeaker::FrontCenter:
-        case ESpeaker::LowFrequency:
-            left = right = kMinus3dB;
             break;
         case ESpeaker::BackLeft:
         case ESpeaker::SideLeft:
@@ -44,19 +42,12 @@ void StereoDownmix(const std::vector<ESpeaker> &speakers, std::vector<float> &to
         case ESpeaker::BackCenter:
             left = right = 0.5f;
             break;
+        case ESpeaker::LowFrequency:
         case ESpeaker::Unknown:
             break;
         }
         toLeft[i] = left;
         toRight[i] = right;
-        sumLeft += left;
-        sumRight += right;
-    }
-    const float scale = std::max({sumLeft, sumRight, 1.0f});
-    for (std::size_t i = 0; i < speakers.size(); ++i)
-    {
-        toLeft[i] /= scale;
-        toRight[i] /= scale;
     }
 }
 

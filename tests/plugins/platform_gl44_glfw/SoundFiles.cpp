@@ -1,6 +1,7 @@
 #include "SoundFiles.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -14,6 +15,42 @@ std::vector<unsigned char> SoundFiles::Make(const std::string &name, const std::
     if (std::system(command.c_str()) != 0)
         return {};
     return ReadBytes(Path(name));
+}
+
+std::vector<unsigned char> SoundFiles::Ffmpeg(const std::string &arguments, const std::string &name)
+{
+    std::string command = "cd '" + Path("") + "' && ffmpeg -nostdin -loglevel error -y " + arguments + " '" + name + "'";
+    if (std::system(command.c_str()) != 0)
+        return {};
+    return ReadBytes(Path(name));
+}
+
+std::string SoundFiles::Write(const std::string &name, const std::vector<unsigned char> &bytes)
+{
+    std::ofstream out(Path(name), std::ios::binary);
+    out.write(reinterpret_cast<const char *>(bytes.data()), std::streamsize(bytes.size()));
+    return Path(name);
+}
+
+std::vector<float> SoundFiles::ReferenceDecode(const std::string &name, int &channels)
+{
+    channels = 0;
+    const std::string probe = "ffprobe -v error -select_streams a:0 -show_entries stream=channels -of csv=p=0 '" +
+                              Path(name) + "' > '" + Path(name + ".channels") + "' 2>/dev/null";
+    if (std::system(probe.c_str()) != 0)
+        return {};
+    std::ifstream(Path(name + ".channels")) >> channels;
+    // A file that nothing decodes from is no failure: the result is empty.
+    const std::string decode = "ffmpeg -nostdin -v quiet -y -i '" + Path(name) + "' -f f32le -c:a pcm_f32le '" +
+                               Path(name + ".raw") + "'";
+    if (std::system(decode.c_str()) != 0 || channels < 1)
+        return {};
+    std::vector<unsigned char> raw = ReadBytes(Path(name + ".raw"));
+    if (raw.empty())
+        return {};
+    std::vector<float> frames(raw.size() / sizeof(float));
+    std::memcpy(frames.data(), raw.data(), frames.size() * sizeof(float));
+    return frames;
 }
 
 std::vector<unsigned char> ReadBytes(const std::string &path)

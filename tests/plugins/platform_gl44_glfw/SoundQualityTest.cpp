@@ -1,7 +1,9 @@
-// What is heard: rate conversion, channels mixed down to stereo, lengths that
-// match what plays, and files that are no sound. The output is recorded by
-// SDL's "disk" driver, which writes exactly what the device receives.
+// What is heard: rate conversion, channels mixed down to stereo at their own
+// level, lengths that match what plays, and files that are no sound. The
+// output is recorded by SDL's "disk" driver, which writes exactly what the
+// device receives, or taken from the decoder that feeds it.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -16,9 +18,9 @@
 
 #include "AudioDevice.h"
 #include "LogCapture.h"
+#include "SoundAnalysis.h"
 #include "SoundDecoder.h"
 #include "SoundFiles.h"
-#include "StereoDownmix.h"
 
 namespace
 {
@@ -68,27 +70,6 @@ std::vector<float> RecordOutput(SoundFiles &files, const std::vector<unsigned ch
     return samples;
 }
 
-// Amplitude of one frequency in one channel of stereo samples, over count
-// frames from first, through a 4-term Blackman-Harris window (side lobes
-// 92 dB down).
-double Amplitude(const std::vector<float> &stereo, int channel, std::size_t first, std::size_t count, double hz)
-{
-    double re = 0.0;
-    double im = 0.0;
-    double gain = 0.0;
-    for (std::size_t i = 0; i < count; ++i)
-    {
-        double x = 2.0 * kPi * double(i) / double(count - 1);
-        double w = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2 * x) - 0.01168 * std::cos(3 * x);
-        double v = stereo[(first + i) * 2 + std::size_t(channel)] * w;
-        double phase = 2.0 * kPi * hz * double(i) / kOutputRate;
-        re += v * std::cos(phase);
-        im -= v * std::sin(phase);
-        gain += w;
-    }
-    return 2.0 * std::sqrt(re * re + im * im) / gain;
-}
-
 // Where the sound starts in the recording (the device may start with silence).
 std::size_t FirstSound(const std::vector<float> &stereo)
 {
@@ -108,8 +89,9 @@ class ResampleTest : public ::testing::TestWithParam<ResampleCase>
 {
 };
 
-// Every other frequency of the output, the alias of a linear interpolation
-// included (11.1 kHz for 15 kHz at 48 kHz), lies at least 80 dB below the tone.
+// On the device: every other frequency of the output, the alias of a linear
+// interpolation included (11.1 kHz for 15 kHz at 48 kHz), lies at least 110 dB
+// below the tone.
 TEST_P(ResampleTest, AliasesLieFarBelowTheTone)
 {
     const ResampleCase &c = GetParam();
@@ -123,25 +105,12 @@ TEST_P(ResampleTest, AliasesLieFarBelowTheTone)
     const std::size_t window = 16384;
     ASSERT_GE(out.size() / 2, start + 12000 + window) << "the output lacks frames";
     const std::size_t first = start + 12000;
-    const double tone = Amplitude(out, 0, first, window, c.tone);
-    EXPECT_NEAR(tone, 0.5, 0.01);
-    double worst = 0.0;
-    double worstHz = 0.0;
-    for (double hz = 50.0; hz < 22000.0; hz += 25.0)
-    {
-        if (std::fabs(hz - c.tone) < 60.0)
-            continue;
-        double level = Amplitude(out, 0, first, window, hz);
-        if (level > worst)
-        {
-            worst = level;
-            worstHz = hz;
-        }
-    }
-    const double below = 20.0 * std::log10(tone / worst);
-    EXPECT_GE(below, 80.0) << "strongest other frequency " << worstHz << " Hz";
+    const double tone = ToneAmplitude(out, 2, 0, first, window, kOutputRate, c.tone);
+    EXPECT_NEAR(Decibels(tone / 0.5), 0.0, 0.01);
+    const Component other = StrongestOther(out, 2, 0, first, window, kOutputRate, {c.tone}, 60.0);
+    EXPECT_LE(Decibels(other.amplitude / tone), -110.0) << "strongest other frequency " << other.hz << " Hz";
     // Both sides hear the mono tone alike.
-    EXPECT_NEAR(Amplitude(out, 1, first, window, c.tone), tone, 1e-6);
+    EXPECT_NEAR(ToneAmplitude(out, 2, 1, first, window, kOutputRate, c.tone), tone, 1e-6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, ResampleTest, ::testing::Values(ResampleCase{48000, 15000.0}, ResampleCase{22050, 9000.0}),
@@ -149,32 +118,278 @@ INSTANTIATE_TEST_SUITE_P(Rates, ResampleTest, ::testing::Values(ResampleCase{480
                              return "from" + std::to_string(info.param.rate);
                          });
 
-// Six channels at once, each with a tone of its own, in the WAVE order
-// (front left, right, centre, low frequencies, back left, right): every tone
-// is heard, on the sides the downmix puts it.
-TEST(SoundChannels, EveryChannelOfA51FileIsHeard)
+struct PassbandCase
 {
-    const double tones[6] = {500.0, 700.0, 1100.0, 1300.0, 1700.0, 1900.0};
-    SoundFiles files;
-    std::vector<unsigned char> wav = MakeWav(files.Path("surround.wav"), kOutputRate, 6, kOutputRate / 2, [&](long f, int c) {
-        return float(0.3 * std::sin(2.0 * kPi * tones[c] * double(f) / kOutputRate));
-    });
-    ASSERT_FALSE(wav.empty());
-    std::vector<float> out = RecordOutput(files, wav);
-    const std::size_t first = FirstSound(out) + 2000;
-    ASSERT_GE(out.size() / 2, first + 16384);
+    int rate;
+    // Of the file's Nyquist frequency.
+    double fraction;
+};
 
-    // Front sides at full share, centre and low frequencies at -3 dB on both,
-    // backs at -3 dB on their side; scaled so that a full side cannot clip.
-    const double scale = 1.0 + 3.0 * 0.70710678;
-    const double left[6] = {1.0, 0.0, 0.70710678, 0.70710678, 0.70710678, 0.0};
-    const double right[6] = {0.0, 1.0, 0.70710678, 0.70710678, 0.0, 0.70710678};
-    for (int c = 0; c < 6; ++c)
+class PassbandTest : public ::testing::TestWithParam<PassbandCase>
+{
+};
+
+// A tone near the top of a file's band keeps its level (libsamplerate's
+// medium converter gave -2.1 dB at 90 % and -20 dB at 95 %), and nothing else
+// comes within 110 dB of it. From 96 kHz, tones above the output's band are
+// gone, not folded back into it.
+TEST_P(PassbandTest, ToneKeepsItsLevelAndNothingElseIsHeard)
+{
+    const PassbandCase &c = GetParam();
+    const double hz = c.fraction * c.rate / 2;
+    SoundFiles files;
+    std::vector<unsigned char> wav = MakeWav(files.Path("tone.wav"), c.rate, 1, long(c.rate) * 2, [&](long f, int) {
+        return float(0.5 * std::sin(2.0 * kPi * hz * double(f) / c.rate));
+    });
+    DecodedSound out = DecodeSound(wav, kOutputRate);
+    ASSERT_TRUE(out.opened) << out.error;
+    ASSERT_EQ(out.Frames(), std::size_t(2 * kOutputRate));
+    const std::size_t first = 10000;
+    const std::size_t window = 65536;
+    if (hz < kOutputRate / 2)
     {
-        EXPECT_NEAR(Amplitude(out, 0, first, 16384, tones[c]), 0.3 * left[c] / scale, 0.002) << "channel " << c;
-        EXPECT_NEAR(Amplitude(out, 1, first, 16384, tones[c]), 0.3 * right[c] / scale, 0.002) << "channel " << c;
+        const double tone = ToneAmplitude(out.stereo, 2, 0, first, window, kOutputRate, hz);
+        EXPECT_NEAR(Decibels(tone / 0.5), 0.0, 0.1) << hz << " Hz";
+        const Component other = StrongestOther(out.stereo, 2, 0, first, window, kOutputRate, {hz}, 30.0);
+        EXPECT_LE(Decibels(other.amplitude / tone), -110.0) << "strongest other frequency " << other.hz << " Hz";
+    }
+    else
+    {
+        const Component heard = StrongestOther(out.stereo, 2, 0, first, window, kOutputRate, {}, 0.0);
+        EXPECT_LE(Decibels(heard.amplitude / 0.5), -110.0) << hz << " Hz heard at " << heard.hz << " Hz";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, PassbandTest,
+    ::testing::Values(PassbandCase{8000, 0.5}, PassbandCase{8000, 0.9}, PassbandCase{8000, 0.95},
+                      PassbandCase{11025, 0.5}, PassbandCase{11025, 0.9}, PassbandCase{11025, 0.95},
+                      PassbandCase{22050, 0.5}, PassbandCase{22050, 0.9}, PassbandCase{22050, 0.95},
+                      PassbandCase{96000, 0.4}, PassbandCase{96000, 0.5}, PassbandCase{96000, 0.9},
+                      PassbandCase{96000, 0.95}),
+    [](const ::testing::TestParamInfo<PassbandCase> &info) {
+        return "at" + std::to_string(info.param.rate) + "_" + std::to_string(int(info.param.fraction * 100)) + "pc";
+    });
+
+// A real 11 kHz recording with most of its energy just below its Nyquist
+// frequency (lincity-ng's PowerSolar2.wav, see sounds/README.md) plays at its
+// own level: its RMS at 44.1 kHz is the file's (it played at 0.22x the level
+// of a high-quality conversion).
+TEST(PassbandOfARecording, EnergyNearTheTopKeepsItsLevel)
+{
+    const std::vector<unsigned char> bytes = ReadBytes(std::string(MORV_TEST_SOUNDS_DIR) + "/PowerSolar2.wav");
+    ASSERT_FALSE(bytes.empty());
+    auto rms = [](const DecodedSound &sound) {
+        double sum = 0.0;
+        for (std::size_t f = 0; f < sound.Frames(); ++f)
+            sum += double(sound.stereo[f * 2]) * sound.stereo[f * 2];
+        return std::sqrt(sum / double(sound.Frames()));
+    };
+    DecodedSound own = DecodeSound(bytes, 11025);
+    DecodedSound converted = DecodeSound(bytes, kOutputRate);
+    ASSERT_TRUE(own.opened && converted.opened);
+    EXPECT_NEAR(Decibels(rms(converted) / rms(own)), 0.0, 0.5);
+}
+
+// A file with a tone of its own in every channel.
+struct LayoutCase
+{
+    const char *name;
+    // ffmpeg's name for the layout, and its channels in ffmpeg's order.
+    const char *layout;
+    int channels;
+    // ffmpeg's encoder options.
+    const char *codec;
+};
+
+class DownmixTest : public ::testing::TestWithParam<LayoutCase>
+{
+};
+
+// Every tone lands on each side at the level of ffmpeg's downmix of the same
+// file (centre and surrounds at -3 dB, the LFE left out), and a front channel
+// at the level a stereo file gives it: no division by the worst case (5.1
+// played 9.9 dB low). ffmpeg's 5.1 AIFF, whose layout chunk libsndfile reads
+// as a map of garbage, played silent.
+TEST_P(DownmixTest, EveryToneAtTheLevelOfFfmpegsDownmix)
+{
+    const LayoutCase &c = GetParam();
+    SoundFiles files;
+    std::vector<double> tones;
+    std::string expression;
+    for (int channel = 0; channel < c.channels; ++channel)
+    {
+        tones.push_back(500.0 + 300.0 * channel);
+        expression += (channel ? "|" : "") + std::string("0.25*sin(2*PI*") + std::to_string(int(tones.back())) + "*t)";
+    }
+    std::vector<unsigned char> bytes = files.Ffmpeg(
+        "-f lavfi -i 'aevalsrc=" + expression + ":c=" + c.layout + ":s=44100:d=1.5' " + c.codec, c.name);
+    ASSERT_FALSE(bytes.empty()) << "ffmpeg could not make " << c.name;
+    files.Ffmpeg(std::string("-i ") + c.name + " -ac 2 -ar 44100 -c:a pcm_f32le", "downmix.wav");
+    int channels = 0;
+    std::vector<float> reference = files.ReferenceDecode("downmix.wav", channels);
+    ASSERT_EQ(channels, 2);
+
+    DecodedSound ours = DecodeSound(bytes, kOutputRate);
+    ASSERT_TRUE(ours.opened) << ours.error;
+    EXPECT_EQ(ours.notice, "");
+    const std::size_t first = 8000;
+    const std::size_t window = 32768;
+    ASSERT_GE(ours.Frames(), first + window);
+    ASSERT_GE(reference.size() / 2, first + window);
+    for (int side = 0; side < 2; ++side)
+        for (double tone : tones)
+        {
+            const double theirs = ToneAmplitude(reference, 2, side, first, window, kOutputRate, tone);
+            const double own = ToneAmplitude(ours.stereo, 2, side, first, window, kOutputRate, tone);
+            if (theirs < 1e-3)
+                EXPECT_LT(own, 1e-3) << tone << " Hz on side " << side;
+            else
+                EXPECT_NEAR(Decibels(own / theirs), 0.0, 0.1) << tone << " Hz on side " << side;
+        }
+    // The front left channel is ffmpeg's first in every layout here.
+    EXPECT_NEAR(Decibels(ToneAmplitude(ours.stereo, 2, 0, first, window, kOutputRate, tones[0]) / 0.25), 0.0, 0.1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Layouts, DownmixTest,
+    ::testing::Values(LayoutCase{"s51.aiff", "5.1", 6, "-c:a pcm_s16be"}, LayoutCase{"s51.wav", "5.1", 6, "-c:a pcm_s16le"},
+                      LayoutCase{"s51.flac", "5.1", 6, "-c:a flac"},
+                      LayoutCase{"s51.ogg", "5.1", 6, "-c:a libvorbis -q:a 8"},
+                      LayoutCase{"s51.opus", "5.1", 6, "-c:a libopus -b:a 384k"},
+                      LayoutCase{"s30.wav", "3.0", 3, "-c:a pcm_f32le"}, LayoutCase{"quad.wav", "quad", 4, "-c:a pcm_s16le"},
+                      LayoutCase{"s61.wav", "6.1", 7, "-c:a pcm_s24le"}, LayoutCase{"s71.wav", "7.1", 8, "-c:a pcm_s16le"}),
+    [](const ::testing::TestParamInfo<LayoutCase> &info) {
+        std::string name = info.param.name;
+        return name.replace(name.find('.'), 1, "_");
+    });
+
+// A channel map that does not place each channel once plays as the standard
+// layout for the channel count, and a line says which. Made from ffmpeg's
+// 5.1 files: the AIFF's layout tag and the WAV's channel mask are changed.
+TEST(DownmixOfUnplacedChannels, PlaysTheStandardLayoutAndSaysSo)
+{
+    SoundFiles files;
+    const std::string source =
+        "-f lavfi -i 'aevalsrc=0.25*sin(2*PI*500*t)|0.25*sin(2*PI*800*t)|0.25*sin(2*PI*1100*t)|0.25*sin(2*PI*1400*t)"
+        "|0.25*sin(2*PI*1700*t)|0.25*sin(2*PI*2000*t):c=5.1:s=44100:d=1' ";
+    const std::vector<unsigned char> aiff = files.Ffmpeg(source + "-c:a pcm_s16be", "s51.aiff");
+    const std::vector<unsigned char> wav = files.Ffmpeg(source + "-c:a pcm_s16le", "s51.wav");
+    auto patched = [](std::vector<unsigned char> bytes, const char *chunk, std::size_t at, std::vector<unsigned char> value) {
+        auto found = std::search(bytes.begin(), bytes.end(), chunk, chunk + 4);
+        if (found == bytes.end() || std::size_t(bytes.end() - found) < at + value.size())
+            return std::vector<unsigned char>();
+        std::copy(value.begin(), value.end(), found + std::ptrdiff_t(at));
+        return bytes;
+    };
+    const char *const placed = "play as 5.1 (front left, front right, centre, LFE, back left, back right)";
+    struct Case
+    {
+        const char *what;
+        std::vector<unsigned char> bytes;
+        const char *notice;
+    } cases[] = {
+        {"a layout tag that is no layout", patched(aiff, "CHAN", 8, {0x00, 0xC8, 0x00, 0x06}), "does not place each channel once"},
+        {"a layout for 5 channels", patched(aiff, "CHAN", 8, {0x00, 0x75, 0x00, 0x05}), "does not place each channel once"},
+        {"a mask of the front pair", patched(wav, "fmt ", 28, {0x03, 0x00, 0x00, 0x00}), "does not place each channel once"},
+        {"no mask", patched(wav, "fmt ", 28, {0x00, 0x00, 0x00, 0x00}), "does not say where its 6 channels belong"},
+    };
+    const double tones[6] = {500.0, 800.0, 1100.0, 1400.0, 1700.0, 2000.0};
+    const double toLeft[6] = {1.0, 0.0, 0.70710678, 0.0, 0.70710678, 0.0};
+    const double toRight[6] = {0.0, 1.0, 0.70710678, 0.0, 0.0, 0.70710678};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.empty());
+        DecodedSound out = DecodeSound(c.bytes, kOutputRate);
+        ASSERT_TRUE(out.opened) << out.error;
+        EXPECT_NE(out.notice.find(c.notice), std::string::npos) << out.notice;
+        EXPECT_NE(out.notice.find(placed), std::string::npos) << out.notice;
+        for (int channel = 0; channel < 6; ++channel)
+        {
+            const double left = ToneAmplitude(out.stereo, 2, 0, 4000, 32768, kOutputRate, tones[channel]);
+            const double right = ToneAmplitude(out.stereo, 2, 1, 4000, 32768, kOutputRate, tones[channel]);
+            EXPECT_NEAR(left, 0.25 * toLeft[channel], 0.001) << "channel " << channel;
+            EXPECT_NEAR(right, 0.25 * toRight[channel], 0.001) << "channel " << channel;
+        }
+    }
+    // The line, once, as the stream opens.
+    sound::AudioDevice device(sound::AudioMixer::EOutput::Silent, "a-platform");
+    morv::test::LogCapture log;
+    std::unique_ptr<audio::IAudioStream> stream(device.CreateStream(cases[0].bytes.data(), int(cases[0].bytes.size())));
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].severity, morv::Severity::Warning);
+    EXPECT_EQ(log.Text(), "a-platform: the file's channel map does not place each channel once; its 6 channels " +
+                              std::string(placed) + "\n");
+}
+
+// Peaks that the unscaled downmix would take beyond full scale are held
+// within it, and the gain comes back for what follows.
+TEST(DownmixLimiter, HoldsPeaksWithinFullScaleAndLetsTheRestThrough)
+{
+    SoundFiles files;
+    // Front left, centre and back left carry the same tone (the right side
+    // too): 0.9 for a second sums to 2.2 on each side, then 0.2 for two.
+    std::vector<unsigned char> wav = MakeWav(files.Path("loud51.wav"), kOutputRate, 6, 3 * kOutputRate, [](long f, int c) {
+        if (c == 3)
+            return 0.0f;
+        const double level = f < kOutputRate ? 0.9 : 0.2;
+        return float(level * std::sin(2.0 * kPi * 200.0 * double(f) / kOutputRate));
+    });
+    DecodedSound out = DecodeSound(wav, kOutputRate);
+    ASSERT_TRUE(out.opened) << out.error;
+    float loudPeak = 0.0f;
+    for (std::size_t i = 0; i < std::size_t(kOutputRate) * 2; ++i)
+        loudPeak = std::max(loudPeak, std::fabs(out.stereo[i]));
+    EXPECT_LE(loudPeak, 1.0f);
+    // Held, not divided by the sum of the shares.
+    EXPECT_GT(loudPeak, 0.9f);
+    const double quiet = 0.2 * (1.0 + 2.0 * 0.70710678);
+    EXPECT_NEAR(Decibels(ToneAmplitude(out.stereo, 2, 0, std::size_t(kOutputRate) * 2, 32768, kOutputRate, 200.0) / quiet),
+                0.0, 0.05);
+}
+
+struct MonoCase
+{
+    const char *name;
+    const char *codec;
+    int rate;
+    // Lossy codecs shift the level a little.
+    double tolerance;
+};
+
+class MonoTest : public ::testing::TestWithParam<MonoCase>
+{
+};
+
+// Mono plays at its own level on both sides whatever its header says
+// (ffmpeg writes float, 24-bit and 96 kHz mono WAV with the front-centre mask,
+// which played 3 dB low).
+TEST_P(MonoTest, PlaysAtItsOwnLevelOnBothSides)
+{
+    const MonoCase &c = GetParam();
+    SoundFiles files;
+    std::vector<unsigned char> bytes =
+        files.Ffmpeg("-f lavfi -i 'aevalsrc=0.5*sin(2*PI*440*t):s=" + std::to_string(c.rate) + ":d=1' " + c.codec, c.name);
+    ASSERT_FALSE(bytes.empty()) << "ffmpeg could not make " << c.name;
+    DecodedSound out = DecodeSound(bytes, kOutputRate);
+    ASSERT_TRUE(out.opened) << out.error;
+    for (int side = 0; side < 2; ++side)
+        EXPECT_NEAR(Decibels(ToneAmplitude(out.stereo, 2, side, 4000, 32768, kOutputRate, 440.0) / 0.5), 0.0, c.tolerance)
+            << "side " << side;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, MonoTest,
+    ::testing::Values(MonoCase{"pcm16.wav", "-c:a pcm_s16le", 44100, 0.01}, MonoCase{"float.wav", "-c:a pcm_f32le", 44100, 0.01},
+                      MonoCase{"pcm24.wav", "-c:a pcm_s24le", 44100, 0.01}, MonoCase{"hirate.wav", "-c:a pcm_s16le", 96000, 0.01},
+                      MonoCase{"rf64.wav", "-c:a pcm_f32le -rf64 always", 44100, 0.01},
+                      MonoCase{"mono.flac", "-c:a flac", 48000, 0.01}, MonoCase{"mono.ogg", "-c:a libvorbis", 44100, 0.1},
+                      MonoCase{"mono.mp3", "-c:a libmp3lame -b:a 320k", 44100, 0.1}),
+    [](const ::testing::TestParamInfo<MonoCase> &info) {
+        std::string name = info.param.name;
+        return name.replace(name.find('.'), 1, "_");
+    });
 
 TEST(SoundChannels, AMonoFilePlaysInBothEarsAtFullLevel)
 {
@@ -191,48 +406,6 @@ TEST(SoundChannels, AMonoFilePlaysInBothEarsAtFullLevel)
         ASSERT_EQ(out[(first + i - 1) * 2], expected) << "frame " << i;
         ASSERT_EQ(out[(first + i - 1) * 2 + 1], expected) << "frame " << i;
     }
-}
-
-// Mono to 7.1 in the WAVE order: every channel reaches at least one side,
-// nothing is lost, and no side can go beyond full scale.
-TEST(SoundChannels, DownmixOfEveryLayoutFromMonoTo71)
-{
-    using S = sound::ESpeaker;
-    const std::vector<std::vector<S>> layouts = {
-        {S::Mono},
-        {S::FrontLeft, S::FrontRight},
-        {S::FrontLeft, S::FrontRight, S::FrontCenter},
-        {S::FrontLeft, S::FrontRight, S::BackLeft, S::BackRight},
-        {S::FrontLeft, S::FrontRight, S::FrontCenter, S::BackLeft, S::BackRight},
-        {S::FrontLeft, S::FrontRight, S::FrontCenter, S::LowFrequency, S::BackLeft, S::BackRight},
-        {S::FrontLeft, S::FrontRight, S::FrontCenter, S::LowFrequency, S::BackCenter, S::SideLeft, S::SideRight},
-        {S::FrontLeft, S::FrontRight, S::FrontCenter, S::LowFrequency, S::BackLeft, S::BackRight, S::SideLeft,
-         S::SideRight},
-    };
-    for (const std::vector<S> &layout : layouts)
-    {
-        std::vector<float> toLeft;
-        std::vector<float> toRight;
-        sound::StereoDownmix(layout, toLeft, toRight);
-        float sumLeft = 0.0f;
-        float sumRight = 0.0f;
-        for (std::size_t i = 0; i < layout.size(); ++i)
-        {
-            EXPECT_GT(toLeft[i] + toRight[i], 0.1f) << layout.size() << " channels, channel " << i;
-            sumLeft += toLeft[i];
-            sumRight += toRight[i];
-        }
-        EXPECT_LE(sumLeft, 1.0f + 1e-6f) << layout.size() << " channels";
-        EXPECT_FLOAT_EQ(sumLeft, sumRight) << layout.size() << " channels";
-    }
-    std::vector<float> toLeft;
-    std::vector<float> toRight;
-    sound::StereoDownmix(layouts[0], toLeft, toRight);
-    EXPECT_EQ(toLeft, std::vector<float>{1.0f});
-    EXPECT_EQ(toRight, std::vector<float>{1.0f});
-    sound::StereoDownmix(layouts[1], toLeft, toRight);
-    EXPECT_EQ(toLeft, (std::vector<float>{1.0f, 0.0f}));
-    EXPECT_EQ(toRight, (std::vector<float>{0.0f, 1.0f}));
 }
 
 // A file at a low rate gives its full length at the output's rate, its last
@@ -275,35 +448,25 @@ TEST(SoundLength, Mp3LengthIsWhatDecodes)
     std::vector<unsigned char> cut(mp3.begin(), mp3.begin() + long(mp3.size() / 4));
     for (const auto &bytes : {mp3, cut})
     {
-        sound::SoundDecoder decoder(bytes, kOutputRate);
-        std::string error;
-        ASSERT_TRUE(decoder.Open(error)) << error;
-        std::vector<float> out(4096 * 2);
-        std::int64_t decoded = 0;
-        std::size_t step;
-        while ((step = decoder.Read(out.data(), 4096)) > 0)
-            decoded += std::int64_t(step);
-        EXPECT_EQ(decoded, decoder.OutputFrames()) << bytes.size() << " bytes";
+        DecodedSound decoded = DecodeSound(bytes, kOutputRate);
+        ASSERT_TRUE(decoded.opened) << decoded.error;
+        EXPECT_EQ(std::int64_t(decoded.Frames()), decoded.length) << bytes.size() << " bytes";
 
         sound::AudioDevice device(sound::AudioMixer::EOutput::Silent);
         std::unique_ptr<audio::IAudioStream> stream(device.CreateStream(bytes.data(), int(bytes.size())));
-        EXPECT_NEAR(stream->GetLength(), double(decoded) / kOutputRate, 1.0 / kOutputRate);
+        EXPECT_NEAR(stream->GetLength(), double(decoded.Frames()) / kOutputRate, 1.0 / kOutputRate);
     }
-    sound::SoundDecoder whole(mp3, kOutputRate);
-    std::string error;
-    ASSERT_TRUE(whole.Open(error));
     // The encoder's delay and padding are taken off.
-    EXPECT_NEAR(double(whole.OutputFrames()) / kOutputRate, 2.0, 0.002);
-    sound::SoundDecoder part(cut, kOutputRate);
-    ASSERT_TRUE(part.Open(error));
+    EXPECT_NEAR(double(DecodeSound(mp3, kOutputRate).length) / kOutputRate, 2.0, 0.002);
     // A quarter of the bytes, less the tags and the header frame: not the 2 s
     // that the header frame says.
-    EXPECT_GT(double(part.OutputFrames()) / kOutputRate, 0.4);
-    EXPECT_LT(double(part.OutputFrames()) / kOutputRate, 0.5);
+    const double part = double(DecodeSound(cut, kOutputRate).length) / kOutputRate;
+    EXPECT_GT(part, 0.4);
+    EXPECT_LT(part, 0.5);
 }
 
 // A file of tags alone is named for what it is; a damaged MP3 plays what it
-// can without the decoder's complaints on standard error.
+// can, as long as it says, without the decoder's complaints on standard error.
 TEST(SoundFilesThatAreNoSound, TagsOnlyAndDamagedMp3)
 {
     // An ID3v2.3 tag with one title frame, and nothing after it.
@@ -333,6 +496,9 @@ TEST(SoundFilesThatAreNoSound, TagsOnlyAndDamagedMp3)
     std::string said = log.Text();
     EXPECT_EQ(said, "");
     EXPECT_GT(stream->GetLength(), 0.5f);
+    DecodedSound decoded = DecodeSound(mp3, kOutputRate);
+    ASSERT_TRUE(decoded.opened) << decoded.error;
+    EXPECT_EQ(std::int64_t(decoded.Frames()), decoded.length);
 }
 
 } // namespace
