@@ -1,8 +1,9 @@
 #include "EditorStore.h"
 
-#include "AtomicFile.h"
 #include "TrackText.h"
 #include "TrackTextEdit.h"
+
+#include <morv/FileAccess.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -17,7 +18,7 @@ namespace kelvane
 EditorStore::EditorStore(std::string path) : path_(std::move(path))
 {
     // Left by a player killed in the middle of a write.
-    RemoveStaleScratchFiles(path_);
+    morv::RemoveStaleScratchFiles(path_);
 }
 
 std::string EditorStore::VersionOf(const std::string &text)
@@ -73,7 +74,7 @@ bool EditorStore::Current(const std::string &version, std::string &text, Result 
 
 bool EditorStore::Write(const std::string &text, std::string &error)
 {
-    return ReplaceFileAtomically(path_, text, error);
+    return morv::ReplaceFileAtomically(path_, text, error);
 }
 
 EditorStore::Result EditorStore::Apply(const std::string &version, const Edit &edit)
