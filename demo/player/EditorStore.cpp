@@ -2,15 +2,13 @@
 
 #include "TrackText.h"
 #include "TrackTextEdit.h"
+#include "scene/DataText.h"
 
 #include <morv/FileAccess.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace kelvane
 {
@@ -37,20 +35,13 @@ std::string EditorStore::VersionOf(const std::string &text)
 
 bool EditorStore::Read(std::string &text, std::string &version, std::string &error)
 {
-    std::ifstream file(path_, std::ios::binary);
-    if (!file)
+    // As the player reads it: never a FIFO, a link out of data/ or a file of gigabytes.
+    std::string problem;
+    if (!ReadDataText(path_, text, problem))
     {
-        error = "cannot read " + path_ + ": " + std::strerror(errno);
+        error = "cannot read " + path_ + ": " + problem;
         return false;
     }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (file.bad())
-    {
-        error = "cannot read " + path_;
-        return false;
-    }
-    text = bytes.str();
     version = VersionOf(text);
     return true;
 }

@@ -49,14 +49,15 @@ std::string WithoutDotSlash(const std::string &path)
     return std::filesystem::path(path).lexically_normal().string();
 }
 
+// As the loaders tell them: by the last extension.
 bool IsShader(const std::string &name)
 {
-    return name.find(".glsl") != std::string::npos;
+    return EndsWith(name, ".glsl");
 }
 
 bool IsImage(const std::string &name)
 {
-    return name.find(".png") != std::string::npos;
+    return EndsWith(name, ".png");
 }
 
 // " (did you mean "data/DIR/NAME"?)" for a file of the same directory whose

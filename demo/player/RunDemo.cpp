@@ -538,7 +538,10 @@ int RunDemo(const PlayerOptions &options)
     const bool watching = options.watch || options.author;
     const std::string tracksPath = ChooseTrackText(options.tracksPath, demo, watching);
     const std::string namedTracks = TrackTextOfDemo(demo);
-    const std::string authorTracks = namedTracks.empty() ? std::string() : "data/" + namedTracks;
+    // Author mode takes up the named text only where a run would read it: inside data/.
+    const std::string authorTracks = namedTracks.empty() || !morv::PathOutsideRoot("data", namedTracks).empty()
+                                         ? std::string()
+                                         : "data/" + namedTracks;
     TrackSource trackSource;
     if (!tracksPath.empty())
     {

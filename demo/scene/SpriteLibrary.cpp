@@ -172,12 +172,24 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
     morv::Pixmap *pixmap = morv::Engine::gCache ? morv::Engine::gCache->Get<morv::Pixmap>(source) : nullptr;
     if (!pixmap)
     {
-        // Told apart for the author: a wrong name, or a file that is no PNG the loader can read.
+        // Told apart for the author: a wrong name, a file of another kind, no
+        // loader for images, or a file that is no PNG the loader can read.
         const bool present = morv::Engine::gFilesystem && morv::Engine::gFilesystem->Exists(source);
+        const std::string maker = morv::Engine::gCache ? morv::Engine::gCache->LoaderOf(source) : std::string();
+        const bool taken = morv::Engine::gCache && morv::Engine::gCache->Has(source);
+        std::string why;
+        if (!present)
+            why = "is not in ./data";
+        else if (maker == morv::CacheLoaderOf<morv::gpu::IShader>::id)
+            why = "is read by the loader " + maker + " as a shader, not as an image (a sprite's image is a .png file)";
+        else if (!taken)
+            why = "is read by no loader plug-in (none in ./plugins takes it; is " +
+                  std::string(morv::CacheLoaderOf<morv::Pixmap>::id) + " missing or broken?)";
+        else
+            why = "cannot be loaded (not a PNG, damaged, cut short or too large)";
         morv::LogLine(morv::Severity::Warning, "Kelvane")
-            << "image \"" << source << "\" of sprite \"" << name << "\" in group \"" << groupName
-            << (present ? "\" cannot be loaded (not a PNG, damaged, cut short or too large); sprite skipped"
-                        : "\" is not in ./data; sprite skipped");
+            << "image \"" << source << "\" of sprite \"" << name << "\" in group \"" << groupName << "\" " << why
+            << "; sprite skipped";
         return;
     }
 

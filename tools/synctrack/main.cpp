@@ -304,12 +304,22 @@ int Eval(const std::string &file, int count, char **rows)
 // there: its path, or empty (the track files are the run's tracks then).
 std::string NamedTrackText(const std::filesystem::path &runDirectory)
 {
-    std::ifstream in(runDirectory / "data" / "kelvane.demo", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string data = (runDirectory / "data").string();
+    std::string text, problem;
+    morv::ReadFileBelow(data, "kelvane.demo", text, morv::kMaxDataFileBytes, problem);
     const std::string named = TrackTextOfDemo(morv::Configuration(text));
     std::error_code error;
     if (named.empty() || !std::filesystem::exists(runDirectory / "data" / named, error))
         return std::string();
+    // As for the player, a text outside data/ is none of the show's.
+    const std::string outside = morv::PathOutsideRoot(data, named);
+    if (!outside.empty())
+    {
+        morv::LogLine(morv::Severity::Warning, "synctrack")
+            << "\"kelvane.demo\" names the tracks' text \"" << named << "\", outside " << data << " (" << outside
+            << "); not read";
+        return std::string();
+    }
     return (runDirectory / "data" / named).string();
 }
 

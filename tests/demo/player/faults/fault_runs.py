@@ -623,10 +623,26 @@ def joined_without_sound(run, result):
              repr(streams(joined) if os.path.isfile(joined) else None))]
 
 
+SECRET_TRACKS = 'track "[SECRET] x"\n    b0  secret  hold\n'
 
 
+def tracks_outside(linked):
+    def breaker(run):
+        with open(os.path.join(os.path.dirname(run), "outside.tracks"), "w") as f:
+            f.write(SECRET_TRACKS)
+        if linked:
+            link("data/kelvane.tracks", "../../outside.tracks")(run)
+        else:
+            edit(run, "data/kelvane.demo", "tracks = kelvane.tracks", "tracks = ../../outside.tracks")
+    return breaker
 
 
+def timeline_outside(run):
+    shutil.copy2(os.path.join(run, "data/music/kelvane.ogg"), os.path.join(os.path.dirname(run), "private.ogg"))
+    with open(os.path.join(os.path.dirname(run), "private.scenes"), "w") as f:
+        f.write("[scenes]\n* = SECRETSCENE\n")
+    edit(run, "data/kelvane.demo", "soundtrack = music/kelvane.ogg", "soundtrack = ../../private.ogg")
+    edit(run, "data/kelvane.demo", "scenes = kelvane.scenes", "scenes = ../../private.scenes")
 
 
 def capture_size(run, output):
@@ -783,6 +799,25 @@ HOSTILE_CASES = [
     ("join beside a kelvane.demo that is a FIFO", lambda run: (segment_list(run), fifo("data/kelvane.demo")(run)),
      kelvane("--capture", "joined.mkv", "--join", "list.txt"), 1,
      ["Kelvane: data/kelvane.demo is a FIFO, not a regular file; nothing is joined"], {}),
+    ("watch run with a tracks text outside data", tracks_outside(False), kelvane("--watch", "--to", "0.5", *SMALL), 0,
+     ['"tracks" in "kelvane.demo" names "../../outside.tracks", outside ./data'], {"absent": ["secret", "SECRET"]}),
+    ("watch run with the tracks text linked out of data", tracks_outside(True),
+     kelvane("--watch", "--to", "0.5", *SMALL), 0,
+     ['"tracks" in "kelvane.demo" names "kelvane.tracks", outside ./data (a symbolic link leads out of it)'],
+     {"absent": ["secret", "SECRET"]}),
+    ("timeline of a show naming files outside data", timeline_outside, synctrack("timeline", ".", "timeline.png"), 1,
+     ["private.ogg leads outside", "private.scenes leads outside"], {}),
+    ("timeline at a tempo of 1e12", lambda run: edit(run, "data/kelvane.demo", "tempo = float(120)",
+                                                     "tempo = float(1e12)"),
+     synctrack("timeline", ".", "timeline.png"), 0, [], {}),
+    ("timeline with a trigger at 1e30 s", lambda run: edit(run, "data/kelvane.triggers", "time = float(20)",
+                                                           "time = float(1e30)"),
+     synctrack("timeline", ".", "timeline.png"), 0, [], {}),
+    ("timeline with a trigger at 1e9 s", lambda run: edit(run, "data/kelvane.triggers", "time = float(20)",
+                                                          "time = float(1e9)"),
+     synctrack("timeline", ".", "timeline.png"), 0, [], {}),
+    ("timeline with a soundtrack that is a FIFO", fifo("data/music/kelvane.ogg"),
+     synctrack("timeline", ".", "timeline.png"), 1, ["kelvane.ogg is a FIFO, not a regular file"], {}),
     # Failures reported as success.
     ("capture whose disk fills at the end (MP4)", full_disk_capture("out.mp4"),
      kelvane("--capture", "out.mp4", "--fps", "5", "--to", "2", *SMALL), 1,
@@ -799,6 +834,26 @@ HOSTILE_CASES = [
     ("hang-up stops a capture as kill does", None, kelvane("--capture", "frames/", "--fps", "5", "--to", "60",
                                                            *SMALL), 129,
      ["Kelvane: capture stopped after"], {"signal": (1, first_frame_written), "after": frames_kept}),
+    ("check: track file cut short", files_only(track_cut_short), kelvane("--check"), 1,
+     [track_file("[CAMERA] x")], {}),
+    ("check: plug-in that is a text file", plugin_not_a_library, kelvane("--check"), 1,
+     ["morv: cannot load plug-in ./plugins/x.so"], {}),
+    ("check: plug-in that is a FIFO", plugin_fifo, kelvane("--check"), 1,
+     ["morv: skipped plug-in ./plugins/x.so: it is a FIFO"], {}),
+    ("check: broken PNG loader", lambda run: replace(run, "plugins/morvloader_png.so", "no library\n"),
+     kelvane("--check"), 1,
+     ["morv: cannot load plug-in ./plugins/morvloader_png.so",
+      'image "images/intro/moon.png" of sprite "moon" in group "intro" is read by no loader plug-in'], {}),
+    ("sprite source naming a shader",
+     lambda run: edit(run, "data/kelvane.assets", "src = images/intro/moon.png", "src = shaders/overlay_ps.glsl"),
+     kelvane(*CAPTURE), 0,
+     ['image "shaders/overlay_ps.glsl" of sprite "moon" in group "intro" is read by the loader /loader/glsl '
+      'as a shader, not as an image'], {"absent": ["cannot make a texture"]}),
+    ("PNG named .glsl.png", lambda run: (os.rename(os.path.join(run, "data/images/intro/moon.png"),
+                                                   os.path.join(run, "data/images/intro/moon.glsl.png")),
+                                         edit(run, "data/kelvane.assets", "src = images/intro/moon.png",
+                                              "src = images/intro/moon.glsl.png")),
+     kelvane(*CAPTURE), 0, [], {"absent": ["moon.glsl.png", "morvloader_glsl"]}),
     ("new show on a full disk", set_limit(1 << 20), kelvane("--new", "newshow"), 1,
      ['Kelvane: cannot make a new show in "newshow": writing ', "File too large", "(nothing was left behind)"],
      {"preexec": file_size_limit, "after": new_show_gone}),
