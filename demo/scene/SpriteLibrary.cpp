@@ -80,8 +80,9 @@ void SpriteGroup::Rewind()
     }
 }
 
-SpriteLibrary::SpriteLibrary(const morv::Configuration &assets, TextureShelf *shelf)
-    : ownShelf_(shelf ? nullptr : std::make_unique<TextureShelf>()), shelf_(shelf ? shelf : ownShelf_.get())
+SpriteLibrary::SpriteLibrary(const morv::Configuration &assets, TextureShelf *shelf, unsigned long long pixelBudget)
+    : pixelBudget_(pixelBudget), ownShelf_(shelf ? nullptr : std::make_unique<TextureShelf>()),
+      shelf_(shelf ? shelf : ownShelf_.get())
 {
     for (const std::string &key : assets.ListKeys(kDeclarationPrefix))
         Declare(assets, key);
@@ -169,6 +170,7 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
     }
     if (!StaysInData(source, definition + ".src", kWhere))
         return;
+    const bool cached = morv::Engine::gCache && morv::Engine::gCache->Has(source);
     morv::Pixmap *pixmap = morv::Engine::gCache ? morv::Engine::gCache->Get<morv::Pixmap>(source) : nullptr;
     if (!pixmap)
     {
@@ -191,6 +193,26 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
             << "image \"" << source << "\" of sprite \"" << name << "\" in group \"" << groupName << "\" " << why
             << "; sprite skipped";
         return;
+    }
+
+    if (images_.count(source) == 0)
+    {
+        const unsigned long long pixels = static_cast<unsigned long long>(pixmap->Width()) * pixmap->Height();
+        if (pixels_ + pixels > pixelBudget_)
+        {
+            morv::LogLine(morv::Severity::Warning, "Kelvane")
+                << "image \"" << source << "\" of sprite \"" << name << "\" in group \"" << groupName << "\" ("
+                << pixmap->Width() << " x " << pixmap->Height() << ") would take the show's images past the "
+                << (pixelBudget_ % (1u << 20) == 0 ? std::to_string(pixelBudget_ >> 20) + " Mi"
+                                                   : std::to_string(pixelBudget_))
+                << " pixels they may have together (" << pixels_ << " pixels already); sprite skipped";
+            // Loaded just now for this sprite alone: its memory goes at once.
+            if (!cached)
+                delete static_cast<morv::Pixmap *>(morv::Engine::gCache->Remove(source));
+            return;
+        }
+        images_.insert(source);
+        pixels_ += pixels;
     }
 
     auto sprite = std::make_unique<SpriteDef>();

@@ -711,8 +711,26 @@ def frames_kept(run, result):
     return [("frames kept", os.path.isdir(frames) and len(os.listdir(frames)) >= 1, "")]
 
 
+def padded(name, size=1000 * 1024 * 1024):
+    def breaker(run):
+        with open(os.path.join(run, name), "r+b") as f:
+            f.truncate(size)  # sparse: the show's archive stays small
+    return breaker
 
 
+def many_images(count, side):
+    def breaker(run):
+        png = png_file(side, side, 1, 0, 1)
+        os.makedirs(os.path.join(run, "data/images/many"))
+        assets = ["[assets]"]
+        for i in range(count):
+            with open(os.path.join(run, "data/images/many/%03d.png" % i), "wb") as f:
+                # Distinct files: a comment chunk makes each one its own.
+                f.write(png[:-12] + png_chunk(b"tEXt", b"Comment\0%d" % i) + png[-12:])
+            assets.append("many.image%03d = yes\n[spritedef.many.image%03d]\nsrc = images/many/%03d.png\n[assets]"
+                          % (i, i, i))
+        replace(run, "data/kelvane.assets", read(run, "data/kelvane.assets") + "\n".join(assets).encode() + b"\n")
+    return breaker
 
 
 
@@ -854,6 +872,16 @@ HOSTILE_CASES = [
                                          edit(run, "data/kelvane.assets", "src = images/intro/moon.png",
                                               "src = images/intro/moon.glsl.png")),
      kelvane(*CAPTURE), 0, [], {"absent": ["moon.glsl.png", "morvloader_glsl"]}),
+    # Costs without bounds.
+    ("scenes file padded to 1000 MB", padded("data/kelvane.scenes"), kelvane(*CAPTURE), 0,
+     ['morv: data file "kelvane.scenes" is 1048576000 bytes, more than the 16777216 (16 MiB) a data file may have'],
+     {"peak": True}),
+    ("check: scenes file padded to 1000 MB", padded("data/kelvane.scenes"), kelvane("--check"), 1,
+     ['morv: data file "kelvane.scenes" is 1048576000 bytes, more than the 16777216'], {"peak": True}),
+    ("tracks text padded to 1000 MB", padded("data/kelvane.tracks"), kelvane(*CAPTURE), 1,
+     ["data/kelvane.tracks: cannot read the tracks: it is 1048576000 bytes, more than the 16777216"], {"peak": True}),
+    ("300 distinct 1024 x 1024 images", many_images(300, 1024), kelvane(*CAPTURE), 0,
+     ["would take the show's images past the 64 Mi pixels they may have together"], {"peak": True}),
     ("new show on a full disk", set_limit(1 << 20), kelvane("--new", "newshow"), 1,
      ['Kelvane: cannot make a new show in "newshow": writing ', "File too large", "(nothing was left behind)"],
      {"preexec": file_size_limit, "after": new_show_gone}),
@@ -918,7 +946,10 @@ def chosen(name):
 
 
 # The image cases' memory is judged against the small broken image's run.
-if only and any(chosen(name) for name in IMAGE_CASES):
+if only and any(chosen(name) for name in IMAGE_CASES | {"scenes file padded to 1000 MB",
+                                                         "check: scenes file padded to 1000 MB",
+                                                         "tracks text padded to 1000 MB",
+                                                         "300 distinct 1024 x 1024 images"}):
     only.add("PNG cut in half")
 
 os.makedirs(scratch, exist_ok=True)
@@ -985,6 +1016,20 @@ if chosen(name):
         for root, dirs, files in os.walk(os.path.join(run, "data")):
             os.chmod(root, 0o755)
         shutil.rmtree(run, ignore_errors=True)
+
+# A data file too large is refused before it is read, and a show's images
+# have a pixel budget (64 Mi pixels, held as pixmaps and as textures): runs
+# of such shows cost at most this much more than one with a small broken
+# image, in MiB.
+PEAK_BOUNDS = {"scenes file padded to 1000 MB": 64, "check: scenes file padded to 1000 MB": 64,
+               "tracks text padded to 1000 MB": 64, "300 distinct 1024 x 1024 images": 768}
+if "PNG cut in half" in peaks:
+    for name in sorted(set(PEAK_BOUNDS) & set(peaks)):
+        print("peak memory %-40s %6d MiB (a small broken image: %d MiB)" % (name, peaks[name] // 1024,
+                                                                              peaks["PNG cut in half"] // 1024))
+        check(name + ": peak memory within %d MiB of a small broken image's" % PEAK_BOUNDS[name],
+              peaks[name] <= peaks["PNG cut in half"] + PEAK_BOUNDS[name] * 1024,
+              "%d KiB against %d KiB" % (peaks[name], peaks["PNG cut in half"]))
 
 # A huge image is refused from its header: the run costs no more memory than
 # one with a small broken image (the undamaged runs' peak is set by the
