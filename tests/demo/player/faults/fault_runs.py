@@ -733,6 +733,10 @@ def many_images(count, side):
     return breaker
 
 
+def with_bom(name):
+    def breaker(run):
+        replace(run, name, b"\xef\xbb\xbf" + read(run, name))
+    return breaker
 
 
 def new_show_gone(run, result):
@@ -882,6 +886,17 @@ HOSTILE_CASES = [
      ["data/kelvane.tracks: cannot read the tracks: it is 1048576000 bytes, more than the 16777216"], {"peak": True}),
     ("300 distinct 1024 x 1024 images", many_images(300, 1024), kelvane(*CAPTURE), 0,
      ["would take the show's images past the 64 Mi pixels they may have together"], {"peak": True}),
+    # Smaller.
+    ("kelvane.demo with a UTF-8 byte-order mark", with_bom("data/kelvane.demo"), kelvane(*CAPTURE), 0, [],
+     {"absent": ["names no soundtrack"]}),
+    ("tracks text with a UTF-8 byte-order mark", with_bom("data/kelvane.tracks"), kelvane(*CAPTURE), 0, [],
+     {"absent": ["before the first track line", "does not compile"]}),
+    ("values past their type's range", lambda run: (
+        edit(run, "data/kelvane.scenes", "moon.scale = float(1.4)", "moon.scale = float(1e999)"),
+        edit(run, "data/kelvane.scenes", "moon.position = vec2(560, 290)", "moon.position = vec2(nan, 290)")),
+     kelvane(*CAPTURE), 0,
+     ['kelvane.scenes:41: "intro.moon.scale" is float(1e999), past the float range; read as inf',
+      '"intro.moon.position" is vec2(nan, 290), component 1 is not a number'], {}),
     ("new show on a full disk", set_limit(1 << 20), kelvane("--new", "newshow"), 1,
      ['Kelvane: cannot make a new show in "newshow": writing ', "File too large", "(nothing was left behind)"],
      {"preexec": file_size_limit, "after": new_show_gone}),
