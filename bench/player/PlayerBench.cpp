@@ -16,7 +16,8 @@
 //   sprite loops without drawing. Items are the frames simulated.
 // - BM_HudOwnCode: the author's overlay of one frame (its text, the cells
 //   and the device calls) against a device that does nothing: what the
-//   overlay adds to a frame.
+//   overlay adds to a frame. BM_HudWithFindings: the same with a broken
+//   show's findings in red (a 3 MB bad token, or 10^5 bad lines).
 // The first two need an X display: run under Xvfb (source tools/xvfb.sh;
 // ensure_display).
 
@@ -41,6 +42,7 @@
 
 #include "BenchSupport.h"
 #include "ClockStreams.h"
+#include "FindingsLog.h"
 #include "Hud.h"
 #include "NullDevice.h"
 #include "Presentation.h"
@@ -281,6 +283,32 @@ void BM_HudOwnCode(benchmark::State &state)
     delete device;
 }
 BENCHMARK(BM_HudOwnCode)->Unit(benchmark::kMicrosecond);
+
+void BM_HudWithFindings(benchmark::State &state)
+{
+    // A broken show's findings as the player hands them to the overlay each
+    // frame: one bad token of 3 MB (0), or 10^5 short bad lines (1).
+    std::vector<std::string> findings;
+    if (state.range(0) == 0)
+        findings.push_back("data/kelvane.tracks:1: value \"" + std::string(3 << 20, 'x') + "\" is not a finite number");
+    else
+        for (int i = 0; i < 100000; ++i)
+            findings.push_back("data/kelvane.tracks:" + std::to_string(i + 1) + ": value \"x\" is not a finite number");
+    CapShownFindings(findings);
+    morv::gpu::IGraphicsDevice *device = CreateNullDevice();
+    {
+        Hud hud(device, 1920, 1080);
+        FrameStatus status;
+        status.tempo = 120.0f;
+        for (auto _ : state)
+        {
+            hud.SetState(HudState{1.0 / 60.0, true, -1.0, -1.0, findings});
+            hud.Draw(status);
+        }
+    }
+    delete device;
+}
+BENCHMARK(BM_HudWithFindings)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

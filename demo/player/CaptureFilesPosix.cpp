@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <morv/FileAccess.h>
+
 namespace kelvane
 {
 
@@ -121,6 +123,15 @@ bool CheckCaptureFile(const std::string &path, const CaptureFileRules &rules, st
                                                                        : "inside \"" + input + "\", which the show reads");
         return false;
     }
+    // The capture is written beside its name and renamed over it: a link
+    // there would be replaced, not followed, which is not what its maker meant.
+    const std::string kind = morv::UnwritableKind(path);
+    if (!kind.empty() && kind != "a directory")
+    {
+        error = "refusing to capture to " + quoted + ": it is " + kind +
+                ", not a regular file; remove it or choose another name";
+        return false;
+    }
     if (stat(path.c_str(), &info) == 0)
     {
         if (S_ISDIR(info.st_mode))
@@ -181,23 +192,31 @@ bool PrepareCaptureDirectory(const std::string &path, const CaptureFileRules &ru
         error = "cannot capture to " + quoted + ": the directory is not writable";
         return false;
     }
-    if (!rules.overwrite)
+    // ffmpeg writes each frame in its place: a link among them would lead it elsewhere.
+    if (DIR *directory = opendir(path.c_str()))
     {
-        if (DIR *directory = opendir(path.c_str()))
+        bool earlier = false;
+        std::string unwritable;
+        while (const dirent *entry = readdir(directory))
         {
-            bool earlier = false;
-            while (const dirent *entry = readdir(directory))
-            {
-                const std::string name = entry->d_name;
-                earlier = earlier || (name.compare(0, 6, "frame_") == 0 && name.size() > 10 &&
-                                      name.compare(name.size() - 4, 4, ".png") == 0);
-            }
-            closedir(directory);
-            if (earlier)
-            {
-                error = quoted + " already holds frames (frame_*.png); give --overwrite (-y) to replace them";
-                return false;
-            }
+            const std::string name = entry->d_name;
+            if (name.compare(0, 6, "frame_") != 0 || name.size() <= 10 || name.compare(name.size() - 4, 4, ".png") != 0)
+                continue;
+            earlier = true;
+            const std::string kind = morv::UnwritableKind(path + name);
+            if (unwritable.empty() && !kind.empty())
+                unwritable = "\"" + path + name + "\" is " + kind;
+        }
+        closedir(directory);
+        if (!unwritable.empty())
+        {
+            error = "refusing to capture to " + quoted + ": " + unwritable + ", not a regular file; remove it";
+            return false;
+        }
+        if (earlier && !rules.overwrite)
+        {
+            error = quoted + " already holds frames (frame_*.png); give --overwrite (-y) to replace them";
+            return false;
         }
     }
     return true;

@@ -135,19 +135,32 @@ int RunCapture(Presentation &presentation, const CapturePlan &plan)
     }
     bool ok = writer.Finish();
     progress.Finish(done);
+    const bool whole = !stopped && ok;
     if (!plan.output.empty())
-        ok = video.Close() && ok;
+        ok = video.Close(whole) && ok;
 
-    const std::string what = plan.output.empty() ? std::string("stills") : "\"" + plan.output + "\"";
-    if (stopped)
+    if (!whole || !ok)
     {
-        Log(morv::Severity::Warning) << "capture stopped after " << done << " of " << total << " frames; " << what
-                                     << " holds those";
-        return 1;
-    }
-    if (!ok)
-    {
-        Log(morv::Severity::Error) << "capture failed after " << done << " of " << total << " frames";
+        // What the output's name holds now: the frames so far, or what was there before.
+        std::string held;
+        const long frames = video.FramesInFile() >= 0 ? video.FramesInFile() : done;
+        if (plan.output.empty())
+            held = "the stills due so far are written";
+        else if (video.Kept() && frames > 0)
+            held = "\"" + plan.output + "\" holds " +
+                   (stopped && ok ? std::string("those") : "the " + std::to_string(frames) + " frames ffmpeg wrote");
+        else if (video.OutputExisted())
+            held = "\"" + plan.output + "\" is left as it was (an unfinished capture does not replace it)";
+        else
+            held = "nothing is written";
+        if (stopped)
+            Log(morv::Severity::Warning) << "capture stopped "
+                                         << (done == 0 ? std::string("before its first frame")
+                                                       : "after " + std::to_string(done) + " of " +
+                                                             std::to_string(total) + " frames")
+                                         << "; " << held;
+        else
+            Log(morv::Severity::Error) << "capture failed after " << done << " of " << total << " frames; " << held;
         return 1;
     }
     if (plan.output.empty())

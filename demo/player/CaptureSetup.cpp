@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include <morv/FileAccess.h>
+
 namespace kelvane
 {
 
@@ -154,23 +156,34 @@ bool PlanCapture(const CaptureRequest &request, const CaptureFormat &format, dou
     return true;
 }
 
-int JoinCapture(const CaptureRequest &request, const CaptureFormat &format, const std::string &soundtrack)
+int JoinCapture(const CaptureRequest &request, const CaptureFormat &format, const std::string &soundtrack,
+                const std::function<bool()> &stop)
 {
+    // The list is read by ffmpeg, which would wait on a FIFO for ever.
+    std::string problem;
+    std::FILE *list = morv::OpenRegularFile(request.join, problem);
+    if (list == nullptr)
+        return Fail("cannot join \"" + request.join + "\": " + (problem.empty() ? "it does not exist" : problem)) ? 0 : 1;
+    std::fclose(list);
     VideoEncoder::Settings settings;
     settings.output = request.output;
     settings.format = format;
     settings.fps = request.fps;
     settings.soundtrack = soundtrack;
     settings.soundtrackStart = static_cast<double>(FrameAtOrAfter(request.from, request.fps)) / request.fps;
-    ProcessPipe process;
-    std::string error;
-    if (!process.Start(VideoEncoder::JoinArguments(request.join, settings), error))
-        return Fail("cannot join into \"" + request.output + "\": " + error) ? 0 : 1;
-    const ProcessPipe::Status status = process.Finish();
-    if (status.code != 0 || status.signal != 0)
+    VideoEncoder encoder;
+    if (!encoder.OpenJoin(request.join, settings))
+        return 1;
+    if (!encoder.Close(true, stop))
     {
-        Log(morv::Severity::Error) << "ffmpeg failed joining \"" << request.join << "\" into \"" << request.output
-                                   << "\" (" << VideoEncoder::DescribeEnd(status) << ")";
+        Log(morv::Severity::Error) << "joining \"" << request.join << "\" into \"" << request.output << "\" failed; "
+                                   << (encoder.OutputExisted() ? "\"" + request.output + "\" is left as it was"
+                                                               : std::string("nothing is written"));
+        return 1;
+    }
+    if (stop && stop())
+    {
+        Log(morv::Severity::Warning) << "joining \"" << request.join << "\" was stopped";
         return 1;
     }
     Log(morv::Severity::Info) << "joined \"" << request.join << "\" into \"" << request.output << "\"";

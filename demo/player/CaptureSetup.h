@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,10 @@ bool PlanCapture(const CaptureRequest &request, const CaptureFormat &format, dou
                  const std::string &soundtrack, CapturePlan &plan);
 
 // Joins the chunk videos listed in request.join into request.output with the
-// soundtrack; returns the process status.
-int JoinCapture(const CaptureRequest &request, const CaptureFormat &format, const std::string &soundtrack);
+// soundtrack (a path, empty for none); returns the process status. A join
+// that fails or is stopped (stop, asked while ffmpeg works, says yes) leaves
+// what was at request.output as it was.
+int JoinCapture(const CaptureRequest &request, const CaptureFormat &format, const std::string &soundtrack,
+                const std::function<bool()> &stop = {});
 
 } // namespace kelvane

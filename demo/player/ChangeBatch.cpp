@@ -12,6 +12,8 @@ void ChangeBatch::Add(const std::vector<FileWatcher::Change> &changes, double no
 {
     for (const FileWatcher::Change &change : changes)
     {
+        if (pending_.empty())
+            first_ = now;
         pending_.insert(change.path);
         if (change.stillOpen)
             open_.insert(change.path);
@@ -27,7 +29,8 @@ std::vector<std::string> ChangeBatch::TakeDue(double now)
         return {};
     const double calm = now - last_;
     // A file half written (an editor's save in progress) waits for its close.
-    if (calm < quiet_ || (!open_.empty() && calm < longest_))
+    const bool overdue = now - first_ >= longest_;
+    if (!overdue && (calm < quiet_ || (!open_.empty() && calm < longest_)))
         return {};
     std::vector<std::string> due(pending_.begin(), pending_.end());
     pending_.clear();

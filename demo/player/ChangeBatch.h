@@ -12,7 +12,8 @@ namespace kelvane
 // Gathers the changes of a burst (an editor saving, a compile writing 30
 // files) so that they are reloaded once: a batch is due when no change has
 // come for the quiet time and no written file is still open, or after the
-// longest wait without a change even if one is.
+// longest wait without a change even if one is; and at the latest the
+// longest wait after its first change, however many changes keep coming.
 class ChangeBatch
 {
 public:
@@ -32,6 +33,8 @@ private:
     double quiet_;
     double longest_;
     double last_ = 0.0;
+    // The time of the batch's first change.
+    double first_ = 0.0;
     std::set<std::string> pending_;
     std::set<std::string> open_;
 };

@@ -396,7 +396,8 @@ std::string UsageText(const std::string &program)
            "Exit status: 0 after a run, 1 when the run failed (no plug-ins, window, data,\n"
            "tracks' text that compiles, or capture) or --check found something, 2 for a bad\n"
            "command line or a --from beyond the music's end, 255 when the setup dialog is\n"
-           "cancelled.\n";
+           "cancelled; 128 plus the signal's number when a signal stopped it (130 Ctrl+C,\n"
+           "143 SIGTERM, 129 SIGHUP).\n";
 }
 
 std::string VersionText(const std::string &program)

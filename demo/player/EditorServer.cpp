@@ -1,6 +1,5 @@
 #include "EditorServer.h"
 
-#include "AtomicFile.h"
 #include "EditorLink.h"
 #include "EditorPage.h"
 #include "EditorHttp.h"
@@ -10,6 +9,8 @@
 #include "SecureRandom.h"
 #include "TrackDump.h"
 #include "TrackText.h"
+
+#include <morv/FileAccess.h>
 
 #include <algorithm>
 #include <cfloat>
@@ -488,7 +489,7 @@ void EditorServer::CreateTracksText(httplib::Response &response)
                        "# Written from the track files; see docs/tracks.md.\n\n" +
                        DumpTrackFiles(".", problems);
     std::string error;
-    if (!ReplaceFileAtomically(path, text, error))
+    if (!morv::ReplaceFileAtomically(path, text, error))
     {
         Refuse(response, 500, error);
         return;
@@ -501,7 +502,7 @@ void EditorServer::CreateTracksText(httplib::Response &response)
         demo += "\n";
     demo += "; The sync tracks' text, which the player compiles and the key editor edits.\ntracks = " + kNewTracksName +
             "\n";
-    if (!ReplaceFileAtomically("data/kelvane.demo", demo, error))
+    if (!morv::ReplaceFileAtomically("data/kelvane.demo", demo, error))
     {
         Refuse(response, 500, error);
         return;

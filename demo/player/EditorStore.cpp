@@ -1,15 +1,14 @@
 #include "EditorStore.h"
 
-#include "AtomicFile.h"
 #include "TrackText.h"
 #include "TrackTextEdit.h"
+#include "scene/DataText.h"
 
-#include <cerrno>
+#include <morv/FileAccess.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace kelvane
 {
@@ -17,7 +16,7 @@ namespace kelvane
 EditorStore::EditorStore(std::string path) : path_(std::move(path))
 {
     // Left by a player killed in the middle of a write.
-    RemoveStaleScratchFiles(path_);
+    morv::RemoveStaleScratchFiles(path_);
 }
 
 std::string EditorStore::VersionOf(const std::string &text)
@@ -36,20 +35,13 @@ std::string EditorStore::VersionOf(const std::string &text)
 
 bool EditorStore::Read(std::string &text, std::string &version, std::string &error)
 {
-    std::ifstream file(path_, std::ios::binary);
-    if (!file)
+    // As the player reads it: never a FIFO, a link out of data/ or a file of gigabytes.
+    std::string problem;
+    if (!ReadDataText(path_, text, problem))
     {
-        error = "cannot read " + path_ + ": " + std::strerror(errno);
+        error = "cannot read " + path_ + ": " + problem;
         return false;
     }
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    if (file.bad())
-    {
-        error = "cannot read " + path_;
-        return false;
-    }
-    text = bytes.str();
     version = VersionOf(text);
     return true;
 }
@@ -73,7 +65,7 @@ bool EditorStore::Current(const std::string &version, std::string &text, Result 
 
 bool EditorStore::Write(const std::string &text, std::string &error)
 {
-    return ReplaceFileAtomically(path_, text, error);
+    return morv::ReplaceFileAtomically(path_, text, error);
 }
 
 EditorStore::Result EditorStore::Apply(const std::string &version, const Edit &edit)

@@ -27,12 +27,24 @@ public:
     static std::unique_ptr<FileWatcher> Create();
     virtual ~FileWatcher() = default;
 
-    // Watches directory and every directory below it, down to a few levels.
-    // False, with the reason in error, when the directory cannot be watched.
+    // The most directories watched: a tree larger than this (20,000
+    // directories of generated files) is watched in part, the top levels first.
+    static constexpr size_t kMaxDirectories = 1000;
+
+    // Watches directory and every directory below it (linked directories
+    // too), down to a few levels and up to kMaxDirectories. False, with the
+    // reason in error, when the directory itself cannot be watched.
     virtual bool Watch(const std::string &directory, std::string &error) = 0;
+    // Watches one more directory, not those below it: the home of a file
+    // outside the watched tree. Its changes are named directory + "/" + the
+    // file's name. False, with the reason in error, when it cannot be watched.
+    virtual bool WatchDirectory(const std::string &directory, std::string &error) = 0;
     // Every change since the last call, in the order they happened; empty
     // when there is none.
     virtual std::vector<Change> Poll() = 0;
+    // What could not be watched since the last call, one phrase each
+    // ("data/images: Permission denied", "more than 1000 directories ...").
+    virtual std::vector<std::string> TakeProblems() = 0;
 };
 
 } // namespace kelvane

@@ -3,7 +3,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <map>
+#include <set>
+#include <utility>
 
 #include <dirent.h>
 #include <sys/inotify.h>
@@ -16,7 +19,7 @@ namespace kelvane
 namespace
 {
 
-// Deep enough for data/images/GROUP/; a link loop cannot run away.
+// Deep enough for data/images/GROUP/.
 constexpr int kMaxDepth = 6;
 constexpr uint32_t kFileEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
                                  IN_DELETE_SELF | IN_MOVE_SELF;
@@ -38,7 +41,27 @@ public:
     bool Watch(const std::string &directory, std::string &error) override
     {
         root_ = directory;
-        return AddTree(std::string(), 0, error);
+        const int wd = inotify_add_watch(fd_, root_.c_str(), kFileEvents | IN_ONLYDIR);
+        if (wd < 0)
+        {
+            error = root_ + ": " + std::strerror(errno);
+            return false;
+        }
+        AddTree();
+        return true;
+    }
+
+    bool WatchDirectory(const std::string &directory, std::string &error) override
+    {
+        const int wd = inotify_add_watch(fd_, directory.c_str(), kFileEvents | IN_ONLYDIR);
+        if (wd < 0)
+        {
+            error = directory + ": " + std::strerror(errno);
+            return false;
+        }
+        extra_[directory] = wd;
+        directories_[wd] = Watched{directory, true};
+        return true;
     }
 
     std::vector<Change> Poll() override
@@ -65,7 +88,8 @@ public:
                 auto found = directories_.find(event->wd);
                 if (found == directories_.end())
                     continue;
-                const std::string &directory = found->second;
+                const std::string directory = found->second.path;
+                const bool alone = found->second.alone;
                 if (event->mask & IN_IGNORED)
                 {
                     directories_.erase(found);
@@ -74,7 +98,7 @@ public:
                 if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF))
                 {
                     changes.push_back(Change{directory.empty() ? "." : directory, false});
-                    rewatch = true;
+                    rewatch = rewatch || !alone;
                     continue;
                 }
                 const std::string name = event->len > 0 ? std::string(event->name) : std::string();
@@ -85,10 +109,13 @@ public:
                     if (event->mask & (IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO))
                     {
                         changes.push_back(Change{path, false});
-                        rewatch = true;
+                        rewatch = rewatch || !alone;
                     }
                     continue;
                 }
+                // A link to a directory that came (data/ linked to the show's files elsewhere) is a directory too.
+                if (!alone && (event->mask & (IN_CREATE | IN_MOVED_TO)) && LinksToDirectory(path))
+                    rewatch = true;
                 changes.push_back(Change{path, (event->mask & IN_MODIFY) != 0});
             }
         }
@@ -97,52 +124,123 @@ public:
         return changes;
     }
 
-private:
-    bool AddTree(const std::string &relative, int depth, std::string &error)
+    std::vector<std::string> TakeProblems() override
     {
-        const std::string path = relative.empty() ? root_ : root_ + "/" + relative;
-        const int wd = inotify_add_watch(fd_, path.c_str(), kFileEvents | IN_ONLYDIR);
-        if (wd < 0)
-        {
-            error = path + ": " + std::strerror(errno);
-            return false;
-        }
-        directories_[wd] = relative;
-        if (depth >= kMaxDepth)
-            return true;
-        DIR *listing = opendir(path.c_str());
-        if (listing == nullptr)
-            return true;
-        while (dirent *entry = readdir(listing))
-        {
-            const std::string name = entry->d_name;
-            if (name == "." || name == ".." || name == "plugins")
-                continue;
-            struct stat info;
-            const std::string child = relative.empty() ? name : relative + "/" + name;
-            if (lstat((root_ + "/" + child).c_str(), &info) == 0 && S_ISDIR(info.st_mode))
-            {
-                std::string ignored;
-                // A subdirectory that cannot be watched leaves the rest watched.
-                AddTree(child, depth + 1, ignored);
-            }
-        }
-        closedir(listing);
-        return true;
+        std::vector<std::string> taken;
+        taken.swap(problems_);
+        return taken;
     }
 
+private:
+    struct Watched
+    {
+        // Relative to the root ("" for the root itself), or the extra directory as given.
+        std::string path;
+        // An extra directory, watched without those below it.
+        bool alone = false;
+    };
+
+    // Watches the tree below the root breadth first, the top levels before
+    // the deep ones, up to kMaxDirectories; linked directories are followed
+    // once each.
+    void AddTree()
+    {
+        std::set<std::pair<dev_t, ino_t>> seen;
+        std::deque<std::pair<std::string, int>> pending{{std::string(), 0}};
+        size_t watched = 0;
+        bool cut = false;
+        std::vector<std::string> problems;
+        while (!pending.empty())
+        {
+            const auto [relative, depth] = pending.front();
+            pending.pop_front();
+            const std::string path = relative.empty() ? root_ : root_ + "/" + relative;
+            struct stat info;
+            if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !seen.insert({info.st_dev, info.st_ino}).second)
+                continue;
+            if (watched == kMaxDirectories)
+            {
+                cut = true;
+                break;
+            }
+            const int wd = inotify_add_watch(fd_, path.c_str(), kFileEvents | IN_ONLYDIR);
+            if (wd < 0)
+            {
+                problems.push_back((relative.empty() ? root_ : relative) + ": " + std::strerror(errno));
+                continue;
+            }
+            directories_[wd] = Watched{relative, false};
+            ++watched;
+            if (depth >= kMaxDepth)
+                continue;
+            DIR *listing = opendir(path.c_str());
+            if (listing == nullptr)
+                continue;
+            while (dirent *entry = readdir(listing))
+            {
+                const std::string name = entry->d_name;
+                if (name == "." || name == ".." || name == "plugins")
+                    continue;
+                // Only directories (or links to them) are looked at; d_type spares a stat of each file.
+                if (entry->d_type != DT_DIR && entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+                    continue;
+                if (pending.size() + watched > kMaxDirectories)
+                {
+                    cut = true;
+                    break;
+                }
+                pending.emplace_back(relative.empty() ? name : relative + "/" + name, depth + 1);
+            }
+            closedir(listing);
+        }
+        if (cut)
+            problems.push_back("more than " + std::to_string(kMaxDirectories) + " directories below " + root_ +
+                               ": only the first " + std::to_string(kMaxDirectories) +
+                               " are watched, the top levels first");
+        // Said once, not again at each new look at the same tree.
+        if (problems != told_)
+            problems_.insert(problems_.end(), problems.begin(), problems.end());
+        told_ = problems;
+    }
+
+    bool LinksToDirectory(const std::string &relative) const
+    {
+        const std::string path = root_ + "/" + relative;
+        struct stat info;
+        return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode) && stat(path.c_str(), &info) == 0 &&
+               S_ISDIR(info.st_mode);
+    }
+
+    // Every watch of the tree is taken away and the tree watched anew: a
+    // directory moved away must not go on reporting under its old name.
     void Rewatch()
     {
-        for (const auto &entry : directories_)
-            inotify_rm_watch(fd_, entry.first);
-        directories_.clear();
-        std::string error;
-        AddTree(std::string(), 0, error);
+        for (auto entry = directories_.begin(); entry != directories_.end();)
+        {
+            if (entry->second.alone)
+            {
+                ++entry;
+                continue;
+            }
+            inotify_rm_watch(fd_, entry->first);
+            entry = directories_.erase(entry);
+        }
+        AddTree();
+        // A watch shared with the tree went with it.
+        for (const auto &[directory, wd] : extra_)
+        {
+            const int again = inotify_add_watch(fd_, directory.c_str(), kFileEvents | IN_ONLYDIR);
+            if (again >= 0 && directories_.count(again) == 0)
+                directories_[again] = Watched{directory, true};
+        }
     }
 
     int fd_;
     std::string root_;
-    std::map<int, std::string> directories_;
+    std::map<int, Watched> directories_;
+    std::map<std::string, int> extra_;
+    std::vector<std::string> problems_;
+    std::vector<std::string> told_;
 };
 
 } // namespace

@@ -9,9 +9,21 @@
 namespace kelvane
 {
 
+// The most lines of findings kept to be shown (on the overlay, in the key
+// editor): a file of 10^5 bad lines is said in full on standard error once,
+// and shown as its first lines and how many more there are.
+constexpr size_t kMaxShownFindings = 100;
+// Characters kept of one line: the overlay shows a few hundred.
+constexpr size_t kMaxShownLineLength = 1000;
+
+// Cuts lines to kMaxShownFindings, the last one then saying how many more
+// there are ("... and 99901 more on standard error"), counting unkept lines
+// that were said but never kept; and each line to kMaxShownLineLength.
+void CapShownFindings(std::vector<std::string> &lines, size_t unkept = 0);
+
 // While it exists, keeps a copy of every warning and error logged (the
-// show's findings as they are said), and passes every line on to the sink
-// that was in use before it.
+// show's findings as they are said; see kMaxShownFindings), and passes every
+// line on to the sink that was in use before it.
 class FindingsLog : public morv::ILogSink
 {
 public:
@@ -28,6 +40,8 @@ private:
     morv::ILogSink *previous_;
     std::mutex mutex_;
     std::vector<std::string> lines_;
+    // Lines said beyond those kept.
+    size_t more_ = 0;
 };
 
 } // namespace kelvane

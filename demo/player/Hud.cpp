@@ -193,33 +193,37 @@ std::vector<std::string> Hud::ErrorLines(const std::vector<std::string> &errors,
 {
     const std::string indent = "  ";
     columns = std::max(columns, indent.size() + 8);
+    // Only the lines shown are made; the rest are counted, in one pass over the text.
     std::vector<std::string> lines;
+    size_t total = 0;
     for (const std::string &error : errors)
     {
-        std::string rest = error;
+        size_t at = 0;
         bool first = true;
-        while (!rest.empty())
+        while (at < error.size())
         {
             const std::string lead = first ? std::string() : indent;
             const size_t room = columns - lead.size();
-            size_t cut = rest.size();
+            size_t cut = error.size() - at;
             if (cut > room)
             {
                 // At a space when one lies in the line's second half, else mid-word.
-                const size_t space = rest.rfind(' ', room);
-                cut = space != std::string::npos && space > room / 2 ? space : room;
+                const size_t space = error.rfind(' ', at + room);
+                cut = space != std::string::npos && space > at + room / 2 ? space - at : room;
             }
-            lines.push_back(lead + rest.substr(0, cut));
-            rest.erase(0, cut);
-            rest.erase(0, std::min(rest.find_first_not_of(' '), rest.size()));
+            if (lines.size() < kMaxErrorLines)
+                lines.push_back(lead + error.substr(at, cut));
+            ++total;
+            at += cut;
+            while (at < error.size() && error[at] == ' ')
+                ++at;
             first = false;
         }
     }
-    if (lines.size() > kMaxErrorLines)
+    if (total > kMaxErrorLines)
     {
-        const size_t hidden = lines.size() - (kMaxErrorLines - 1);
         lines.resize(kMaxErrorLines - 1);
-        lines.push_back("... " + std::to_string(hidden) + " more lines on standard error");
+        lines.push_back("... " + std::to_string(total - (kMaxErrorLines - 1)) + " more lines on standard error");
     }
     return lines;
 }
@@ -254,7 +258,13 @@ void Hud::Draw(const FrameStatus &status)
         return;
     // A refused edit is shown even with the status hidden: the picture alone would not tell.
     const std::vector<std::string> lines = visible_ ? Lines(status, state_) : std::vector<std::string>();
-    const std::vector<std::string> errors = ErrorLines(state_.errors, Columns(width_, scale_));
+    // Wrapped once per change, not once a frame.
+    if (state_.errors != wrappedFor_)
+    {
+        wrapped_ = ErrorLines(state_.errors, Columns(width_, scale_));
+        wrappedFor_ = state_.errors;
+    }
+    const std::vector<std::string> &errors = wrapped_;
     if (lines.empty() && errors.empty())
         return;
     size_t longest = 0;

@@ -87,6 +87,9 @@ private:
     int scale_;
     bool visible_ = true;
     HudState state_;
+    // The errors last wrapped, and their lines.
+    std::vector<std::string> wrappedFor_;
+    std::vector<std::string> wrapped_;
     std::vector<Instance> instances_;
 
     GpuPtr<morv::gpu::ITexture> font_;

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <unordered_set>
 
 #include <morv/Cache.h>
 #include <morv/Configuration.h>
@@ -49,14 +50,15 @@ std::string WithoutDotSlash(const std::string &path)
     return std::filesystem::path(path).lexically_normal().string();
 }
 
+// As the loaders tell them: by the last extension.
 bool IsShader(const std::string &name)
 {
-    return name.find(".glsl") != std::string::npos;
+    return EndsWith(name, ".glsl");
 }
 
 bool IsImage(const std::string &name)
 {
-    return name.find(".png") != std::string::npos;
+    return EndsWith(name, ".png");
 }
 
 // " (did you mean "data/DIR/NAME"?)" for a file of the same directory whose
@@ -126,10 +128,52 @@ bool LiveReload::Start(std::vector<std::string> findings)
             trackErrors_ = toldTracks_ = errors;
         }
     }
+    // A tracks' text outside the run directory (--tracks ../show.tracks) is watched where it is.
+    if (trackSource_ != nullptr)
+    {
+        const std::string source = WithoutDotSlash(trackSource_->path);
+        if (source.compare(0, 3, "../") == 0 || source.compare(0, 1, "/") == 0)
+        {
+            const std::string directory = std::filesystem::path(source).parent_path().string();
+            if (!watcher_->WatchDirectory(directory, error))
+                Log(morv::Severity::Warning)
+                    << "cannot watch " << source << " for changes (" << error << "); edits of it are not reloaded";
+        }
+    }
+    TellWatchProblems();
     findings_ = std::move(findings);
     used_ = ShowFiles();
+    named_ = used_;
     CollectErrors();
     return true;
+}
+
+void LiveReload::TellWatchProblems()
+{
+    for (const std::string &problem : watcher_->TakeProblems())
+        Log(morv::Severity::Warning) << "cannot watch " << problem << "; edits there are not reloaded";
+}
+
+bool LiveReload::Relevant(const std::string &path, const std::string &source) const
+{
+    std::string trackName;
+    if (path == "." || path == "data" || path == source)
+        return true;
+    if (path.find('/') == std::string::npos && DecodeTrackFileName(TrackStore().Base(), path, trackName))
+        return true;
+    if (path.compare(0, kData.size(), kData) != 0)
+        return false;
+    // A file the show names (or named when last looked at), or a directory holding one.
+    const std::string name = path.substr(kData.size());
+    if (named_.count(name) != 0 || used_.count(name) != 0 || broken_.count(name) != 0)
+        return true;
+    for (const std::set<std::string> *names : {&named_, &used_})
+    {
+        const auto after = names->lower_bound(name + "/");
+        if (after != names->end() && after->compare(0, name.size() + 1, name + "/") == 0)
+            return true;
+    }
+    return false;
 }
 
 void LiveReload::Touch(const std::string &path, double now)
@@ -153,21 +197,21 @@ Presentation *LiveReload::Update(Presentation *current, morv::audio::IAudioStrea
                       lastSeconds_ * 1000.0, lastPictureSeconds_ * 1000.0, batch_.QuietSeconds() * 1000.0);
         Log(morv::Severity::Info) << text;
     }
-    // Only what the show reads counts: the player's own output in the run
-    // directory (a log being written, captured frames) would hold every
-    // batch open.
+    // Only what the show reads counts: any other file (a log being written,
+    // captured frames, notes) would hold every batch open. Its cached copy,
+    // if any, is forgotten with the next batch.
     std::vector<FileWatcher::Change> changes = watcher_->Poll();
+    TellWatchProblems();
     const std::string source = trackSource_ ? WithoutDotSlash(trackSource_->path) : std::string();
-    const std::string base = TrackStore().Base();
     changes.erase(std::remove_if(changes.begin(), changes.end(),
                                  [&](const FileWatcher::Change &change) {
-                                     std::string name;
-                                     const std::string &path = change.path;
-                                     const bool relevant =
-                                         path == "." || path == "data" || path == source ||
-                                         path.compare(0, kData.size(), kData) == 0 ||
-                                         (path.find('/') == std::string::npos && DecodeTrackFileName(base, path, name));
-                                     return !relevant || IsEditorScratch(path);
+                                     if (IsEditorScratch(change.path))
+                                         return true;
+                                     if (Relevant(change.path, source))
+                                         return false;
+                                     if (change.path.compare(0, kData.size(), kData) == 0)
+                                         stale_.insert(change.path.substr(kData.size()));
+                                     return true;
                                  }),
                   changes.end());
     batch_.Add(changes, now);
@@ -216,14 +260,19 @@ void LiveReload::Refuse()
 void LiveReload::CollectErrors()
 {
     errors_.clear();
+    std::unordered_set<std::string> seen;
+    size_t more = 0;
     for (const auto *lines : {&trackErrors_, &showErrors_, &refusedLines_, &findings_})
     {
         for (const std::string &line : *lines)
         {
-            if (std::find(errors_.begin(), errors_.end(), line) == errors_.end())
+            if (errors_.size() == kMaxShownFindings)
+                ++more;
+            else if (seen.insert(line).second)
                 errors_.push_back(line);
         }
     }
+    CapShownFindings(errors_, more);
 }
 
 void LiveReload::Forget(const std::string &name)
@@ -328,6 +377,9 @@ std::unique_ptr<Presentation> LiveReload::Rebuild(const std::set<std::string> &c
 
     for (const std::string &name : changed)
         Forget(name);
+    for (const std::string &name : stale_)
+        Forget(name);
+    stale_.clear();
     for (const std::string &name : broken_)
     {
         if (name != source)
@@ -344,6 +396,7 @@ std::unique_ptr<Presentation> LiveReload::Rebuild(const std::set<std::string> &c
     // Each changed or still broken file that the show reads must load, and so
     // must each file it names anew (an image the assets file now names).
     const std::set<std::string> used = ShowFiles();
+    named_ = used;
     std::set<std::string> check = changed;
     check.insert(broken_.begin(), broken_.end());
     for (const std::string &name : used)

@@ -101,6 +101,10 @@ private:
     void Refuse();
     // Gathers the lines of Errors().
     void CollectErrors();
+    // Says once what the watcher could not watch.
+    void TellWatchProblems();
+    // Whether a change of the path (relative to the run directory) may change the show.
+    bool Relevant(const std::string &path, const std::string &source) const;
 
     TrackSource *trackSource_;
     std::function<void(Presentation &)> configure_;
@@ -126,6 +130,10 @@ private:
     // The data files the show in use reads: a name new to it is checked
     // before a new show is built with it.
     std::set<std::string> used_;
+    // The data files the show named when last built or refused, and those
+    // changed meanwhile that it did not name (forgotten with the next batch).
+    std::set<std::string> named_;
+    std::set<std::string> stale_;
     // The faults last named on standard error.
     std::vector<std::string> toldTracks_;
     std::vector<std::string> toldShow_;

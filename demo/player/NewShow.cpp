@@ -4,15 +4,17 @@
 #include "ProgramFiles.h"
 
 #include <morv/Engine.h>
+#include <morv/FileAccess.h>
 
 #include <lodepng.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <stdexcept>
 
@@ -143,21 +145,42 @@ size_t TrackCount()
     return count;
 }
 
+// A file that could not be written, named relative to the new show with the system's reason.
+struct LayFailure
+{
+    fs::path file;
+    std::string reason;
+};
+
+// The show is laid out in a scratch directory; failures name the file as it would be in the show.
+fs::path s_layRoot_;
+
+[[noreturn]] void Failed(const fs::path &path, const std::string &reason)
+{
+    throw LayFailure{path.lexically_relative(s_layRoot_), reason};
+}
+
 void WriteBytes(const fs::path &path, const std::string &bytes)
 {
-    fs::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        throw std::runtime_error("cannot write \"" + path.string() + "\"");
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    if (error)
+        Failed(path.parent_path(), error.message());
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        Failed(path, std::strerror(errno));
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size() && std::fflush(file) == 0;
+    const int reason = errno;
+    if (std::fclose(file) != 0 || !written)
+        Failed(path, std::strerror(written ? errno : reason));
 }
 
 void WritePng(const fs::path &path, unsigned width, unsigned height, const std::vector<unsigned char> &rgba)
 {
-    fs::create_directories(path.parent_path());
-    if (lodepng::encode(path.string(), rgba, width, height) != 0)
-        throw std::runtime_error("cannot write \"" + path.string() + "\"");
+    std::vector<unsigned char> png;
+    if (lodepng::encode(png, rgba, width, height) != 0)
+        Failed(path, "cannot encode the picture");
+    WriteBytes(path, std::string(png.begin(), png.end()));
 }
 
 // A night sky: deep blue at the top to violet at the horizon.
@@ -229,11 +252,49 @@ std::string Soundtrack()
 
 void CopyFile(const fs::path &from, const fs::path &to, bool executable)
 {
-    fs::create_directories(to.parent_path());
-    fs::copy_file(from, to, fs::copy_options::overwrite_existing);
-    if (executable)
-        fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                fs::perms::others_read | fs::perms::others_exec);
+    std::error_code error;
+    fs::create_directories(to.parent_path(), error);
+    if (error)
+        Failed(to.parent_path(), error.message());
+    // Copied by hand: the reason a write fails (a full disk) is then the system's own.
+    std::FILE *in = std::fopen(from.c_str(), "rb");
+    if (in == nullptr)
+        Failed(to, "cannot read " + from.string() + ": " + std::strerror(errno));
+    std::FILE *out = std::fopen(to.c_str(), "wb");
+    int reason = errno;
+    bool ok = out != nullptr;
+    char buffer[65536];
+    size_t got;
+    while (ok && (got = std::fread(buffer, 1, sizeof(buffer), in)) > 0)
+    {
+        ok = std::fwrite(buffer, 1, got, out) == got;
+        reason = errno;
+    }
+    if (ok && std::ferror(in))
+    {
+        ok = false;
+        reason = errno;
+    }
+    if (ok && std::fflush(out) != 0)
+    {
+        ok = false;
+        reason = errno;
+    }
+    std::fclose(in);
+    if (out != nullptr && std::fclose(out) != 0 && ok)
+    {
+        ok = false;
+        reason = errno;
+    }
+    if (!ok)
+        Failed(to, std::strerror(reason));
+    fs::permissions(to,
+                    executable ? fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                     fs::perms::others_read | fs::perms::others_exec
+                               : fs::status(from).permissions(),
+                    error);
+    if (error)
+        Failed(to, error.message());
 }
 
 // The plug-ins beside the program (a run directory) or where they were
@@ -308,20 +369,46 @@ int CreateNewShow(const std::string &directory)
 {
     const fs::path root(directory);
     std::error_code error;
-    if (fs::exists(root, error) && !(fs::is_directory(root, error) && fs::is_empty(root, error)))
+    if (fs::exists(fs::symlink_status(root, error)) && !(fs::is_directory(fs::symlink_status(root, error)) &&
+                                                         fs::is_empty(root, error)))
     {
         Log(morv::Severity::Error) << "cannot make a new show in \"" << directory
                                    << "\": it exists and is not an empty directory (nothing was changed)";
         return 1;
     }
+    // Laid out beside its place and moved there whole: a full disk or a
+    // stop half-way leaves no half-made show.
+    const fs::path parent = root.has_parent_path() && root.filename() != "" ? root.parent_path() : fs::path(".");
+    const fs::path name = root.filename().empty() ? root.parent_path().filename() : root.filename();
+    std::string failure;
+    fs::create_directories(parent, error);
+    const std::string scratch = error ? std::string() : morv::CreateScratchDirectory((parent / name).string(), failure);
+    if (scratch.empty())
+    {
+        Log(morv::Severity::Error) << "cannot make a new show in \"" << directory
+                                   << "\": " << (error ? error.message() : failure);
+        return 1;
+    }
+    s_layRoot_ = scratch;
     try
     {
-        fs::create_directories(root);
-        Lay(root);
+        Lay(scratch);
+        if (std::rename(scratch.c_str(), root.c_str()) != 0)
+            failure = std::strerror(errno);
     }
-    catch (const std::exception &failure)
+    catch (const LayFailure &failed)
     {
-        Log(morv::Severity::Error) << "cannot make a new show in \"" << directory << "\": " << failure.what();
+        failure = "writing " + failed.file.string() + ": " + failed.reason;
+    }
+    catch (const std::exception &failed)
+    {
+        failure = failed.what();
+    }
+    if (!failure.empty())
+    {
+        fs::remove_all(scratch, error);
+        Log(morv::Severity::Error) << "cannot make a new show in \"" << directory << "\": " << failure
+                                   << " (nothing was left behind)";
         return 1;
     }
     std::cout << "Kelvane: a new show in \"" << directory << "\": one scene, " << TrackCount()

@@ -129,6 +129,9 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
     NameTypedKeySource("the assets file", demo.Get("assets").AsString(), assetsText);
     NameTypedKeySource("the scenes file", scenesName, scenesText);
     NameTypedKeySource(std::string("\"") + kTriggersFile + "\"", kTriggersFile, triggersText);
+    WarnChangedLiterals(demo.Get("assets").AsString(), assetsText);
+    WarnChangedLiterals(scenesName, scenesText);
+    WarnChangedLiterals(kTriggersFile, triggersText);
 
     tempo_ = ReadTempo(demo);
     timeline_ = std::make_unique<Timeline>(tempo_, stream);

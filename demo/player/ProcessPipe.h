@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,17 +29,31 @@ public:
     static bool InPath(const std::string &program);
 
     // Starts the program (looked up in PATH) with the arguments; false with a
-    // reason in error when it cannot be started.
-    bool Start(const std::vector<std::string> &arguments, std::string &error);
+    // reason in error when it cannot be started. With keepErrors the child's
+    // standard error is kept for ErrorOutput instead of shown.
+    bool Start(const std::vector<std::string> &arguments, std::string &error, bool keepErrors = false);
     // Writes all bytes to the child's standard input; false once the child
     // has stopped reading.
     bool Write(const void *data, size_t size);
-    // Closes the child's input and waits for it; code -1 when it was never started.
-    Status Finish();
+    // Closes the child's input and waits for it; code -1 when it was never
+    // started. While it waits, stop is asked now and then: once it says yes,
+    // the child is asked to end (SIGTERM), as a user's Ctrl+C would.
+    Status Finish(const std::function<bool()> &stop = {});
+    // What the child wrote on its standard error when started with
+    // keepErrors, once it has finished (its first 64 KiB).
+    const std::string &ErrorOutput() const { return errors_; }
+
+    // Runs the program to its end and returns its standard output (its first
+    // 64 KiB) in output; false with a reason in error when it cannot be
+    // started or does not end with status 0. Its standard error is dropped.
+    static bool Run(const std::vector<std::string> &arguments, std::string &output, std::string &error);
 
 private:
     int input_;
     int pid_;
+    // The child's standard error, when kept: an unnamed temporary file.
+    int errorFile_;
+    std::string errors_;
 };
 
 } // namespace kelvane

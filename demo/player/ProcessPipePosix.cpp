@@ -1,9 +1,12 @@
 #include "ProcessPipe.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -15,7 +18,38 @@ extern char **environ;
 namespace kelvane
 {
 
-ProcessPipe::ProcessPipe() : input_(-1), pid_(-1) {}
+namespace
+{
+
+// What is kept of a child's output.
+constexpr size_t kKeptOutput = 64 * 1024;
+
+std::vector<char *> ArgumentVector(const std::vector<std::string> &arguments)
+{
+    std::vector<char *> argv;
+    for (const std::string &argument : arguments)
+        argv.push_back(const_cast<char *>(argument.c_str()));
+    argv.push_back(nullptr);
+    return argv;
+}
+
+// Reads what is left of fd from its start, up to the kept size.
+std::string ReadBack(int fd)
+{
+    std::string text;
+    if (lseek(fd, 0, SEEK_SET) != 0)
+        return text;
+    char buffer[4096];
+    ssize_t got;
+    while (text.size() < kKeptOutput && ((got = read(fd, buffer, sizeof(buffer))) > 0 || (got < 0 && errno == EINTR)))
+        if (got > 0)
+            text.append(buffer, std::min(static_cast<size_t>(got), kKeptOutput - text.size()));
+    return text;
+}
+
+} // namespace
+
+ProcessPipe::ProcessPipe() : input_(-1), pid_(-1), errorFile_(-1) {}
 
 ProcessPipe::~ProcessPipe()
 {
@@ -44,7 +78,7 @@ bool ProcessPipe::InPath(const std::string &program)
     return false;
 }
 
-bool ProcessPipe::Start(const std::vector<std::string> &arguments, std::string &error)
+bool ProcessPipe::Start(const std::vector<std::string> &arguments, std::string &error, bool keepErrors)
 {
     if (arguments.empty())
     {
@@ -62,11 +96,29 @@ bool ProcessPipe::Start(const std::vector<std::string> &arguments, std::string &
         error = std::strerror(errno);
         return false;
     }
+    errors_.clear();
+    if (keepErrors)
+    {
+        // An unnamed file rather than a pipe: nobody has to read it while the child runs.
+        const char *directory = std::getenv("TMPDIR");
+        std::string name = std::string(directory && *directory ? directory : "/tmp") + "/kelvane-errors-XXXXXX";
+        errorFile_ = mkostemp(name.data(), O_CLOEXEC);
+        if (errorFile_ < 0)
+        {
+            error = "cannot make a file for its messages: " + std::string(std::strerror(errno));
+            close(fds[0]);
+            close(fds[1]);
+            return false;
+        }
+        unlink(name.c_str());
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
+    if (errorFile_ >= 0)
+        posix_spawn_file_actions_adddup2(&actions, errorFile_, STDERR_FILENO);
     // A group of its own: Ctrl+C in a terminal stops us, and we then end the
     // child's input so that it finishes its file, instead of it dying mid-write.
     posix_spawnattr_t attributes;
@@ -74,10 +126,7 @@ bool ProcessPipe::Start(const std::vector<std::string> &arguments, std::string &
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     posix_spawnattr_setpgroup(&attributes, 0);
 
-    std::vector<char *> argv;
-    for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
-    argv.push_back(nullptr);
+    std::vector<char *> argv = ArgumentVector(arguments);
 
     pid_t pid = -1;
     const int result = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
@@ -87,6 +136,9 @@ bool ProcessPipe::Start(const std::vector<std::string> &arguments, std::string &
     if (result != 0)
     {
         close(fds[1]);
+        if (errorFile_ >= 0)
+            close(errorFile_);
+        errorFile_ = -1;
         error = "cannot start " + arguments[0] + ": " + std::strerror(result);
         return false;
     }
@@ -115,7 +167,7 @@ bool ProcessPipe::Write(const void *data, size_t size)
     return input_ >= 0;
 }
 
-ProcessPipe::Status ProcessPipe::Finish()
+ProcessPipe::Status ProcessPipe::Finish(const std::function<bool()> &stop)
 {
     Status result;
     if (input_ >= 0)
@@ -126,15 +178,78 @@ ProcessPipe::Status ProcessPipe::Finish()
     if (pid_ < 0)
         return result;
     int status = 0;
-    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR)
+    bool asked = false;
+    for (;;)
     {
+        // Without a question to ask, one blocking wait; else a look every 20 ms.
+        const pid_t ended = waitpid(pid_, &status, stop ? WNOHANG : 0);
+        if (ended == pid_ || (ended < 0 && errno != EINTR))
+            break;
+        if (ended == 0)
+        {
+            if (!asked && stop())
+            {
+                kill(pid_, SIGTERM);
+                asked = true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     }
     pid_ = -1;
     if (WIFEXITED(status))
         result.code = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
+    if (errorFile_ >= 0)
+    {
+        errors_ = ReadBack(errorFile_);
+        close(errorFile_);
+        errorFile_ = -1;
+    }
     return result;
+}
+
+bool ProcessPipe::Run(const std::vector<std::string> &arguments, std::string &output, std::string &error)
+{
+    output.clear();
+    int fds[2];
+    if (arguments.empty() || pipe2(fds, O_CLOEXEC) != 0)
+    {
+        error = arguments.empty() ? "no program given" : std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<char *> argv = ArgumentVector(arguments);
+    pid_t pid = -1;
+    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (started != 0)
+    {
+        close(fds[0]);
+        error = "cannot start " + arguments[0] + ": " + std::strerror(started);
+        return false;
+    }
+    // Read to the end, so that the child never waits on a full pipe.
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(fds[0], buffer, sizeof(buffer))) > 0 || (got < 0 && errno == EINTR))
+        if (got > 0 && output.size() < kKeptOutput)
+            output.append(buffer, std::min(static_cast<size_t>(got), kKeptOutput - output.size()));
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    error = arguments[0] + (WIFEXITED(status) ? " ended with status " + std::to_string(WEXITSTATUS(status))
+                                              : " was killed by signal " + std::to_string(WTERMSIG(status)));
+    return false;
 }
 
 } // namespace kelvane

@@ -7,6 +7,7 @@
 #include "ShowFiles.h"
 #include "TrackSource.h"
 #include "scene/DataText.h"
+#include "sync/Timeline.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -70,14 +71,14 @@ private:
 Configuration ReadDemo()
 {
     const std::string text = Engine::gCache->LoadString("kelvane.demo");
-    const std::string binary = FindNonTextByte(text);
-    Configuration demo(binary.empty() ? text : std::string());
+    const std::string problem = DataTextProblem(text);
+    Configuration demo(problem.empty() ? text : std::string());
     if (demo.Count("") == 0)
     {
-        if (binary.empty())
+        if (problem.empty())
             Log(morv::Severity::Error) << "\"kelvane.demo\" is missing or empty in ./data; nothing to play";
         else
-            Log(morv::Severity::Error) << "\"kelvane.demo\" is not a text file (" << binary << "); nothing to play";
+            Log(morv::Severity::Error) << "\"kelvane.demo\" " << problem << "; nothing to play";
     }
     return demo;
 }
@@ -171,6 +172,14 @@ int RunCheck(const PlayerOptions &options)
         Engine::Terminate();
         return 1;
     }
+    // What loading the plug-ins said of the files in plugins/ (one that is no
+    // plug-in, a broken loader) concerns the run directory: findings, as in a play.
+    std::vector<LogCollector::Line> pluginLines;
+    for (const LogCollector::Line &line : startup)
+    {
+        if (line.component == "morv" && line.severity >= morv::Severity::Warning)
+            pluginLines.push_back(line);
+    }
     if (windowed)
     {
         LogCollector quiet;
@@ -196,7 +205,9 @@ int RunCheck(const PlayerOptions &options)
                   << "; shaders are looked for but not compiled\n";
     std::cout.flush();
 
-    int findings = 0;
+    int findings = static_cast<int>(pluginLines.size());
+    for (const LogCollector::Line &line : pluginLines)
+        std::cout << log::Format(line.component.c_str(), line.text) << "\n";
     {
         LogCollector findingsLog(&std::cout);
         const Configuration demo = ReadDemo();
@@ -219,15 +230,19 @@ int RunCheck(const PlayerOptions &options)
             if (!source.path.empty())
                 presentation.UseTrackSource(&source);
             presentation.Build(demo, &clock);
+            // The first frame of a run reads every bound track (track files a
+            // show without a text plays): what it would say of them is said here.
+            if (Timeline *timeline = presentation.GetTimeline())
+                timeline->UpdateBindings(0.0f);
             presentation.ReleaseRenderer();
-            findings = findingsLog.Lines();
+            findings += findingsLog.Lines();
             NoteUnreadFiles(demo, source.path);
             Engine::Terminate();
             presentation.Release();
         }
         else
         {
-            findings = findingsLog.Lines();
+            findings += findingsLog.Lines();
             Engine::Terminate();
         }
     }

@@ -23,9 +23,10 @@
 #include "scene/TextureShelf.h"
 #include "sync/Timeline.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <fstream>
+#include <cstring>
 #include <iostream>
 #include <memory>
 #include <new>
@@ -35,6 +36,7 @@
 #include <morv/Cache.h>
 #include <morv/Configuration.h>
 #include <morv/Engine.h>
+#include <morv/FileAccess.h>
 #include <morv/Gpu.h>
 #include <morv/Log.h>
 #include <morv/Platform.h>
@@ -123,6 +125,17 @@ void Shutdown(Presentation &presentation, std::unique_ptr<audio::IAudioStream> &
     stream.reset();
     Engine::Terminate();
     presentation.Release();
+}
+
+// A stop signal (Ctrl+C, kill) while the show loads ends the run at once,
+// said in one line, instead of after the loading.
+bool StoppedWhileLoading(Presentation &presentation, std::unique_ptr<audio::IAudioStream> &stream)
+{
+    if (StopSignal() == 0)
+        return false;
+    Log(morv::Severity::Warning) << "stopped by signal " << StopSignal() << " while loading; nothing is played";
+    Shutdown(presentation, stream);
+    return true;
 }
 
 // Live reload for a run that watches its directory; null, said why, when it
@@ -394,6 +407,33 @@ std::string SoundtrackName(const Configuration &demo)
     return value.GetType() == TypedValue::String ? value.AsString() : std::string();
 }
 
+// The soundtrack a join muxes, found as a capture finds it ("data/NAME"; empty
+// for none); false, said why, when kelvane.demo cannot be read.
+bool JoinSoundtrack(std::string &path)
+{
+    std::string text, problem;
+    if (!morv::ReadFileBelow("data", "kelvane.demo", text, morv::kMaxDataFileBytes, problem) &&
+        problem != std::strerror(ENOENT))
+    {
+        Log(morv::Severity::Error) << "data/kelvane.demo " << problem << "; nothing is joined";
+        return false;
+    }
+    const Configuration demo(DataTextProblem(text).empty() ? text : std::string());
+    const std::string name = SoundtrackName(demo);
+    if (name.empty() || !StaysInData(name, "soundtrack", "\"kelvane.demo\""))
+        return true;
+    // ffmpeg would wait on a FIFO for ever.
+    const std::string kind = morv::NonRegularKind("data/" + name);
+    if (!kind.empty())
+    {
+        Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" is " << kind
+                                     << ", not a regular file; the joined video has no sound";
+        return true;
+    }
+    path = "data/" + name;
+    return true;
+}
+
 } // namespace
 
 int RunDemo(const PlayerOptions &options)
@@ -407,12 +447,11 @@ int RunDemo(const PlayerOptions &options)
 
     if (!request.join.empty())
     {
-        // Joining chunks needs the soundtrack's name only: no engine, no display.
-        std::ifstream file("data/kelvane.demo", std::ios::binary);
-        const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-        const Configuration demo(FindNonTextByte(text).empty() ? text : std::string());
-        const std::string soundtrack = SoundtrackName(demo);
-        return JoinCapture(request, format, soundtrack.empty() ? std::string() : "data/" + soundtrack);
+        // Joining chunks needs the soundtrack only: no engine, no display.
+        std::string soundtrack;
+        if (!JoinSoundtrack(soundtrack))
+            return 1;
+        return JoinCapture(request, format, soundtrack, [] { return StopSignal() != 0; });
     }
 
     Engine::Initialize("gl44-glfw");
@@ -472,6 +511,8 @@ int RunDemo(const PlayerOptions &options)
     if (options.editor)
         editor = std::make_unique<EditorSession>();
     stream.reset(LoadSoundtrack(soundtrack, editor ? &editor->soundtrack : nullptr));
+    if (StoppedWhileLoading(presentation, stream))
+        return StopSignalExitStatus();
 
     // Only now is the music's length known.
     const float length = stream ? stream->GetLength() : 0.0f;
@@ -497,7 +538,10 @@ int RunDemo(const PlayerOptions &options)
     const bool watching = options.watch || options.author;
     const std::string tracksPath = ChooseTrackText(options.tracksPath, demo, watching);
     const std::string namedTracks = TrackTextOfDemo(demo);
-    const std::string authorTracks = namedTracks.empty() ? std::string() : "data/" + namedTracks;
+    // Author mode takes up the named text only where a run would read it: inside data/.
+    const std::string authorTracks = namedTracks.empty() || !morv::PathOutsideRoot("data", namedTracks).empty()
+                                         ? std::string()
+                                         : "data/" + namedTracks;
     TrackSource trackSource;
     if (!tracksPath.empty())
     {
@@ -521,6 +565,8 @@ int RunDemo(const PlayerOptions &options)
     }
     // Build names bound tracks without keys among its other warnings.
     presentation.Build(demo, clock);
+    if (StoppedWhileLoading(presentation, stream))
+        return StopSignalExitStatus();
     // A shader that does not compile draws a wrong picture. A live run for an
     // author keeps going (the fix is a save away); any other run stops.
     if (!options.watch && !options.author)

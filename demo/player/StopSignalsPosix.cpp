@@ -26,6 +26,8 @@ void CatchStopSignals()
     action.sa_flags = SA_RESTART;
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+    // A closed terminal or a job manager's hang-up ends the run as kill does.
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 int StopSignal()

@@ -15,34 +15,13 @@ namespace kelvane
 
 bool CompileTrackSource(const std::string &path, TrackSource &source, std::vector<std::string> &errors)
 {
-    // A directory opens as a file on Linux and fails only on reading.
-    struct stat info;
-    if (stat(path.c_str(), &info) != 0)
+    // A text below data/ is a file the show names: it stays inside data/.
+    // Either way a FIFO or device is refused, not waited on, and a file too
+    // large for a tracks' text is refused before it is read.
+    std::string text, problem;
+    if (!ReadDataText(path, text, problem))
     {
-        errors.push_back(path + ": cannot read the tracks: " + std::strerror(errno));
-        return false;
-    }
-    if (!S_ISREG(info.st_mode))
-    {
-        errors.push_back(path + ": cannot read the tracks: not a regular file");
-        return false;
-    }
-    std::FILE *file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
-    {
-        errors.push_back(path + ": cannot read the tracks: " + std::strerror(errno));
-        return false;
-    }
-    std::string text;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        text.append(buffer, got);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (failed)
-    {
-        errors.push_back(path + ": cannot read the tracks");
+        errors.push_back(path + ": cannot read the tracks: " + problem);
         return false;
     }
     const std::string binary = FindNonTextByte(text);
@@ -85,7 +64,7 @@ std::string ChooseTrackText(const std::string &option, const morv::Configuration
     if (!option.empty())
         return option;
     const std::string named = TrackTextOfDemo(demo);
-    if (named.empty())
+    if (named.empty() || !StaysInData(named, "tracks", "\"kelvane.demo\""))
         return std::string();
     const std::string path = "data/" + named;
     // Anything but a missing file is the text's to report when it is compiled.

@@ -3,6 +3,11 @@
 #include "PlayerLog.h"
 
 #include <cstring>
+#include <iostream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <morv/FileAccess.h>
 
 namespace kelvane
 {
@@ -59,12 +64,20 @@ std::vector<std::string> VideoCodec(const VideoEncoder::Settings &settings)
             "-crf", std::to_string(quality), "-pix_fmt", "yuv420p"};
 }
 
-// A video player can start an MP4 or QuickTime file before it is all read.
+bool IsMatroska(const std::string &output)
+{
+    return EndsWith(output, ".mkv") || EndsWith(output, ".MKV");
+}
+
+// The container, named: the file ffmpeg writes is a scratch file whose name
+// says nothing. A video player can start an MP4 or QuickTime file before it
+// is all read.
 std::vector<std::string> Container(const std::string &output)
 {
-    if (EndsWith(output, ".mkv") || EndsWith(output, ".MKV"))
-        return {};
-    return {"-movflags", "+faststart"};
+    if (IsMatroska(output))
+        return {"-f", "matroska"};
+    const bool quickTime = EndsWith(output, ".mov") || EndsWith(output, ".MOV");
+    return {"-f", quickTime ? "mov" : "mp4", "-movflags", "+faststart"};
 }
 
 void Append(std::vector<std::string> &args, const std::vector<std::string> &more)
@@ -76,6 +89,7 @@ void Append(std::vector<std::string> &args, const std::vector<std::string> &more
 
 std::vector<std::string> VideoEncoder::Arguments(const Settings &settings)
 {
+    const std::string &target = settings.writeTo.empty() ? settings.output : settings.writeTo;
     const std::string size = std::to_string(settings.width) + "x" + std::to_string(settings.height);
     // The fourth byte of a pixel is whatever the shaders left in the alpha
     // channel: frames are opaque, so it is not read.
@@ -84,8 +98,8 @@ std::vector<std::string> VideoEncoder::Arguments(const Settings &settings)
                                      "-framerate", std::to_string(settings.fps), "-i", "pipe:0"};
     if (settings.still)
     {
-        Append(args, {"-vf", "vflip", "-pix_fmt", "rgb24", "-frames:v", "1", "-f", "image2", "-update", "1",
-                      AsFile(EscapePattern(settings.output))});
+        Append(args, {"-vf", "vflip", "-pix_fmt", "rgb24", "-frames:v", "1", "-c:v", "png", "-f", "image2",
+                      "-update", "1", AsFile(EscapePattern(target))});
         return args;
     }
     if (EndsWithSlash(settings.output))
@@ -102,7 +116,7 @@ std::vector<std::string> VideoEncoder::Arguments(const Settings &settings)
     }
     Append(args, VideoCodec(settings));
     Append(args, Container(settings.output));
-    args.push_back(AsFile(settings.output));
+    args.push_back(AsFile(target));
     return args;
 }
 
@@ -118,7 +132,7 @@ std::vector<std::string> VideoEncoder::JoinArguments(const std::string &list, co
     }
     Append(args, {"-c:v", "copy"});
     Append(args, Container(settings.output));
-    args.push_back(AsFile(settings.output));
+    args.push_back(AsFile(settings.writeTo.empty() ? settings.output : settings.writeTo));
     return args;
 }
 
@@ -133,19 +147,75 @@ std::string VideoEncoder::DescribeEnd(const ProcessPipe::Status &status)
     return "exit status " + std::to_string(status.code);
 }
 
-bool VideoEncoder::Open(const Settings &settings)
+VideoEncoder::~VideoEncoder()
 {
-    settings_ = settings;
-    writeFailed_ = false;
+    process_.Finish();
+    if (!target_.empty() && !kept_ && target_ != settings_.output)
+        unlink(target_.c_str());
+}
+
+bool VideoEncoder::Start(const std::vector<std::string> &arguments)
+{
     std::string error;
-    if (!process_.Start(Arguments(settings), error))
+    if (!process_.Start(arguments, error, true))
     {
-        Log(morv::Severity::Error) << "cannot capture to \"" << settings.output << "\": " << error
+        Log(morv::Severity::Error) << "cannot capture to \"" << settings_.output << "\": " << error
                                    << " (ffmpeg is needed for capture)";
+        if (target_ != settings_.output)
+            unlink(target_.c_str());
+        target_.clear();
         return false;
     }
     open_ = true;
     return true;
+}
+
+bool VideoEncoder::Open(const Settings &settings)
+{
+    settings_ = settings;
+    writeFailed_ = false;
+    written_ = 0;
+    inFile_ = -1;
+    kept_ = false;
+    join_ = false;
+    Settings scratch = settings;
+    scratch.writeTo.clear();
+    if (!EndsWithSlash(settings.output))
+    {
+        struct stat info;
+        existed_ = lstat(settings.output.c_str(), &info) == 0;
+        std::string problem;
+        scratch.writeTo = morv::CreateScratchFile(settings.output, problem);
+        if (scratch.writeTo.empty())
+        {
+            Log(morv::Severity::Error) << "cannot capture to \"" << settings.output << "\": " << problem;
+            return false;
+        }
+    }
+    target_ = scratch.writeTo.empty() ? settings.output : scratch.writeTo;
+    return Start(Arguments(scratch));
+}
+
+bool VideoEncoder::OpenJoin(const std::string &list, const Settings &settings)
+{
+    settings_ = settings;
+    writeFailed_ = false;
+    written_ = 0;
+    inFile_ = -1;
+    kept_ = false;
+    join_ = true;
+    struct stat info;
+    existed_ = lstat(settings.output.c_str(), &info) == 0;
+    std::string problem;
+    target_ = morv::CreateScratchFile(settings.output, problem);
+    if (target_.empty())
+    {
+        Log(morv::Severity::Error) << "cannot join into \"" << settings.output << "\": " << problem;
+        return false;
+    }
+    Settings scratch = settings;
+    scratch.writeTo = target_;
+    return Start(JoinArguments(list, scratch));
 }
 
 bool VideoEncoder::WriteFrame(const uint8_t *pixels)
@@ -159,22 +229,92 @@ bool VideoEncoder::WriteFrame(const uint8_t *pixels)
         writeFailed_ = true;
         return false;
     }
+    ++written_;
     return true;
 }
 
-bool VideoEncoder::Close()
+long VideoEncoder::CountFrames() const
+{
+    if (EndsWithSlash(settings_.output))
+    {
+        // Numbered from 0: the frames written are those whose files are there and not empty.
+        long frames = 0;
+        char name[32];
+        for (;; ++frames)
+        {
+            std::snprintf(name, sizeof(name), "frame_%05ld.png", frames);
+            struct stat info;
+            if (stat((settings_.output + name).c_str(), &info) != 0 || info.st_size == 0)
+                return frames;
+        }
+    }
+    if (settings_.still)
+    {
+        struct stat info;
+        return stat(target_.c_str(), &info) == 0 && info.st_size > 0 ? 1 : 0;
+    }
+    if (!ProcessPipe::InPath("ffprobe"))
+        return -1;
+    // The packets of the video stream, read without decoding: a file whose
+    // index was never written reads as none.
+    std::string output, error;
+    if (!ProcessPipe::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                           "stream=nb_read_packets", "-of", "csv=p=0", AsFile(target_)},
+                          output, error))
+        return 0;
+    return std::strtol(output.c_str(), nullptr, 10);
+}
+
+bool VideoEncoder::Close(bool whole, const std::function<bool()> &stop)
 {
     if (!open_)
         return false;
     open_ = false;
-    const ProcessPipe::Status status = process_.Finish();
+    const ProcessPipe::Status status = process_.Finish(stop);
+    // ffmpeg says only what went wrong ("-loglevel error").
+    const std::string &said = process_.ErrorOutput();
+    if (!said.empty())
+        std::cerr << said << (said.back() == '\n' ? "" : "\n") << std::flush;
+    inFile_ = CountFrames();
+    const std::string quoted = "\"" + settings_.output + "\"";
+    std::string problem;
     if (status.code != 0 || status.signal != 0)
+        problem = "ffmpeg failed writing " + quoted + " (" + DescribeEnd(status) +
+                  (writeFailed_ ? ", it stopped taking frames" : "") + ")";
+    else if (writeFailed_)
+        problem = "ffmpeg stopped taking frames for " + quoted;
+    else if (!said.empty())
+        problem = "ffmpeg reported errors writing " + quoted + " (its lines are above)";
+    else if (join_ && inFile_ == 0)
+        problem = quoted + " holds no video after the join";
+    else if (!join_ && inFile_ >= 0 && inFile_ < written_)
+        problem = quoted + " holds " + std::to_string(inFile_) + " of the " + std::to_string(written_) +
+                  " frames given to ffmpeg";
+    if (!problem.empty())
+        Log(morv::Severity::Error) << problem;
+    const bool complete = problem.empty();
+
+    if (target_ == settings_.output)
     {
-        Log(morv::Severity::Error) << "ffmpeg failed writing \"" << settings_.output << "\" (" << DescribeEnd(status)
-                                   << (writeFailed_ ? ", it stopped taking frames" : "") << ")";
-        return false;
+        // Frames in a directory are each a file of their own, kept as they are.
+        kept_ = true;
+        return complete;
     }
-    return !writeFailed_;
+    const bool holdsFrames = inFile_ > 0 || (inFile_ < 0 && complete && (written_ > 0 || join_));
+    if ((complete && whole) || (!existed_ && holdsFrames))
+    {
+        std::string renameProblem;
+        kept_ = morv::RenameScratchFile(target_, settings_.output, renameProblem);
+        if (!kept_)
+        {
+            Log(morv::Severity::Error) << "cannot finish " << quoted << ": " << renameProblem;
+            return false;
+        }
+    }
+    else
+        unlink(target_.c_str());
+    target_.clear();
+    return complete;
 }
 
 } // namespace kelvane

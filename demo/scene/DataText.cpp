@@ -81,3 +81,15 @@ bool StaysInData(const std::string &name, const std::string &key, const std::str
         << outside << "); not read";
     return false;
 }
+
+bool ReadDataText(const std::string &path, std::string &text, std::string &problem)
+{
+    const bool inData = path.compare(0, 5, "data/") == 0;
+    if (inData ? morv::ReadFileBelow(kDataDirectory, path.substr(5), text, morv::kMaxDataFileBytes, problem)
+               : morv::ReadRegularFile(path, text, morv::kMaxDataFileBytes, problem))
+        return true;
+    // The file access's phrases that follow a name read after "it".
+    if (problem.compare(0, 3, "is ") == 0 || problem.compare(0, 6, "leads ") == 0)
+        problem = "it " + problem;
+    return false;
+}

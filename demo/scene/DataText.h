@@ -20,3 +20,12 @@ std::string DataTextProblem(const std::string &text);
 // absolute path, ".." climbing out, a symbolic link out) one line on
 // standard error names the key, the file and the name, and it is not read.
 bool StaysInData(const std::string &name, const std::string &key, const std::string &where);
+
+// Reads a text file that the player reads by its path from the run
+// directory: one below data/ ("data/kelvane.tracks") is a file the show
+// names and stays inside data/; any other was named on the command line.
+// Either way only a regular file is read, without waiting on a FIFO, and
+// one larger than a data file may be (16 MiB) is refused before it is read.
+// False with problem a phrase ("it is a FIFO, not a regular file", "No
+// such file or directory").
+bool ReadDataText(const std::string &path, std::string &text, std::string &problem);

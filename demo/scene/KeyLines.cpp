@@ -25,7 +25,8 @@ int FindKeyLine(const std::string &text, const std::string &key)
     uint32_t counter = 0;
     int found = 0;
     int number = 0;
-    size_t pos = 0;
+    // Past a UTF-8 byte-order mark, as the parser reads it.
+    size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (pos <= text.size())
     {
         size_t end = text.find('\n', pos);

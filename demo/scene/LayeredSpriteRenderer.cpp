@@ -6,6 +6,9 @@
 #include "scene/Entity.h"
 #include "scene/SpriteDef.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include <morv/Cache.h>
 #include <morv/Engine.h>
 
@@ -65,25 +68,23 @@ LayeredSpriteRenderer::~LayeredSpriteRenderer()
 
 void LayeredSpriteRenderer::AddToLayer(Entity *entity)
 {
-    const float value = entity->layer;
-    // Few layers: a linear search from the top finds the place fastest.
-    size_t position = layerCount_;
-    while (position > 0 && layers_[position - 1].value > value)
-        --position;
-    if (position > 0 && layers_[position - 1].value == value)
-    {
-        layers_[position - 1].entities.push_back(entity);
+    added_.push_back(entity);
+    addedLayers_.push_back(entity->layer);
+}
+
+void LayeredSpriteRenderer::SortByLayer()
+{
+    if (added_ == lastAdded_ && addedLayers_ == lastLayers_)
         return;
-    }
-    // A new layer at position: rotate a spare list into place.
-    if (layerCount_ == layers_.size())
-        layers_.push_back(Layer{});
-    for (size_t i = layerCount_; i > position; --i)
-        std::swap(layers_[i], layers_[i - 1]);
-    ++layerCount_;
-    layers_[position].value = value;
-    layers_[position].entities.clear();
-    layers_[position].entities.push_back(entity);
+    sorted_ = added_;
+    // A layer that is no number (NaN) is drawn last, as no number lies above it.
+    std::stable_sort(sorted_.begin(), sorted_.end(), [](const Entity *a, const Entity *b) {
+        if (std::isnan(a->layer))
+            return false;
+        return std::isnan(b->layer) || a->layer < b->layer;
+    });
+    lastAdded_ = added_;
+    lastLayers_ = addedLayers_;
 }
 
 void LayeredSpriteRenderer::Draw(const Camera *camera)
@@ -118,41 +119,43 @@ void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
         uniforms_.view.Set(screenSize_, parallaxFactor, cameraPosition, view.scale);
     }
 
-    for (size_t l = 0; l < layerCount_; ++l)
+    SortByLayer();
+    bool firstOfLayer = true;
+    float layer = 0.0f;
+    for (Entity *entity : sorted_)
     {
-        Layer &layer = layers_[l];
+        // The layer's uniform is set once per layer, as entities of one layer follow each other.
+        if (draw && (firstOfLayer || !(entity->layer == layer)))
+            SetIf(uniforms_.spriteLayer, entity->layer);
+        firstOfLayer = false;
+        layer = entity->layer;
+        SpriteDef *sprite = entity->sprite;
+        if (!sprite)
+            continue;
         if (draw)
-            SetIf(uniforms_.spriteLayer, layer.value);
-        for (Entity *entity : layer.entities)
         {
-            SpriteDef *sprite = entity->sprite;
-            if (!sprite)
-                continue;
-            if (draw)
-            {
-                SetIf(uniforms_.spritePosition, glm::vec2(entity->x, entity->y));
-                SetIf(uniforms_.spriteSize,
-                      glm::vec2(sprite->width / static_cast<float>(sprite->frameCount), sprite->height));
-                SetIf(uniforms_.spriteScale, entity->scale);
-                SetIf(uniforms_.spriteNumFrames, static_cast<float>(sprite->frameCount));
-                SetIf(uniforms_.spriteCurrentFrame, static_cast<float>(sprite->currentFrame));
-                SetIf(uniforms_.texInput, 0);
-                SetIf(uniforms_.spriteAlpha, entity->alpha);
-            }
-            if (device)
-            {
-                device->SetTexture(sprite->texture, 0);
-                device->DrawIndexed(vertexInput_, -1);
-            }
-            if (emit)
-            {
-                for (uint32_t i = 0; i < entity->particleRate; ++i)
-                    particles_->Emit(entity->x, entity->y);
-            }
+            SetIf(uniforms_.spritePosition, glm::vec2(entity->x, entity->y));
+            SetIf(uniforms_.spriteSize,
+                  glm::vec2(sprite->width / static_cast<float>(sprite->frameCount), sprite->height));
+            SetIf(uniforms_.spriteScale, entity->scale);
+            SetIf(uniforms_.spriteNumFrames, static_cast<float>(sprite->frameCount));
+            SetIf(uniforms_.spriteCurrentFrame, static_cast<float>(sprite->currentFrame));
+            SetIf(uniforms_.texInput, 0);
+            SetIf(uniforms_.spriteAlpha, entity->alpha);
         }
-        layer.entities.clear();
+        if (device)
+        {
+            device->SetTexture(sprite->texture, 0);
+            device->DrawIndexed(vertexInput_, -1);
+        }
+        if (emit)
+        {
+            for (uint32_t i = 0; i < entity->particleRate; ++i)
+                particles_->Emit(entity->x, entity->y);
+        }
     }
-    layerCount_ = 0;
+    added_.clear();
+    addedLayers_.clear();
 
     if (device)
         device->SetShaderPipeline(nullptr);

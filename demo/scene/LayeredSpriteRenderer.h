@@ -52,16 +52,19 @@ private:
     // Walks the layers in drawing order, drawing and emitting as asked.
     void Render(const Camera *camera, bool draw, bool emit);
 
-    struct Layer
-    {
-        float value;
-        std::vector<Entity *> entities;
-    };
+    // Puts this frame's entities in drawing order: by layer, in the order
+    // they were added within one.
+    void SortByLayer();
 
-    // This frame's layers in ascending order; lists of emptied layers are
-    // kept beyond layerCount_ so that their storage is reused.
-    std::vector<Layer> layers_;
-    size_t layerCount_ = 0;
+    // This frame's entities in the order they were added, and in drawing
+    // order. A scene adds the same entities on the same layers frame after
+    // frame: the last frame's order is then kept, so that the work per
+    // frame stays linear in the entities however many layers they are on.
+    std::vector<Entity *> added_;
+    std::vector<float> addedLayers_;
+    std::vector<Entity *> sorted_;
+    std::vector<Entity *> lastAdded_;
+    std::vector<float> lastLayers_;
 
     morv::gpu::IShaderPipeline *pipeline_ = nullptr;
     morv::gpu::IBuffer *quadVertices_ = nullptr;

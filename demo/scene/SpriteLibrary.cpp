@@ -80,8 +80,9 @@ void SpriteGroup::Rewind()
     }
 }
 
-SpriteLibrary::SpriteLibrary(const morv::Configuration &assets, TextureShelf *shelf)
-    : ownShelf_(shelf ? nullptr : std::make_unique<TextureShelf>()), shelf_(shelf ? shelf : ownShelf_.get())
+SpriteLibrary::SpriteLibrary(const morv::Configuration &assets, TextureShelf *shelf, unsigned long long pixelBudget)
+    : pixelBudget_(pixelBudget), ownShelf_(shelf ? nullptr : std::make_unique<TextureShelf>()),
+      shelf_(shelf ? shelf : ownShelf_.get())
 {
     for (const std::string &key : assets.ListKeys(kDeclarationPrefix))
         Declare(assets, key);
@@ -169,16 +170,49 @@ void SpriteLibrary::Declare(const morv::Configuration &assets, const std::string
     }
     if (!StaysInData(source, definition + ".src", kWhere))
         return;
+    const bool cached = morv::Engine::gCache && morv::Engine::gCache->Has(source);
     morv::Pixmap *pixmap = morv::Engine::gCache ? morv::Engine::gCache->Get<morv::Pixmap>(source) : nullptr;
     if (!pixmap)
     {
-        // Told apart for the author: a wrong name, or a file that is no PNG the loader can read.
+        // Told apart for the author: a wrong name, a file of another kind, no
+        // loader for images, or a file that is no PNG the loader can read.
         const bool present = morv::Engine::gFilesystem && morv::Engine::gFilesystem->Exists(source);
+        const std::string maker = morv::Engine::gCache ? morv::Engine::gCache->LoaderOf(source) : std::string();
+        const bool taken = morv::Engine::gCache && morv::Engine::gCache->Has(source);
+        std::string why;
+        if (!present)
+            why = "is not in ./data";
+        else if (maker == morv::CacheLoaderOf<morv::gpu::IShader>::id)
+            why = "is read by the loader " + maker + " as a shader, not as an image (a sprite's image is a .png file)";
+        else if (!taken)
+            why = "is read by no loader plug-in (none in ./plugins takes it; is " +
+                  std::string(morv::CacheLoaderOf<morv::Pixmap>::id) + " missing or broken?)";
+        else
+            why = "cannot be loaded (not a PNG, damaged, cut short or too large)";
         morv::LogLine(morv::Severity::Warning, "Kelvane")
-            << "image \"" << source << "\" of sprite \"" << name << "\" in group \"" << groupName
-            << (present ? "\" cannot be loaded (not a PNG, damaged, cut short or too large); sprite skipped"
-                        : "\" is not in ./data; sprite skipped");
+            << "image \"" << source << "\" of sprite \"" << name << "\" in group \"" << groupName << "\" " << why
+            << "; sprite skipped";
         return;
+    }
+
+    if (images_.count(source) == 0)
+    {
+        const unsigned long long pixels = static_cast<unsigned long long>(pixmap->Width()) * pixmap->Height();
+        if (pixels_ + pixels > pixelBudget_)
+        {
+            morv::LogLine(morv::Severity::Warning, "Kelvane")
+                << "image \"" << source << "\" of sprite \"" << name << "\" in group \"" << groupName << "\" ("
+                << pixmap->Width() << " x " << pixmap->Height() << ") would take the show's images past the "
+                << (pixelBudget_ % (1u << 20) == 0 ? std::to_string(pixelBudget_ >> 20) + " Mi"
+                                                   : std::to_string(pixelBudget_))
+                << " pixels they may have together (" << pixels_ << " pixels already); sprite skipped";
+            // Loaded just now for this sprite alone: its memory goes at once.
+            if (!cached)
+                delete static_cast<morv::Pixmap *>(morv::Engine::gCache->Remove(source));
+            return;
+        }
+        images_.insert(source);
+        pixels_ += pixels;
     }
 
     auto sprite = std::make_unique<SpriteDef>();

@@ -4,6 +4,7 @@
 #include "scene/TextureShelf.h"
 
 #include <memory>
+#include <set>
 #include <string>
 
 #include <morv/OrderedHashTable.h>
@@ -48,6 +49,11 @@ private:
 class SpriteLibrary
 {
 public:
+    // The most pixels a show's images may have together: as many as one
+    // image may have, 256 MiB once decoded, held in memory and again as
+    // textures. An image past it is named and its sprites are left out.
+    static constexpr unsigned long long kPixelBudget = 64ull << 20;
+
     // Reads every declaration through Engine::gCache and uploads the images
     // through Engine::gGraphicsDevice. A key that names no group and sprite,
     // or whose image cannot be loaded, is skipped with one line on standard
@@ -55,7 +61,9 @@ public:
     // of 0 reads as 1, also with one line on standard error. Textures come
     // from the shelf (not owned, outlives the library's textures), or from
     // one of the library's own when null.
-    explicit SpriteLibrary(const morv::Configuration &assets, TextureShelf *shelf = nullptr);
+    // Images past pixelBudget pixels together are left out, each named.
+    explicit SpriteLibrary(const morv::Configuration &assets, TextureShelf *shelf = nullptr,
+                           unsigned long long pixelBudget = kPixelBudget);
     // Frees the groups and sprites but not the textures: they may outlive the
     // graphics device's users (see ReleaseTextures).
     ~SpriteLibrary() = default;
@@ -75,6 +83,10 @@ private:
     void Declare(const morv::Configuration &assets, const std::string &key);
 
     morv::OrderedHashTable<std::unique_ptr<SpriteGroup>> groups_;
+    // The images in use and their pixels together, against kPixelBudget.
+    std::set<std::string> images_;
+    unsigned long long pixels_ = 0;
+    unsigned long long pixelBudget_;
     std::unique_ptr<TextureShelf> ownShelf_;
     TextureShelf *shelf_;
 };

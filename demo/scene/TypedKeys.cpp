@@ -64,3 +64,10 @@ bool HasTypedKey(const morv::Configuration &config, const std::string &key, morv
                                                           << ", expected " << TypedKeyForm(type) << "; ignored";
     return false;
 }
+
+void WarnChangedLiterals(const std::string &fileName, const std::string &text)
+{
+    for (const morv::ChangedLiteral &literal : morv::FindChangedLiterals(text))
+        morv::LogLine(morv::Severity::Warning, "Kelvane") << fileName << ":" << literal.line << ": \"" << literal.key
+                                                          << "\" is " << literal.written << ", " << literal.problem;
+}

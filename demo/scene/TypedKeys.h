@@ -21,3 +21,9 @@ std::string TypedKeyForm(morv::TypedValue::Type type);
 // this text, so that a value of the wrong type is named by file and line
 // ("kelvane.scenes:41: ..."). Holds until named again.
 void NameTypedKeySource(const std::string &where, const std::string &fileName, const std::string &text);
+
+// Names, by file and line, each typed literal of a data file's text whose
+// number its type cannot hold as written (int(99999999999999999999),
+// uint(-1), float(1e999), vec4(nan, ...)): the value stays as stored, which
+// shows may rely on, but the author is told what it reads as.
+void WarnChangedLiterals(const std::string &fileName, const std::string &text);

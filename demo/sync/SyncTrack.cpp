@@ -57,7 +57,12 @@ double EvaluateSegment(const std::vector<Keyframe> &keys, long current, double r
     // The row difference is taken in 64 bits: keys far apart would overflow 32.
     const double span = static_cast<double>(static_cast<int64_t>(b.row) - static_cast<int64_t>(a.row));
     const double t = (row - a.row) / span;
-    const float d = b.value - a.value;
+    // The difference of two finite floats may pass the float range (from
+    // -3.4e38 to 3.4e38): it is then taken in double precision, where it fits.
+    const float difference = b.value - a.value;
+    const double d = std::isfinite(difference) || !std::isfinite(a.value) || !std::isfinite(b.value)
+                         ? static_cast<double>(difference)
+                         : static_cast<double>(b.value) - static_cast<double>(a.value);
     switch (a.interpolation)
     {
     case KeyInterpolation::Hold:

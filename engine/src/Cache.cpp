@@ -1,6 +1,8 @@
 #include <morv/Cache.h>
 
 #include <morv/Engine.h>
+#include <morv/FileAccess.h>
+#include <morv/Log.h>
 #include <morv/Platform.h>
 #include <morv/PluginManager.h>
 
@@ -37,7 +39,7 @@ bool Cache::Has(const std::string &name) const
 
 void Cache::Create(const std::string &name, ICacheEntry *entry)
 {
-    entries_.emplace(name, Slot{static_cast<void *>(entry), entry});
+    entries_.emplace(name, Slot{static_cast<void *>(entry), entry, std::string()});
 }
 
 void Cache::CreateString(const std::string &name, const std::string &text)
@@ -45,7 +47,7 @@ void Cache::CreateString(const std::string &name, const std::string &text)
     if (Has(name))
         return;
     auto *entry = new StringCacheEntry(text, this);
-    entries_.emplace(name, Slot{static_cast<void *>(static_cast<ICacheEntry *>(entry)), entry});
+    entries_.emplace(name, Slot{static_cast<void *>(static_cast<ICacheEntry *>(entry)), entry, std::string()});
 }
 
 const std::string &Cache::LoadString(const std::string &name)
@@ -54,9 +56,22 @@ const std::string &Cache::LoadString(const std::string &name)
     {
         if (IFile *file = Engine::gFilesystem->Open(name))
         {
-            std::string text = file->ReadText();
-            delete file;
-            CreateString(name, text);
+            // Refused before it is read: no data file comes near that size.
+            const long size = file->Size();
+            if (size > static_cast<long>(kMaxDataFileBytes))
+            {
+                LogLine(Severity::Error, "morv")
+                    << "data file \"" << name << "\" is " << size << " bytes, more than the " << kMaxDataFileBytes
+                    << " (" << (kMaxDataFileBytes >> 20) << " MiB) a data file may have; not read";
+                delete file;
+                CreateString(name, std::string());
+            }
+            else
+            {
+                std::string text = file->ReadText();
+                delete file;
+                CreateString(name, text);
+            }
         }
     }
     auto found = entries_.find(name);
@@ -80,7 +95,8 @@ void Cache::CreateFromFile(const std::string &name)
             continue;
         void *object = loader->Load(name);
         // A stored null marks the name as tried.
-        entries_.emplace(name, Slot{object, nullptr});
+        const char *id = manifest->GetId();
+        entries_.emplace(name, Slot{object, nullptr, id ? id : ""});
         return;
     }
 }
@@ -114,6 +130,24 @@ void *Cache::Remove(const std::string &name)
         return nullptr;
     }
     return slot.object;
+}
+
+std::string Cache::LoaderOf(const std::string &name) const
+{
+    auto found = entries_.find(name);
+    return found == entries_.end() ? std::string() : found->second.loader;
+}
+
+bool Cache::MadeAs(const std::string &name, const char *loader) const
+{
+    if (loader == nullptr)
+        return true;
+    auto found = entries_.find(name);
+    if (found == entries_.end())
+        return true;
+    const std::string &maker = found->second.loader;
+    const bool ownLoader = maker == CacheLoaderOf<Pixmap>::id || maker == CacheLoaderOf<gpu::IShader>::id;
+    return !ownLoader || maker == loader;
 }
 
 void *Cache::Lookup(const std::string &name) const

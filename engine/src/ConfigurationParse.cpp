@@ -1,5 +1,6 @@
 #include <morv/Configuration.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -81,26 +82,27 @@ void AppendDecimal(std::string &out, uint32_t value)
         out += digits[--n];
 }
 
-} // namespace
-
-void Configuration::Parse(const std::string &text, bool clear)
+// Walks the text's key lines as the format reads them: sections prefix
+// their keys, starred keys and the "[*]" section are numbered, and each
+// assignment is handed to onValue(line, fullKey, value), line counted from 1.
+template <typename OnValue>
+void WalkAssignments(const std::string &text, OnValue &&onValue)
 {
-    if (clear)
-        values_.Clear();
-
     std::string section;
     uint32_t counter = 0;
     std::string lineBuffer;
     std::string fullKey;
-    std::string tokens[4];
 
     const char *const data = text.data();
     const size_t size = text.size();
-    size_t pos = 0;
+    // A UTF-8 byte-order mark, as some editors write, is no part of the first key.
+    size_t pos = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    int number = 0;
     for (;;)
     {
         const void *feed = std::memchr(data + pos, '\n', size - pos);
         const size_t end = feed ? static_cast<size_t>(static_cast<const char *>(feed) - data) : size;
+        ++number;
 
         std::string_view line(data + pos, end - pos);
         if (std::memchr(line.data(), '\r', line.size()) != nullptr)
@@ -139,38 +141,7 @@ void Configuration::Parse(const std::string &text, bool clear)
                 fullKey.append(key.data(), key.size());
                 if (!key.empty() && key.back() == '*')
                     AppendDecimal(fullKey, counter++);
-
-                std::string_view name;
-                std::string_view arguments;
-                if (value == "true")
-                    Set(fullKey, true);
-                else if (value == "false")
-                    Set(fullKey, false);
-                else if (!SplitLiteral(value, name, arguments))
-                    SetString(fullKey, value.data(), value.size());
-                else if (name == "float")
-                    Set(fullKey, NumberToFloat(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
-                else if (name == "int")
-                    Set(fullKey, NumberToInt(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
-                else if (name == "uint")
-                    Set(fullKey, NumberToUInt(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
-                else if (name == "string")
-                    Set(fullKey, Tokenize(arguments, tokens, 1) ? tokens[0] : std::string());
-                else if (name.size() == 4 && name.substr(0, 3) == "vec" && name[3] >= '2' && name[3] <= '4')
-                {
-                    const size_t wanted = static_cast<size_t>(name[3] - '0');
-                    float components[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-                    const size_t found = Tokenize(arguments, tokens, wanted);
-                    for (size_t i = 0; i < found; ++i)
-                        components[i] = NumberToFloat(ReadNumber(tokens[i]));
-                    if (wanted == 2)
-                        Set(fullKey, glm::vec2(components[0], components[1]));
-                    else if (wanted == 3)
-                        Set(fullKey, glm::vec3(components[0], components[1], components[2]));
-                    else
-                        Set(fullKey, glm::vec4(components[0], components[1], components[2], components[3]));
-                }
-                // Any other type name stores nothing.
+                onValue(number, fullKey, value);
             }
         }
 
@@ -178,6 +149,110 @@ void Configuration::Parse(const std::string &text, bool clear)
             break;
         pos = end + 1;
     }
+}
+
+// Why the number read from token cannot be stored as a float as written;
+// empty when it can.
+std::string FloatProblem(const std::string &token, double number)
+{
+    if (std::isnan(number))
+        return "not a number";
+    // "inf" written out, or a number too large even for a double (1e999).
+    const bool written = token.find_first_of("iI") != std::string::npos;
+    if (std::isinf(number) && written)
+        return "an infinity";
+    if (std::isinf(NumberToFloat(number)))
+        return "past the float range; read as " + std::string(number > 0 ? "inf" : "-inf");
+    return std::string();
+}
+
+} // namespace
+
+void Configuration::Parse(const std::string &text, bool clear)
+{
+    if (clear)
+        values_.Clear();
+
+    std::string tokens[4];
+    WalkAssignments(text, [&](int, const std::string &fullKey, std::string_view value) {
+        std::string_view name;
+        std::string_view arguments;
+        if (value == "true")
+            Set(fullKey, true);
+        else if (value == "false")
+            Set(fullKey, false);
+        else if (!SplitLiteral(value, name, arguments))
+            SetString(fullKey, value.data(), value.size());
+        else if (name == "float")
+            Set(fullKey, NumberToFloat(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
+        else if (name == "int")
+            Set(fullKey, NumberToInt(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
+        else if (name == "uint")
+            Set(fullKey, NumberToUInt(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
+        else if (name == "string")
+            Set(fullKey, Tokenize(arguments, tokens, 1) ? tokens[0] : std::string());
+        else if (name.size() == 4 && name.substr(0, 3) == "vec" && name[3] >= '2' && name[3] <= '4')
+        {
+            const size_t wanted = static_cast<size_t>(name[3] - '0');
+            float components[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+            const size_t found = Tokenize(arguments, tokens, wanted);
+            for (size_t i = 0; i < found; ++i)
+                components[i] = NumberToFloat(ReadNumber(tokens[i]));
+            if (wanted == 2)
+                Set(fullKey, glm::vec2(components[0], components[1]));
+            else if (wanted == 3)
+                Set(fullKey, glm::vec3(components[0], components[1], components[2]));
+            else
+                Set(fullKey, glm::vec4(components[0], components[1], components[2], components[3]));
+        }
+        // Any other type name stores nothing.
+    });
+}
+
+std::vector<ChangedLiteral> FindChangedLiterals(const std::string &text)
+{
+    std::vector<ChangedLiteral> found;
+    std::string tokens[4];
+    WalkAssignments(text, [&](int line, const std::string &fullKey, std::string_view value) {
+        std::string_view name;
+        std::string_view arguments;
+        if (!SplitLiteral(value, name, arguments))
+            return;
+        std::string problem;
+        if (name == "float" && Tokenize(arguments, tokens, 1))
+            problem = FloatProblem(tokens[0], ReadNumber(tokens[0]));
+        else if (name == "int" && Tokenize(arguments, tokens, 1))
+        {
+            const double number = ReadNumber(tokens[0]);
+            if (std::isnan(number))
+                problem = "not a number; read as 0";
+            else if (number >= 2147483648.0 || number < -2147483648.0)
+                problem = "past an int's range; read as " + std::to_string(NumberToInt(number));
+        }
+        else if (name == "uint" && Tokenize(arguments, tokens, 1))
+        {
+            const double number = ReadNumber(tokens[0]);
+            if (std::isnan(number))
+                problem = "not a number; read as 0";
+            else if (number <= -1.0)
+                problem = "negative; read as " + std::to_string(NumberToUInt(number));
+            else if (number >= 4294967296.0)
+                problem = "past an unsigned int's range; read as " + std::to_string(NumberToUInt(number));
+        }
+        else if (name.size() == 4 && name.substr(0, 3) == "vec" && name[3] >= '2' && name[3] <= '4')
+        {
+            const size_t count = Tokenize(arguments, tokens, static_cast<size_t>(name[3] - '0'));
+            for (size_t i = 0; i < count && problem.empty(); ++i)
+            {
+                const std::string component = FloatProblem(tokens[i], ReadNumber(tokens[i]));
+                if (!component.empty())
+                    problem = "component " + std::to_string(i + 1) + " is " + component;
+            }
+        }
+        if (!problem.empty())
+            found.push_back(ChangedLiteral{line, fullKey, std::string(value), problem});
+    });
+    return found;
 }
 
 } // namespace morv

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include <morv/Engine.h>
+#include <morv/FileAccess.h>
 #include <morv/Gpu.h>
 #include <morv/Log.h>
 #include <morv/Platform.h>
@@ -15,9 +16,12 @@ namespace morv
 
 LoaderGLSL::~LoaderGLSL() = default;
 
+// By the name's last extension: "overlay.png.glsl" is a shader, "star.glsl.png" none.
 bool LoaderGLSL::CanLoad(const std::string &name)
 {
-    return name.find(".glsl") != std::string::npos;
+    const std::string extension = ".glsl";
+    return name.size() > extension.size() &&
+           name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
 }
 
 void *LoaderGLSL::Load(const std::string &name)
@@ -27,6 +31,13 @@ void *LoaderGLSL::Load(const std::string &name)
     std::unique_ptr<IFile> file(Engine::gFilesystem->Open(name));
     if (!file)
         return nullptr;
+    const long size = file->Size();
+    if (size > static_cast<long>(kMaxDataFileBytes))
+    {
+        LogLine(Severity::Error, "morvloader_glsl") << name << ": " << size << " bytes is more than the "
+                                                    << kMaxDataFileBytes << " a shader may have; shader not loaded";
+        return nullptr;
+    }
     const StageTaggedSource parsed = ParseStageDirectives(file->ReadText());
     file.reset();
 

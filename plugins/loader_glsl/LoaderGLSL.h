@@ -13,7 +13,7 @@ class LoaderGLSL : public ILoader
 {
 public:
     ~LoaderGLSL() override;
-    // The name contains ".glsl" anywhere, case-sensitive.
+    // The name ends in ".glsl", case-sensitive: its last extension picks the loader.
     bool CanLoad(const std::string &name) override;
     // A new gpu::IShader compiled from the file for the stage its directive
     // names, owned by the caller; null when the file cannot be opened, names no

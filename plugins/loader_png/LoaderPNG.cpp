@@ -17,7 +17,13 @@ namespace morv
 
 LoaderPNG::~LoaderPNG() = default;
 
-bool LoaderPNG::CanLoad(const std::string &name) { return name.find(".png") != std::string::npos; }
+// By the name's last extension: "star.glsl.png" is an image, "sky.png.bak" none.
+bool LoaderPNG::CanLoad(const std::string &name)
+{
+    const std::string extension = ".png";
+    return name.size() > extension.size() &&
+           name.compare(name.size() - extension.size(), extension.size(), extension) == 0;
+}
 
 void *LoaderPNG::Load(const std::string &name)
 {
@@ -38,6 +44,21 @@ void *LoaderPNG::Load(const std::string &name)
     const unsigned headerSize = file->ReadAll(reinterpret_cast<char *>(header), sizeof(header));
     if (!PngHeaderAllowed(header, headerSize, name.c_str(), maxSide))
         return nullptr;
+    // Nor is a file read that is far larger than its pixels could make it
+    // (16-bit RGBA stored uncompressed, twice over, and room for other chunks).
+    unsigned width = 0;
+    unsigned height = 0;
+    if (ReadPngSize(header, headerSize, width, height))
+    {
+        const unsigned long long most = 2ull * 8 * width * height + (16ull << 20);
+        if (static_cast<unsigned long long>(size) > most)
+        {
+            LogLine(Severity::Error, "morvloader_png")
+                << name << ": " << size << " bytes is more than a " << width << " x " << height
+                << " image can take (at most " << most << "); image not loaded";
+            return nullptr;
+        }
+    }
 
     try
     {

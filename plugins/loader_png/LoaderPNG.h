@@ -13,7 +13,7 @@ class LoaderPNG : public ILoader
 {
 public:
     ~LoaderPNG() override;
-    // The name contains ".png" anywhere, case-sensitive.
+    // The name ends in ".png", case-sensitive: its last extension picks the loader.
     bool CanLoad(const std::string &name) override;
     // A new Pixmap owned by the caller; null when the file cannot be opened or
     // is no valid PNG.

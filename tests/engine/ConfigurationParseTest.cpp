@@ -144,6 +144,41 @@ TEST(ConfigurationParse, OutOfRangeNumbersClamp)
         EXPECT_EQ(Parsed(c.text), c.stored) << "text: " << c.text;
 }
 
+TEST(ConfigurationParse, ChangedLiteralsAreFoundByLineAndKey)
+{
+    const std::string text = "[s]\n"
+                             "a = int(99999999999999999999)\n"
+                             "b = uint(-1)\n"
+                             "c = float(1e999)\n"
+                             "d = vec4(1, nan, inf, 0)\n"
+                             "fine = int(-2147483648)\n"
+                             "also = uint(4294967295)\n"
+                             "small = float(1e-999)\n"
+                             "e = uint(5e9)\n"
+                             "n* = float(-inf)\n"
+                             "text = int(99999999999999999999) is words\n";
+    const std::vector<morv::ChangedLiteral> found = morv::FindChangedLiterals(text);
+    std::vector<std::string> described;
+    for (const morv::ChangedLiteral &literal : found)
+        described.push_back(std::to_string(literal.line) + " " + literal.key + " " + literal.written + ": " +
+                            literal.problem);
+    EXPECT_EQ(described, (std::vector<std::string>{
+                             "2 s.a int(99999999999999999999): past an int's range; read as 2147483647",
+                             "3 s.b uint(-1): negative; read as 4294967295",
+                             "4 s.c float(1e999): past the float range; read as inf",
+                             "5 s.d vec4(1, nan, inf, 0): component 2 is not a number",
+                             "9 s.e uint(5e9): past an unsigned int's range; read as 705032704",
+                             "10 s.n*0 float(-inf): an infinity",
+                         }));
+}
+
+TEST(ConfigurationParse, ByteOrderMarkIsNoPartOfTheFirstKey)
+{
+    EXPECT_EQ(Parsed("\xEF\xBB\xBFsoundtrack = a.ogg\nb = 1\n"), "b: string 1\nsoundtrack: string a.ogg\n");
+    // Only at the very start.
+    EXPECT_EQ(Parsed("a = 1\n\xEF\xBB\xBF" "b = 2\n"), "a: string 1\n\xEF\xBB\xBF" "b: string 2\n");
+}
+
 TEST(ConfigurationParse, LineEnds)
 {
     const std::string unix = "a = 1\n[s]\nb = vec2(1, 2)\n";

@@ -1,5 +1,6 @@
 // Opening files users hand the system: regular files only, never blocking on
-// a FIFO, never reading without end, never outside the directory they belong to.
+// a FIFO, never reading without end, never outside the directory they belong
+// to; and writing files as new files renamed into place, never through a link.
 #include <morv/FileAccess.h>
 
 #include <cstdio>
@@ -108,6 +109,101 @@ TEST_F(FileAccessTest, WholeReadsAreBoundedAndRefuseWhatIsNoFile)
     EXPECT_EQ(problem, "is a character device, not a regular file");
     EXPECT_FALSE(morv::ReadRegularFile(Path("data/nothing"), bytes, 10, problem));
     EXPECT_EQ(problem, "No such file or directory");
+}
+
+TEST_F(FileAccessTest, ShowFilesAreReadOnlyInsideTheirRoot)
+{
+    const std::string root = Path("data");
+    const struct
+    {
+        std::string name;
+        bool read;
+        std::string problem;
+    } cases[] = {
+        {"images/a.png", true, ""},
+        {"in.png", true, ""},
+        {"../outside.png", false, "leads outside " + root + " (\"..\" climbs out of it)"},
+        {"out.png", false, "leads outside " + root + " (a symbolic link leads out of it)"},
+        {"fifo", false, "is a FIFO, not a regular file"},
+        {"missing", false, "No such file or directory"},
+    };
+    for (const auto &c : cases)
+    {
+        std::string bytes, problem;
+        EXPECT_EQ(morv::ReadFileBelow(root, c.name, bytes, 100, problem), c.read) << c.name;
+        EXPECT_EQ(problem, c.problem) << c.name;
+        EXPECT_EQ(bytes, c.read ? "0123456789" : "") << c.name;
+    }
+}
+
+TEST_F(FileAccessTest, WritesReplaceRegularFilesWholeAndNeverFollowALink)
+{
+    // A regular file is replaced, keeping its permissions, and no scratch file stays.
+    const std::string file = Path("data/images/a.png");
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    std::string problem;
+    ASSERT_TRUE(morv::ReplaceFileAtomically(file, "new bytes", problem)) << problem;
+    std::string bytes;
+    ASSERT_TRUE(morv::ReadRegularFile(file, bytes, 100, problem));
+    EXPECT_EQ(bytes, "new bytes");
+    struct stat info;
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+    for (const auto &entry : fs::directory_iterator(root_ / "data/images"))
+        EXPECT_EQ(entry.path().filename().string().rfind(".#", 0), std::string::npos) << entry.path();
+    // A file written anew has a new file's permissions, not the scratch file's private ones.
+    const mode_t mask = umask(022);
+    EXPECT_TRUE(morv::ReplaceFileAtomically(Path("data/new.txt"), "fresh", problem)) << problem;
+    umask(mask);
+    ASSERT_EQ(stat(Path("data/new.txt").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+
+    // A link, a FIFO or a directory where a file is to be written is refused and
+    // left as it is: the file a shipped link aims at keeps its bytes.
+    const struct
+    {
+        std::string path;
+        std::string kind;
+    } refused[] = {
+        {Path("data/out.png"), "a symbolic link"},
+        {Path("data/fifo"), "a FIFO"},
+        {Path("data/images"), "a directory"},
+    };
+    for (const auto &c : refused)
+    {
+        EXPECT_EQ(morv::UnwritableKind(c.path), c.kind) << c.path;
+        EXPECT_FALSE(morv::ReplaceFileAtomically(c.path, "overwritten", problem)) << c.path;
+        EXPECT_EQ(problem, c.path + " is " + c.kind + ", not a regular file; nothing is written in its place");
+    }
+    ASSERT_TRUE(morv::ReadRegularFile(Path("outside.png"), bytes, 100, problem));
+    EXPECT_EQ(bytes, "secret");
+    EXPECT_TRUE(fs::is_symlink(root_ / "data/out.png"));
+    EXPECT_EQ(morv::UnwritableKind(file), "");
+    EXPECT_EQ(morv::UnwritableKind(Path("data/nothing")), "");
+}
+
+TEST_F(FileAccessTest, AScratchFileTakesItsNameOnlyWhenRenamed)
+{
+    std::string problem;
+    const std::string scratch = morv::CreateScratchFile(Path("data/video.mp4"), problem);
+    ASSERT_FALSE(scratch.empty()) << problem;
+    EXPECT_EQ(fs::path(scratch).parent_path(), root_ / "data");
+    EXPECT_EQ(fs::path(scratch).filename().string().rfind(".#video.mp4.", 0), 0u) << scratch;
+    std::ofstream(scratch) << "frames";
+    EXPECT_FALSE(fs::exists(root_ / "data/video.mp4"));
+    ASSERT_TRUE(morv::RenameScratchFile(scratch, Path("data/video.mp4"), problem)) << problem;
+    EXPECT_FALSE(fs::exists(scratch));
+
+    // Over a link the scratch file goes, and the link stays.
+    const std::string second = morv::CreateScratchFile(Path("data/out.png"), problem);
+    EXPECT_FALSE(morv::RenameScratchFile(second, Path("data/out.png"), problem));
+    EXPECT_EQ(problem,
+              Path("data/out.png") + " is a symbolic link, not a regular file; nothing is written in its place");
+    EXPECT_FALSE(fs::exists(second));
+    EXPECT_TRUE(fs::is_symlink(root_ / "data/out.png"));
+
+    EXPECT_TRUE(morv::CreateScratchFile(Path("missing/video.mp4"), problem).empty());
+    EXPECT_EQ(problem, "cannot write beside " + Path("missing/video.mp4") + ": No such file or directory");
 }
 
 } // namespace

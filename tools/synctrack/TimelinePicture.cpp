@@ -5,6 +5,7 @@
 #include "Picture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -128,6 +129,9 @@ bool DrawTimeline(const ShowOutline &show, const std::string &title, int width, 
     }
     for (const ShowOutline::Trigger &trigger : show.triggers)
         lastRow = std::max(lastRow, trigger.seconds * rowsPerSecond);
+    // No key lies past the rows' range; a trigger or music past it (a huge
+    // time or tempo) is cut off there rather than stretching the picture.
+    lastRow = std::min(lastRow, static_cast<double>(INT32_MAX));
     const double from = 0.0;
     const double to = std::max(1.0, std::ceil(lastRow / kRowsPerBar)) * kRowsPerBar;
 
@@ -170,7 +174,9 @@ bool DrawTimeline(const ShowOutline &show, const std::string &title, int width, 
     // Bar lines through everything, numbered on the ruler where they fit.
     const double barStep = BarStep(40.0 / (pixelsPerRow * kRowsPerBar));
     const int64_t labelRows = std::max<int64_t>(kRowsPerBar, static_cast<int64_t>(barStep * kRowsPerBar));
-    for (int64_t row = 0; row <= to; row += kRowsPerBar)
+    // Only labelled bars are drawn when bars are closer than 4 pixels: step from one to the next.
+    const int64_t barRows = pixelsPerRow * kRowsPerBar >= 4 ? kRowsPerBar : labelRows;
+    for (int64_t row = 0; row <= to; row += barRows)
     {
         const double x = std::floor(xOfRow(static_cast<double>(row)));
         const bool labelled = row % labelRows == 0;
@@ -223,7 +229,10 @@ bool DrawTimeline(const ShowOutline &show, const std::string &title, int width, 
     picture.Text(left - 8, triggerBand.top + 5, "triggers", kText, 10.0, Picture::Align::Right);
     for (const ShowOutline::Trigger &trigger : show.triggers)
     {
-        const double x = std::floor(xOfRow(trigger.seconds * rowsPerSecond));
+        const double row = trigger.seconds * rowsPerSecond;
+        if (!(row >= from && row <= to))
+            continue;
+        const double x = std::floor(xOfRow(row));
         picture.Fill(x - 1, triggerBand.top + 2, 3, triggerBand.height - 4, kTrigger);
         picture.Text(x + 4, triggerBand.top + 5, trigger.name, kTrigger, 9.0);
     }

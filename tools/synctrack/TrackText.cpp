@@ -158,7 +158,8 @@ std::vector<TextTrack> ParseTrackText(const std::string &text, std::vector<std::
     const Keyframe *last = nullptr;
     std::string lastWritten;
     int number = 0;
-    size_t start = 0;
+    // A UTF-8 byte-order mark, as some editors write, is no part of the first line.
+    size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     while (start < text.size())
     {
         size_t end = text.find('\n', start);

@@ -78,17 +78,15 @@ bool ReadFile(const std::string &path, std::string &bytes)
     return ReadInputFile("synctrack", path, bytes);
 }
 
+// Each file is written anew beside its name and renamed over it: a link or
+// FIFO shipped under a track file's name is refused, never written through.
 bool WriteFile(const std::string &path, const std::vector<unsigned char> &bytes)
 {
-    std::FILE *file = std::fopen(path.c_str(), "wb");
-    bool ok = file != nullptr && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const int error = errno;
-    if (file != nullptr && std::fclose(file) != 0)
-        ok = false;
-    if (!ok)
-        morv::LogLine(morv::Severity::Error, "synctrack")
-            << "cannot write \"" << path << "\": " << std::strerror(error);
-    return ok;
+    std::string problem;
+    if (morv::ReplaceFileAtomically(path, std::string(bytes.begin(), bytes.end()), problem))
+        return true;
+    morv::LogLine(morv::Severity::Error, "synctrack") << problem;
+    return false;
 }
 
 // The keys of a binary track file, read as the player reads them.
@@ -121,7 +119,8 @@ bool LoadSource(const std::string &path, std::vector<TextTrack> &tracks)
 }
 
 // Removes the track files of the directory that are none of the tracks: the
-// compiled files then match the source exactly.
+// compiled files then match the source exactly. Only regular files are
+// removed: anything else under a track file's name is named and left.
 bool Prune(const std::string &outDir, const std::vector<TextTrack> &tracks, const std::string &source)
 {
     const std::string base = TrackStore().Base();
@@ -134,7 +133,7 @@ bool Prune(const std::string &outDir, const std::vector<TextTrack> &tracks, cons
     for (const auto &entry : std::filesystem::directory_iterator(outDir, error))
     {
         std::string name;
-        if (entry.is_regular_file(error) && DecodeTrackFileName(base, entry.path().filename().string(), name) &&
+        if (DecodeTrackFileName(base, entry.path().filename().string(), name) &&
             !std::binary_search(names.begin(), names.end(), name))
             stale.push_back(entry.path());
     }
@@ -144,9 +143,19 @@ bool Prune(const std::string &outDir, const std::vector<TextTrack> &tracks, cons
         return false;
     }
     std::sort(stale.begin(), stale.end());
+    bool ok = true;
     for (const std::filesystem::path &path : stale)
     {
-        if (!std::filesystem::remove(path, error))
+        const std::string kind = morv::UnwritableKind(path.string());
+        if (!kind.empty())
+        {
+            morv::LogLine(morv::Severity::Error, "synctrack")
+                << "not removing \"" << path.string() << "\": it is " << kind
+                << ", not a track file (--prune removes regular files only)";
+            ok = false;
+            continue;
+        }
+        if (!std::filesystem::remove(path, error) && error)
         {
             morv::LogLine(morv::Severity::Error, "synctrack")
                 << "cannot remove \"" << path.string() << "\": " << error.message();
@@ -154,7 +163,7 @@ bool Prune(const std::string &outDir, const std::vector<TextTrack> &tracks, cons
         }
         std::cout << "removed " << path.string() << " (not a track of " << source << ")\n";
     }
-    return true;
+    return ok;
 }
 
 int Compile(const std::string &source, const std::string &outDir, bool prune)
@@ -176,6 +185,17 @@ int Compile(const std::string &source, const std::string &outDir, bool prune)
             ok = false;
         }
         paths.push_back((std::filesystem::path(outDir) / file).string());
+    }
+    // Nothing is written unless every file can be.
+    for (const std::string &path : paths)
+    {
+        const std::string kind = morv::UnwritableKind(path);
+        if (kind.empty())
+            continue;
+        morv::LogLine(morv::Severity::Error, "synctrack")
+            << "not writing \"" << path << "\": it is " << kind
+            << ", not a track file; remove it if a track file belongs there";
+        ok = false;
     }
     if (!ok)
         return 1;
@@ -284,12 +304,22 @@ int Eval(const std::string &file, int count, char **rows)
 // there: its path, or empty (the track files are the run's tracks then).
 std::string NamedTrackText(const std::filesystem::path &runDirectory)
 {
-    std::ifstream in(runDirectory / "data" / "kelvane.demo", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string data = (runDirectory / "data").string();
+    std::string text, problem;
+    morv::ReadFileBelow(data, "kelvane.demo", text, morv::kMaxDataFileBytes, problem);
     const std::string named = TrackTextOfDemo(morv::Configuration(text));
     std::error_code error;
     if (named.empty() || !std::filesystem::exists(runDirectory / "data" / named, error))
         return std::string();
+    // As for the player, a text outside data/ is none of the show's.
+    const std::string outside = morv::PathOutsideRoot(data, named);
+    if (!outside.empty())
+    {
+        morv::LogLine(morv::Severity::Warning, "synctrack")
+            << "\"kelvane.demo\" names the tracks' text \"" << named << "\", outside " << data << " (" << outside
+            << "); not read";
+        return std::string();
+    }
     return (runDirectory / "data" / named).string();
 }
 

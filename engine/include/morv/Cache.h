@@ -10,6 +10,30 @@ namespace morv
 {
 
 class Cache;
+class Pixmap;
+namespace gpu
+{
+class IShader;
+}
+
+// The loader plug-in whose objects Get<T> hands out as T. The engine's own
+// loaders make one type each; an object one of them made is never handed out
+// as another type. Objects of other loaders are handed out unchecked.
+template <typename T>
+struct CacheLoaderOf
+{
+    static constexpr const char *id = nullptr;
+};
+template <>
+struct CacheLoaderOf<Pixmap>
+{
+    static constexpr const char *id = "/loader/png";
+};
+template <>
+struct CacheLoaderOf<gpu::IShader>
+{
+    static constexpr const char *id = "/loader/glsl";
+};
 
 // Base of objects that remove their name from their cache when destroyed.
 class ICacheEntry
@@ -93,8 +117,10 @@ public:
     void *Remove(const std::string &name);
 
     // The object under the name, loaded through CreateFromFile when absent;
-    // null when absent or stored as null. T must be the type the name's loader
-    // produces (or the entry's type for names stored with Create).
+    // null when absent or stored as null, and when one of the engine's own
+    // loaders made it as another type than T (see CacheLoaderOf; LoaderOf then
+    // names the loader). T must be the type the name's loader produces (or
+    // the entry's type for names stored with Create).
     template <typename T>
     T *Get(const std::string &name)
     {
@@ -106,8 +132,14 @@ public:
             if (ICacheEntry *entry = LookupEntry(name))
                 return dynamic_cast<T *>(entry);
         }
+        if (!MadeAs(name, CacheLoaderOf<T>::id))
+            return nullptr;
         return static_cast<T *>(Lookup(name));
     }
+
+    // The id of the loader plug-in that made the object under the name
+    // ("/loader/png"); empty when the name is absent or was stored otherwise.
+    std::string LoaderOf(const std::string &name) const;
 
 private:
     struct Slot
@@ -117,7 +149,13 @@ private:
         void *object;
         // Non-null when the object is a known ICacheEntry.
         ICacheEntry *entry;
+        // The loader that made the object ("/loader/png"); empty for entries stored otherwise.
+        std::string loader;
     };
+
+    // False when one of the engine's own loaders made the object under the
+    // name and it is not loader (null: the type is not checked).
+    bool MadeAs(const std::string &name, const char *loader) const;
 
     // The stored pointer, null when absent.
     void *Lookup(const std::string &name) const;

@@ -81,4 +81,22 @@ private:
     OrderedHashTable<TypedValue> values_;
 };
 
+// A typed literal of configuration text whose number its type cannot hold as
+// written: out of an int's or unsigned int's range (stored clamped or
+// wrapped), past the float range (stored as an infinity), or not a finite
+// number. Stored files rely on what is stored; this only says so.
+struct ChangedLiteral
+{
+    // The line (from 1) and the key as Parse stores it.
+    int line = 0;
+    std::string key;
+    // The value as written ("uint(-1)"), and what it reads as and why, as a
+    // phrase ("negative; read as 4294967295").
+    std::string written;
+    std::string problem;
+};
+
+// Every such literal of the text, in line order.
+std::vector<ChangedLiteral> FindChangedLiterals(const std::string &text);
+
 } // namespace morv

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -176,6 +178,28 @@ TEST_F(CaptureFiles, NeverAnInputAndNeverAnExistingFileUnlessAsked)
     EXPECT_EQ(fs::file_size(root_ / "data" / "music" / "song.ogg"), 5u);
 }
 
+TEST_F(CaptureFiles, ALinkOrFifoWhereACaptureGoesIsRefusedEvenWithOverwrite)
+{
+    // A link shipped in the show where a still or a video is to be written.
+    std::ofstream(root_ / "precious.txt") << "precious";
+    fs::create_symlink("precious.txt", root_ / "still_1s.png");
+    ASSERT_EQ(mkfifo((root_ / "fifo.mp4").c_str(), 0600), 0);
+    rules_.overwrite = true;
+    std::string error;
+    EXPECT_FALSE(CheckCaptureFile(At("still_1s.png"), rules_, error));
+    EXPECT_EQ(error, "refusing to capture to \"" + At("still_1s.png") +
+                         "\": it is a symbolic link, not a regular file; remove it or choose another name");
+    EXPECT_FALSE(CheckCaptureFile(At("fifo.mp4"), rules_, error));
+    EXPECT_NE(error.find("it is a FIFO, not a regular file"), std::string::npos) << error;
+
+    // Among earlier frames, with or without --overwrite.
+    fs::create_directories(root_ / "frames");
+    fs::create_symlink("../precious.txt", root_ / "frames" / "frame_00003.png");
+    EXPECT_FALSE(PrepareCaptureDirectory(At("frames/"), rules_, error));
+    EXPECT_EQ(error, "refusing to capture to \"" + At("frames/") + "\": \"" + At("frames/frame_00003.png") +
+                         "\" is a symbolic link, not a regular file; remove it");
+}
+
 TEST_F(CaptureFiles, FrameDirectories)
 {
     std::string error;
@@ -206,6 +230,27 @@ TEST(ProcessPipe, TheEndOfTheChildIsNamed)
     EXPECT_FALSE(process.Start({"no-such-program-here"}, error));
     EXPECT_FALSE(ProcessPipe::InPath("no-such-program-here"));
     EXPECT_TRUE(ProcessPipe::InPath("sh"));
+}
+
+TEST(ProcessPipe, ErrorsAreKeptOutputIsReadAndAStopEndsTheChild)
+{
+    ProcessPipe process;
+    std::string error;
+    ASSERT_TRUE(process.Start({"sh", "-c", "echo 'Error writing trailer: No space left on device' >&2"}, error, true));
+    EXPECT_EQ(process.Finish().code, 0);
+    EXPECT_EQ(process.ErrorOutput(), "Error writing trailer: No space left on device\n");
+
+    std::string output;
+    EXPECT_TRUE(ProcessPipe::Run({"sh", "-c", "echo 960"}, output, error)) << error;
+    EXPECT_EQ(output, "960\n");
+    EXPECT_FALSE(ProcessPipe::Run({"sh", "-c", "exit 1"}, output, error));
+    EXPECT_EQ(error, "sh ended with status 1");
+
+    // A child that would wait for ever is asked to end once stop says so.
+    ASSERT_TRUE(process.Start({"sleep", "60"}, error));
+    int asked = 0;
+    const ProcessPipe::Status status = process.Finish([&] { return ++asked > 3; });
+    EXPECT_EQ(status.signal, SIGTERM);
 }
 
 TEST(CaptureProgress, PlainLinesWhenNotATerminal)

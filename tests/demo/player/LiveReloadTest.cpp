@@ -47,6 +47,21 @@ TEST(ChangeBatch, AFileStillBeingWrittenWaitsForItsCloseOrTheLongestWait)
     EXPECT_EQ(std::vector<std::string>{"data/kelvane.assets"}, batch.TakeDue(3.01));
 }
 
+TEST(ChangeBatch, ChangesThatNeverStopAreTakenAtTheLongestWait)
+{
+    // A file rewritten every 20 ms holds a batch no longer than the longest wait.
+    ChangeBatch batch(0.05, 1.0);
+    std::vector<std::string> due;
+    double now = 0.0;
+    for (; now < 3.0 && due.empty(); now += 0.02)
+    {
+        batch.Add({Change{"data/shaders/glow_ps.glsl", false}}, now);
+        due = batch.TakeDue(now);
+    }
+    EXPECT_EQ(std::vector<std::string>{"data/shaders/glow_ps.glsl"}, due);
+    EXPECT_NEAR(now, 1.0, 0.05);
+}
+
 class WatchedDirectory : public ::testing::Test
 {
 protected:
@@ -122,6 +137,53 @@ TEST_F(WatchedDirectory, FollowsDirectoriesThatComeGoAndAreReplaced)
     Changed();
     Write("data/images/new.png", "z");
     EXPECT_EQ(1u, Changed().count("data/images/new.png"));
+}
+
+TEST_F(WatchedDirectory, ATreeTooLargeIsWatchedTopLevelsFirstAndSaysSo)
+{
+    EXPECT_TRUE(watcher_->TakeProblems().empty());
+    // More directories than are watched, below one of data/'s: a new
+    // directory there makes the watcher look at the tree anew, which must
+    // neither overflow its queue for ever nor lose data/ itself.
+    for (size_t i = 0; i < FileWatcher::kMaxDirectories + 200; ++i)
+        fs::create_directories(root_ / "data/generated" / std::to_string(i));
+    Changed();
+    const std::vector<std::string> problems = watcher_->TakeProblems();
+    ASSERT_EQ(1u, problems.size());
+    EXPECT_EQ("more than " + std::to_string(FileWatcher::kMaxDirectories) + " directories below " + root_.string() +
+                  ": only the first " + std::to_string(FileWatcher::kMaxDirectories) +
+                  " are watched, the top levels first",
+              problems[0]);
+    fs::create_directory(root_ / "data/generated/one more");
+    Changed();
+    Write("data/kelvane.scenes", "[scenes]\n");
+    EXPECT_EQ(std::set<std::string>{"data/kelvane.scenes"}, Changed());
+    // Said once, not at every new look at the same tree.
+    fs::create_directory(root_ / "data/generated/and another");
+    Changed();
+    EXPECT_TRUE(watcher_->TakeProblems().empty());
+}
+
+TEST_F(WatchedDirectory, FollowsLinkedDirectoriesAndWatchesFilesOutsideTheTree)
+{
+    // data/ a link to the show's files elsewhere.
+    const fs::path elsewhere = root_.string() + "-elsewhere";
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere / "images");
+    fs::rename(root_ / "data", root_ / "data.old");
+    fs::create_directory_symlink(elsewhere, root_ / "data");
+    Changed();
+    Write("data/images/a.png", "x");
+    EXPECT_EQ(1u, Changed().count("data/images/a.png"));
+
+    // A tracks' text beside the run directory.
+    std::string error;
+    ASSERT_TRUE(watcher_->WatchDirectory(elsewhere.string(), error)) << error;
+    std::ofstream(elsewhere / "show.tracks") << "track";
+    EXPECT_EQ(1u, Changed().count(elsewhere.string() + "/show.tracks"));
+    EXPECT_FALSE(watcher_->WatchDirectory((root_ / "missing").string(), error));
+    EXPECT_EQ((root_ / "missing").string() + ": No such file or directory", error);
+    fs::remove_all(elsewhere);
 }
 
 TEST(TrackSource, CompilesTheTextOrKeepsTheLastGoodTracksWithFileAndLine)

@@ -75,6 +75,14 @@ TEST(VideoEncoder, PathsReachFfmpegAsPlainFiles)
     args = VideoEncoder::Arguments(settings);
     EXPECT_EQ(args.back(), "file:http://example/x.mp4");
     EXPECT_NE(std::find(args.begin(), args.end(), "file:-i music.ogg"), args.end());
+
+    // Written under a scratch name, the container still follows the output's name.
+    settings.output = "show.mkv";
+    settings.writeTo = ".#show.mkv.AbCdEf";
+    args = VideoEncoder::Arguments(settings);
+    EXPECT_EQ(args.back(), "file:.#show.mkv.AbCdEf");
+    const std::vector<std::string> matroska = {"-f", "matroska"};
+    EXPECT_NE(std::search(args.begin(), args.end(), matroska.begin(), matroska.end()), args.end());
 }
 
 TEST_F(VideoEncoderFiles, PngFramesShowTheTopRowFirst)
@@ -134,9 +142,47 @@ TEST_F(VideoEncoderFiles, FailureIsReported)
     settings.width = 8;
     settings.height = 8;
     VideoEncoder encoder;
+    EXPECT_FALSE(encoder.Open(settings));
+
+    // ffmpeg that stops taking frames (a size it refuses) fails the file, which is then not kept.
+    settings.output = (dir_ / "out.mp4").string();
+    settings.width = 0;
     ASSERT_TRUE(encoder.Open(settings));
     std::vector<uint8_t> frame(8 * 8 * 4, 0);
-    for (int f = 0; f < 5; ++f)
-        encoder.WriteFrame(frame.data());
+    encoder.WriteFrame(frame.data());
     EXPECT_FALSE(encoder.Close());
+    EXPECT_FALSE(encoder.Kept());
+    EXPECT_FALSE(fs::exists(settings.output));
+}
+
+// An earlier video is replaced only by a whole capture; a stopped one is
+// kept where there was none. No scratch file is left either way.
+TEST_F(VideoEncoderFiles, AnEarlierVideoGoesOnlyForAWholeOne)
+{
+    VideoEncoder::Settings settings;
+    settings.output = (dir_ / "out.mkv").string();
+    settings.width = 16;
+    settings.height = 8;
+    settings.fps = 10;
+    std::ofstream(settings.output) << "the earlier video";
+    auto capture = [&](bool whole) {
+        VideoEncoder encoder;
+        EXPECT_TRUE(encoder.Open(settings));
+        for (int f = 0; f < 3; ++f)
+            EXPECT_TRUE(encoder.WriteFrame(Frame(16, 8, f).data()));
+        EXPECT_TRUE(encoder.Close(whole));
+        EXPECT_EQ(encoder.FramesWritten(), 3);
+        return encoder.Kept();
+    };
+    EXPECT_FALSE(capture(false));
+    EXPECT_EQ(fs::file_size(settings.output), 17u);
+    EXPECT_TRUE(capture(true));
+    EXPECT_EQ(RunCommand("ffprobe -v error -count_packets -show_entries stream=nb_read_packets -of csv=p=0 '" +
+                         settings.output + "'"),
+              "3\n");
+    fs::remove(settings.output);
+    EXPECT_TRUE(capture(false));
+    EXPECT_TRUE(fs::exists(settings.output));
+    for (const auto &entry : fs::directory_iterator(dir_))
+        EXPECT_EQ(entry.path().filename().string().rfind(".#", 0), std::string::npos) << entry.path();
 }

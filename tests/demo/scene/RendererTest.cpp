@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <morv/Configuration.h>
 
 #include "scene/Camera.h"
@@ -100,6 +102,25 @@ TEST_F(RendererTest, DrawsLayersInAscendingOrderWithEachEntitysValues)
     Device().calls.clear();
     renderer_->Draw(&camera);
     EXPECT_EQ(Device().calls, Values{"Clear 0 0 0 0 0"});
+}
+
+TEST_F(RendererTest, OrderFollowsTheLayersFrameAfterFrameWithNoNumberLast)
+{
+    Entity a = MakeEntity(3.0f, 1), b = MakeEntity(std::nanf(""), 2), c = MakeEntity(-1.0f, 3), d = MakeEntity(3.0f, 4);
+    auto frame = [&] {
+        Recorded(kVs, "uSpritePosition").clear();
+        for (Entity *entity : {&a, &b, &c, &d})
+            renderer_->AddToLayer(entity);
+        renderer_->Draw(nullptr);
+        return Recorded(kVs, "uSpritePosition");
+    };
+    const Values sorted{"vec2(3, 0)", "vec2(1, 0)", "vec2(4, 0)", "vec2(2, 0)"};
+    EXPECT_EQ(frame(), sorted);
+    // The same entities on the same layers: the same order.
+    EXPECT_EQ(frame(), sorted);
+    // A layer changed: the order follows.
+    a.layer = -2.0f;
+    EXPECT_EQ(frame(), (Values{"vec2(1, 0)", "vec2(3, 0)", "vec2(4, 0)", "vec2(2, 0)"}));
 }
 
 TEST_F(RendererTest, EmitsParticlesAtEachDrawnEntityAndDrawsThemAfterTheSprites)

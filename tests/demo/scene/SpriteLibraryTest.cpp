@@ -231,6 +231,40 @@ typo.numframes = 4
     library.ReleaseTextures();
 }
 
+TEST_F(SpriteLibraryTest, ImagesPastThePixelBudgetAreLeftOut)
+{
+    WriteData("a.png", "20 20");
+    WriteData("b.png", "10 10");
+    WriteData("c.png", "20 10");
+    const Configuration assets(R"(
+[assets]
+scene1.a = x
+scene1.again = x
+scene1.b = x
+scene1.c = x
+[spritedef.scene1.a]
+src = a.png
+[spritedef.scene1.again]
+src = a.png
+[spritedef.scene1.b]
+src = b.png
+[spritedef.scene1.c]
+src = c.png
+)");
+    morv::test::LogCapture log;
+    // 400 + 100 pixels fit in 600, the same image twice counts once, 200 more do not.
+    SpriteLibrary library(assets, nullptr, 600);
+    EXPECT_EQ(log.Text(), "Kelvane: image \"c.png\" of sprite \"c\" in group \"scene1\" (20 x 10) would take the "
+                          "show's images past the 600 pixels they may have together (500 pixels already); sprite "
+                          "skipped\n");
+    for (const char *name : {"a", "again", "b"})
+        EXPECT_NE(library.GetGroup("scene1")->Find(name), nullptr) << name;
+    EXPECT_EQ(library.GetGroup("scene1")->Find("c"), nullptr);
+    // Loaded for the refused sprite alone, its pixels are not kept.
+    EXPECT_FALSE(morv::Engine::gCache->Has("c.png"));
+    library.ReleaseTextures();
+}
+
 TEST(SpriteDef, AdvancesCarryingTimeOverAndWraps)
 {
     SpriteDef sprite;

@@ -51,6 +51,16 @@ const EvaluationCase kCases[] = {
     {"row beyond every integer", kLinearThenHold, 1e300, 1.0},
     {"row below every integer", kLinearThenHold, -1e300, 0.0},
     {"not a number", kLinearThenHold, std::nan(""), 0.0},
+    // Keys at the ends of the float range: their difference passes it, their interpolation does not.
+    {"linear between the float range's ends, at the first key",
+     {{0, -3.4e38f, Linear}, {10, 3.4e38f, Hold}},
+     0.0,
+     static_cast<double>(-3.4e38f)},
+    {"linear between the float range's ends, halfway", {{0, -3.4e38f, Linear}, {10, 3.4e38f, Hold}}, 5.0, 0.0},
+    {"smoothstep between the float range's ends, at a quarter",
+     {{0, 3.4e38f, Smoothstep}, {4, -3.4e38f, Hold}},
+     1.0,
+     static_cast<double>(3.4e38f) - 2.0 * static_cast<double>(3.4e38f) * 5.0 / 32.0},
 };
 
 TEST(EvaluateTrack, Cases)

@@ -40,12 +40,14 @@ TEST_F(LoaderGLSLTest, Manifest)
     EXPECT_EQ(manifest->GetInstance(), manifest->GetInstance());
 }
 
-TEST_F(LoaderGLSLTest, CanLoadNamesContainingGlsl)
+TEST_F(LoaderGLSLTest, CanLoadNamesEndingInGlsl)
 {
     ILoader *loader = Loader();
     ASSERT_NE(loader, nullptr);
     EXPECT_TRUE(loader->CanLoad("a.glsl"));
-    EXPECT_TRUE(loader->CanLoad("a.glsl.old"));
+    // The last extension decides.
+    EXPECT_FALSE(loader->CanLoad("a.glsl.old"));
+    EXPECT_FALSE(loader->CanLoad("star.glsl.png"));
     EXPECT_TRUE(loader->CanLoad("shaders/x.glsl"));
     EXPECT_FALSE(loader->CanLoad("a.GLSL"));
     EXPECT_FALSE(loader->CanLoad("a.vert"));

@@ -34,7 +34,9 @@ TEST_F(LoaderPNGTest, ManifestAndNames)
     ASSERT_NE(loader, nullptr);
     EXPECT_EQ(manifest->GetInstance(), loader);
     EXPECT_TRUE(loader->CanLoad("a.png"));
-    EXPECT_TRUE(loader->CanLoad("a.png.bak"));
+    // The last extension decides.
+    EXPECT_FALSE(loader->CanLoad("a.png.bak"));
+    EXPECT_TRUE(loader->CanLoad("star.glsl.png"));
     EXPECT_TRUE(loader->CanLoad("images/sheet.png"));
     EXPECT_FALSE(loader->CanLoad("a.PNG"));
     EXPECT_FALSE(loader->CanLoad("a.jpg"));

@@ -125,11 +125,12 @@ class Result:
         self.peak_kib = peak_kib
 
 
-def run_player(run, user=None, extra_env=None):
-    """Runs the player; None when it does not end within TIMEOUT. The result
-    carries the run's peak resident memory, from the kernel's account of
-    that one child."""
-    command = [os.path.join(run, "Kelvane")] + CAPTURE
+def run_player(run, user=None, extra_env=None, command=None, preexec=None, signal_when=None):
+    """Runs the player (or command, a list); None when it does not end within
+    TIMEOUT. The result carries the run's peak resident memory, from the
+    kernel's account of that one child. signal_when is (signal, ready): the
+    signal is sent once ready(run, pid) says yes."""
+    command = command or [os.path.join(run, "Kelvane")] + CAPTURE
     env = dict(os.environ)
     env.update(extra_env or {})
     if user is not None:
@@ -141,9 +142,23 @@ def run_player(run, user=None, extra_env=None):
         env.pop("XDG_CONFIG_HOME", None)
         env.pop("XDG_RUNTIME_DIR", None)
     with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        process = subprocess.Popen(command, cwd=run, env=env, stdout=out, stderr=err)
+        process = subprocess.Popen(command, cwd=run, env=env, stdout=out, stderr=err, preexec_fn=preexec,
+                                   restore_signals=preexec is None)
         timer = threading.Timer(TIMEOUT, process.kill)
         timer.start()
+        if signal_when is not None:
+            import time
+            sent = False
+            while not sent and process.poll() is None and timer.is_alive():
+                if signal_when[1](run, process.pid):
+                    process.send_signal(signal_when[0])
+                    sent = True
+                time.sleep(0.02)
+            if process.returncode is not None:
+                timer.cancel()
+                out.seek(0)
+                err.seek(0)
+                return Result(process.returncode, out.read(), err.read(), 0)
         _, status, usage = os.wait4(process.pid, 0)
         expired = not timer.is_alive()
         timer.cancel()
@@ -525,6 +540,375 @@ CASES = [
      ['soundtrack "music/long.wav" is 3221225472 bytes, more than the 2147483647 (2 GiB) a soundtrack may have']),
 ]
 
+# Hostile and careless shows run with the player's other modes and the tools.
+# Each case: (name, how to break the run directory, the command (a function
+# of the run directory), exit status, texts that standard error must hold (a
+# tuple: one of them), and what else to check: a dict of "after" (a function
+# of the run directory and result returning (what, ok, detail) triples),
+# "absent" (texts standard error must not hold), "preexec", "signal" (signal,
+# ready) and "peak" (the peak memory is printed and bounded).
+def kelvane(*args):
+    return lambda run: [os.path.join(run, "Kelvane")] + list(args)
+
+
+def synctrack(*args):
+    return lambda run: [os.environ["SYNCTRACK"]] + list(args)
+
+
+SMALL = ["--width", "160", "--height", "90"]
+PRECIOUS = b"precious: nothing may write here\n"
+
+
+def precious(run):
+    """A file beside the run directory that a shipped link aims at."""
+    path = os.path.join(os.path.dirname(run), "precious.txt")
+    with open(path, "wb") as f:
+        f.write(PRECIOUS)
+    return path
+
+
+def precious_kept(run, result):
+    with open(os.path.join(os.path.dirname(run), "precious.txt"), "rb") as f:
+        return [("precious.txt unchanged", f.read() == PRECIOUS, "")]
+
+
+def linked_to_precious(name, depth=1):
+    def breaker(run):
+        precious(run)
+        link(name, "../" * depth + "precious.txt")(run)
+    return breaker
+
+
+def still_a_link(name):
+    def after(run, result):
+        return precious_kept(run, result) + [(name + " still a link", os.path.islink(os.path.join(run, name)), "")]
+    return after
+
+
+def no_scratch_files(run):
+    left = [name for name in os.listdir(run) if name.startswith(".#")]
+    return [("no scratch file left", not left, repr(left))]
+
+
+def video_frames(path):
+    """The video packets of a file as ffprobe counts them; 0 when it cannot read it."""
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                          "stream=nb_read_packets", "-of", "csv=p=0", path], stdout=subprocess.PIPE,
+                         stderr=subprocess.DEVNULL, text=True).stdout.strip()
+    return int(out) if out.isdigit() else 0
+
+
+def streams(path):
+    return subprocess.run(["ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of", "csv=p=0", path],
+                          stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True).stdout.split()
+
+
+def segment_list(run):
+    """A one-second segment, as a chunk writes it, and the concat list that names it."""
+    subprocess.run(["ffmpeg", "-v", "error", "-f", "lavfi", "-i", "testsrc=size=160x90:rate=5", "-t", "1",
+                    "-c:v", "libx264", "-pix_fmt", "yuv420p", os.path.join(run, "segment.mkv")], check=True)
+    replace(run, "list.txt", "file 'segment.mkv'\n")
+
+
+def private_soundtrack(run):
+    segment_list(run)
+    shutil.copy2(os.path.join(run, "data/music/kelvane.ogg"), os.path.join(os.path.dirname(run), "private.ogg"))
+    edit(run, "data/kelvane.demo", "soundtrack = music/kelvane.ogg", "soundtrack = ../../private.ogg")
+
+
+def joined_without_sound(run, result):
+    joined = os.path.join(run, "joined.mkv")
+    return [("joined video written", os.path.isfile(joined), ""),
+            ("joined video has no sound", os.path.isfile(joined) and "audio" not in streams(joined),
+             repr(streams(joined) if os.path.isfile(joined) else None))]
+
+
+SECRET_TRACKS = 'track "[SECRET] x"\n    b0  secret  hold\n'
+
+
+def tracks_outside(linked):
+    def breaker(run):
+        with open(os.path.join(os.path.dirname(run), "outside.tracks"), "w") as f:
+            f.write(SECRET_TRACKS)
+        if linked:
+            link("data/kelvane.tracks", "../../outside.tracks")(run)
+        else:
+            edit(run, "data/kelvane.demo", "tracks = kelvane.tracks", "tracks = ../../outside.tracks")
+    return breaker
+
+
+def timeline_outside(run):
+    shutil.copy2(os.path.join(run, "data/music/kelvane.ogg"), os.path.join(os.path.dirname(run), "private.ogg"))
+    with open(os.path.join(os.path.dirname(run), "private.scenes"), "w") as f:
+        f.write("[scenes]\n* = SECRETSCENE\n")
+    edit(run, "data/kelvane.demo", "soundtrack = music/kelvane.ogg", "soundtrack = ../../private.ogg")
+    edit(run, "data/kelvane.demo", "scenes = kelvane.scenes", "scenes = ../../private.scenes")
+
+
+def capture_size(run, output):
+    """The size of the capture that a case then makes on a disk one byte too small for it."""
+    probe = os.path.join(run, "probe" + os.path.splitext(output)[1])
+    subprocess.run([os.path.join(run, "Kelvane"), "--capture", probe, "--fps", "5", "--to", "2"] + SMALL, cwd=run,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+    size = os.path.getsize(probe)
+    os.unlink(probe)
+    with open(os.path.join(run, "limit"), "w") as f:
+        f.write(str(size - 1))
+
+
+def file_size_limit(run):
+    """preexec: files may not grow past the size in run/limit, and writing past it fails (EFBIG) instead of
+    killing the writer, as on a full disk."""
+    with open(os.path.join(run, "limit")) as f:
+        limit = int(f.read())
+
+    def limited():
+        import resource
+        import signal
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
+    return limited
+
+
+def full_disk_capture(output):
+    def breaker(run):
+        capture_size(run, output)
+    return breaker
+
+
+def nothing_broken_kept(output):
+    def after(run, result):
+        path = os.path.join(run, output)
+        return no_scratch_files(run) + [
+            (output + " kept only when it plays", not os.path.exists(path) or video_frames(path) > 0, "")]
+    return after
+
+
+def previous_output(run):
+    replace(run, "out.mp4", b"the previous video")
+
+
+def previous_kept(run, result):
+    return no_scratch_files(run) + [("the previous out.mp4 kept", read(run, "out.mp4") == b"the previous video", "")]
+
+
+def first_frame_written(run, pid):
+    return os.path.exists(os.path.join(run, "frames/frame_00000.png"))
+
+
+def catching_stop_signals(run, pid):
+    """The player has installed its handler of SIGTERM: it is loading the show."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            caught = next(line for line in f if line.startswith("SigCgt:")).split()[1]
+        return int(caught, 16) & (1 << (15 - 1)) != 0
+    except (OSError, StopIteration):
+        return False
+
+
+def frames_kept(run, result):
+    frames = os.path.join(run, "frames")
+    return [("frames kept", os.path.isdir(frames) and len(os.listdir(frames)) >= 1, "")]
+
+
+def padded(name, size=1000 * 1024 * 1024):
+    def breaker(run):
+        with open(os.path.join(run, name), "r+b") as f:
+            f.truncate(size)  # sparse: the show's archive stays small
+    return breaker
+
+
+def many_images(count, side):
+    def breaker(run):
+        png = png_file(side, side, 1, 0, 1)
+        os.makedirs(os.path.join(run, "data/images/many"))
+        assets = ["[assets]"]
+        for i in range(count):
+            with open(os.path.join(run, "data/images/many/%03d.png" % i), "wb") as f:
+                # Distinct files: a comment chunk makes each one its own.
+                f.write(png[:-12] + png_chunk(b"tEXt", b"Comment\0%d" % i) + png[-12:])
+            assets.append("many.image%03d = yes\n[spritedef.many.image%03d]\nsrc = images/many/%03d.png\n[assets]"
+                          % (i, i, i))
+        replace(run, "data/kelvane.assets", read(run, "data/kelvane.assets") + "\n".join(assets).encode() + b"\n")
+    return breaker
+
+
+def with_bom(name):
+    def breaker(run):
+        replace(run, name, b"\xef\xbb\xbf" + read(run, name))
+    return breaker
+
+
+def new_show_gone(run, result):
+    left = [name for name in os.listdir(run) if name.startswith(".#newshow")]
+    return [("no half-made show", not os.path.exists(os.path.join(run, "newshow")), ""),
+            ("no scratch directory left", not left, repr(left))]
+
+
+def set_limit(size):
+    def breaker(run):
+        replace(run, "limit", str(size))
+    return breaker
+
+
+def existing_output(run):
+    replace(run, "out.mkv", b"an earlier video")
+
+
+def render_chunks(*args):
+    return lambda run: ["bash", os.environ["RENDER_CHUNKS"], "-n", "2", "-C", run] + list(args)
+
+
+def chunks_started(run, pid):
+    """A chunk has begun writing its segment (a scratch file in the chunks' folder)."""
+    import glob
+    return any(os.listdir(work) for work in glob.glob(os.path.join(run, ".render-chunks-*")))
+
+
+def processes_in(run):
+    """The processes whose working directory is the run directory."""
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if os.readlink("/proc/%s/cwd" % pid) == run:
+                found.append(pid)
+        except OSError:
+            pass
+    return found
+
+
+def chunks_ended(run, result):
+    import glob
+    import time
+    time.sleep(1)
+    alive = processes_in(run)
+    return [("no chunk left running", not alive, repr(alive)),
+            ("the chunks' folder removed", not glob.glob(os.path.join(run, ".render-chunks-*")), "")]
+
+
+HOSTILE_CASES = [
+    # Files written through links shipped in a show.
+    ("compile through a shipped track file link", linked_to_precious(track_file("[CAMERA] x")),
+     synctrack("compile", "--prune", "data/kelvane.tracks", "."), 1,
+     ['synctrack: not writing "./%s": it is a symbolic link' % track_file("[CAMERA] x")],
+     {"after": still_a_link(track_file("[CAMERA] x"))}),
+    ("compile over a FIFO named as a track file", fifo(track_file("[CAMERA] y")),
+     synctrack("compile", "data/kelvane.tracks", "."), 1,
+     ['synctrack: not writing "./%s": it is a FIFO' % track_file("[CAMERA] y")], {}),
+    ("prune beside a linked stale track file", linked_to_precious(track_file("[OLD] x")),
+     synctrack("compile", "--prune", "data/kelvane.tracks", "."), 1,
+     ['synctrack: not removing "./%s": it is a symbolic link' % track_file("[OLD] x")],
+     {"after": still_a_link(track_file("[OLD] x"))}),
+    ("stills through a shipped link", linked_to_precious("still_1s.png"), kelvane("--stills", "1", "-y", *SMALL), 1,
+     ['Kelvane: refusing to capture to "still_1s.png": it is a symbolic link'],
+     {"after": still_a_link("still_1s.png")}),
+    ("frames over a linked frame", lambda run: (os.makedirs(os.path.join(run, "frames")),
+                                                linked_to_precious("frames/frame_00000.png", 2)(run)),
+     kelvane(*CAPTURE, "-y"), 1, ['"frames/frame_00000.png" is a symbolic link'],
+     {"after": still_a_link("frames/frame_00000.png")}),
+    ("capture replaces its output whole", existing_output, kelvane("--capture", "out.mkv", "-y", "--fps", "5",
+                                                                   "--to", "2", *SMALL), 0,
+     ['Kelvane: captured 10 frames to "out.mkv"'],
+     {"after": lambda run, result: no_scratch_files(run) + [
+         ("out.mkv holds the new video", video_frames(os.path.join(run, "out.mkv")) == 10, "")]}),
+    # Names outside data/ by other paths.
+    ("join with a soundtrack outside data", private_soundtrack,
+     kelvane("--capture", "joined.mkv", "--join", "list.txt", "--fps", "5"), 0,
+     ['"soundtrack" in "kelvane.demo" names "../../private.ogg", outside ./data'], {"after": joined_without_sound}),
+    ("join list that is a FIFO", lambda run: os.mkfifo(os.path.join(run, "list.txt")),
+     kelvane("--capture", "joined.mkv", "--join", "list.txt"), 1,
+     ['Kelvane: cannot join "list.txt": is a FIFO, not a regular file'], {}),
+    ("join beside a kelvane.demo that is a FIFO", lambda run: (segment_list(run), fifo("data/kelvane.demo")(run)),
+     kelvane("--capture", "joined.mkv", "--join", "list.txt"), 1,
+     ["Kelvane: data/kelvane.demo is a FIFO, not a regular file; nothing is joined"], {}),
+    ("watch run with a tracks text outside data", tracks_outside(False), kelvane("--watch", "--to", "0.5", *SMALL), 0,
+     ['"tracks" in "kelvane.demo" names "../../outside.tracks", outside ./data'], {"absent": ["secret", "SECRET"]}),
+    ("watch run with the tracks text linked out of data", tracks_outside(True),
+     kelvane("--watch", "--to", "0.5", *SMALL), 0,
+     ['"tracks" in "kelvane.demo" names "kelvane.tracks", outside ./data (a symbolic link leads out of it)'],
+     {"absent": ["secret", "SECRET"]}),
+    ("timeline of a show naming files outside data", timeline_outside, synctrack("timeline", ".", "timeline.png"), 1,
+     ["private.ogg leads outside", "private.scenes leads outside"], {}),
+    ("timeline at a tempo of 1e12", lambda run: edit(run, "data/kelvane.demo", "tempo = float(120)",
+                                                     "tempo = float(1e12)"),
+     synctrack("timeline", ".", "timeline.png"), 0, [], {}),
+    ("timeline with a trigger at 1e30 s", lambda run: edit(run, "data/kelvane.triggers", "time = float(20)",
+                                                           "time = float(1e30)"),
+     synctrack("timeline", ".", "timeline.png"), 0, [], {}),
+    ("timeline with a trigger at 1e9 s", lambda run: edit(run, "data/kelvane.triggers", "time = float(20)",
+                                                          "time = float(1e9)"),
+     synctrack("timeline", ".", "timeline.png"), 0, [], {}),
+    ("timeline with a soundtrack that is a FIFO", fifo("data/music/kelvane.ogg"),
+     synctrack("timeline", ".", "timeline.png"), 1, ["kelvane.ogg is a FIFO, not a regular file"], {}),
+    # Failures reported as success.
+    ("capture whose disk fills at the end (MP4)", full_disk_capture("out.mp4"),
+     kelvane("--capture", "out.mp4", "--fps", "5", "--to", "2", *SMALL), 1,
+     ["Kelvane: capture failed after 10 of 10 frames"],
+     {"preexec": file_size_limit, "after": nothing_broken_kept("out.mp4")}),
+    ("capture whose disk fills at the end (MKV)", full_disk_capture("out.mkv"),
+     kelvane("--capture", "out.mkv", "--fps", "5", "--to", "2", *SMALL), 1,
+     ["Kelvane: capture failed after 10 of 10 frames"],
+     {"preexec": file_size_limit, "after": nothing_broken_kept("out.mkv")}),
+    ("stop before the first frame keeps the previous video", previous_output,
+     kelvane("--capture", "out.mp4", "-y", "--fps", "5", "--to", "2", *SMALL), 143,
+     [("stopped by signal 15 while loading; nothing is played", "capture stopped before its first frame")],
+     {"signal": (15, catching_stop_signals), "after": previous_kept}),
+    ("hang-up stops a capture as kill does", None, kelvane("--capture", "frames/", "--fps", "5", "--to", "60",
+                                                           *SMALL), 129,
+     ["Kelvane: capture stopped after"], {"signal": (1, first_frame_written), "after": frames_kept}),
+    ("check: track file cut short", files_only(track_cut_short), kelvane("--check"), 1,
+     [track_file("[CAMERA] x")], {}),
+    ("check: plug-in that is a text file", plugin_not_a_library, kelvane("--check"), 1,
+     ["morv: cannot load plug-in ./plugins/x.so"], {}),
+    ("check: plug-in that is a FIFO", plugin_fifo, kelvane("--check"), 1,
+     ["morv: skipped plug-in ./plugins/x.so: it is a FIFO"], {}),
+    ("check: broken PNG loader", lambda run: replace(run, "plugins/morvloader_png.so", "no library\n"),
+     kelvane("--check"), 1,
+     ["morv: cannot load plug-in ./plugins/morvloader_png.so",
+      'image "images/intro/moon.png" of sprite "moon" in group "intro" is read by no loader plug-in'], {}),
+    ("sprite source naming a shader",
+     lambda run: edit(run, "data/kelvane.assets", "src = images/intro/moon.png", "src = shaders/overlay_ps.glsl"),
+     kelvane(*CAPTURE), 0,
+     ['image "shaders/overlay_ps.glsl" of sprite "moon" in group "intro" is read by the loader /loader/glsl '
+      'as a shader, not as an image'], {"absent": ["cannot make a texture"]}),
+    ("PNG named .glsl.png", lambda run: (os.rename(os.path.join(run, "data/images/intro/moon.png"),
+                                                   os.path.join(run, "data/images/intro/moon.glsl.png")),
+                                         edit(run, "data/kelvane.assets", "src = images/intro/moon.png",
+                                              "src = images/intro/moon.glsl.png")),
+     kelvane(*CAPTURE), 0, [], {"absent": ["moon.glsl.png", "morvloader_glsl"]}),
+    # Costs without bounds.
+    ("scenes file padded to 1000 MB", padded("data/kelvane.scenes"), kelvane(*CAPTURE), 0,
+     ['morv: data file "kelvane.scenes" is 1048576000 bytes, more than the 16777216 (16 MiB) a data file may have'],
+     {"peak": True}),
+    ("check: scenes file padded to 1000 MB", padded("data/kelvane.scenes"), kelvane("--check"), 1,
+     ['morv: data file "kelvane.scenes" is 1048576000 bytes, more than the 16777216'], {"peak": True}),
+    ("tracks text padded to 1000 MB", padded("data/kelvane.tracks"), kelvane(*CAPTURE), 1,
+     ["data/kelvane.tracks: cannot read the tracks: it is 1048576000 bytes, more than the 16777216"], {"peak": True}),
+    ("300 distinct 1024 x 1024 images", many_images(300, 1024), kelvane(*CAPTURE), 0,
+     ["would take the show's images past the 64 Mi pixels they may have together"], {"peak": True}),
+    # Smaller.
+    ("kelvane.demo with a UTF-8 byte-order mark", with_bom("data/kelvane.demo"), kelvane(*CAPTURE), 0, [],
+     {"absent": ["names no soundtrack"]}),
+    ("tracks text with a UTF-8 byte-order mark", with_bom("data/kelvane.tracks"), kelvane(*CAPTURE), 0, [],
+     {"absent": ["before the first track line", "does not compile"]}),
+    ("values past their type's range", lambda run: (
+        edit(run, "data/kelvane.scenes", "moon.scale = float(1.4)", "moon.scale = float(1e999)"),
+        edit(run, "data/kelvane.scenes", "moon.position = vec2(560, 290)", "moon.position = vec2(nan, 290)")),
+     kelvane(*CAPTURE), 0,
+     ['kelvane.scenes:41: "intro.moon.scale" is float(1e999), past the float range; read as inf',
+      '"intro.moon.position" is vec2(nan, 290), component 1 is not a number'], {}),
+    ("new show on a full disk", set_limit(1 << 20), kelvane("--new", "newshow"), 1,
+     ['Kelvane: cannot make a new show in "newshow": writing ', "File too large", "(nothing was left behind)"],
+     {"preexec": file_size_limit, "after": new_show_gone}),
+    ("render-chunks refuses an existing output first", existing_output,
+     render_chunks("out.mkv", "--fps", "5", "--to", "2", *SMALL), 1,
+     ['render-chunks: "'], {"absent": ["chunk 1/2"]}),
+    ("render-chunks hang-up ends its chunks", None, render_chunks("out.mkv", "--fps", "5", "--to", "120", *SMALL),
+     129, ["render-chunks: stopped by SIGHUP"], {"signal": (1, chunks_started), "after": chunks_ended}),
+]
+HOSTILE_CASES = [(name, breaker or (lambda run: None), command, status, expected, extra)
+                 for name, breaker, command, status, expected, extra in HOSTILE_CASES]
+
 # Run with the engine's verbose loading: each plug-in named before it is loaded.
 VERBOSE_CASES = [
     ("MORV_VERBOSE names each plug-in first", plugin_fifo, 0,
@@ -535,18 +919,22 @@ IMAGE_CASES = {"PNG declaring 32768 x 32767", "PNG declaring 16384 x 16384", "PN
                "PNG cut in half"}
 
 
-def judge(name, result, status, expected, quiet=False):
+def judge(name, result, status, expected, quiet=False, with_stdout=False):
     if result is None:
         check(name + ": ends within %d s" % TIMEOUT, False)
         return
     err = result.stderr.decode(errors="replace")
+    said = err + result.stdout.decode(errors="replace") if with_stdout else err
     tail = err[-3000:]
     check(name + ": no signal", result.returncode >= 0, "signal %d\n%s" % (-result.returncode, tail))
     for mark in SANITIZER_MARKS:
         check(name + ": no " + mark, mark not in err, tail)
     check(name + ": exit status %d" % status, result.returncode == status, "got %d\n%s" % (result.returncode, tail))
     for text in expected:
-        check(name + ": names " + text, text in err, tail)
+        if isinstance(text, tuple):
+            check(name + ": names one of " + " / ".join(text), any(t in said for t in text), tail)
+        else:
+            check(name + ": names " + text, text in said, said[-3000:])
     if quiet:
         noise = [line for line in err.replace("\r", "\n").splitlines() if line.strip() and not ROUTINE.match(line)]
         check(name + ": no warnings", not noise, "\n".join(noise[:20]))
@@ -563,7 +951,7 @@ def case_id(name):
 
 
 if LISTING:
-    for name in [case[0] for case in CASES + VERBOSE_CASES] + [READ_ONLY_CASE]:
+    for name in [case[0] for case in CASES + VERBOSE_CASES + HOSTILE_CASES] + [READ_ONLY_CASE]:
         print(case_id(name))
     sys.exit(0)
 
@@ -573,7 +961,10 @@ def chosen(name):
 
 
 # The image cases' memory is judged against the small broken image's run.
-if only and any(chosen(name) for name in IMAGE_CASES):
+if only and any(chosen(name) for name in IMAGE_CASES | {"scenes file padded to 1000 MB",
+                                                         "check: scenes file padded to 1000 MB",
+                                                         "tracks text padded to 1000 MB",
+                                                         "300 distinct 1024 x 1024 images"}):
     only.add("PNG cut in half")
 
 os.makedirs(scratch, exist_ok=True)
@@ -590,6 +981,26 @@ for index, (name, breaker, status, expected) in enumerate(CASES + VERBOSE_CASES)
     if status == 0 and result is not None:
         frames = os.path.join(run, "frames")
         check(name + ": frames written", os.path.isdir(frames) and len(os.listdir(frames)) == 10)
+    shutil.rmtree(run, ignore_errors=True)
+
+for index, (name, breaker, command, status, expected, extra) in enumerate(HOSTILE_CASES):
+    if not chosen(name):
+        continue
+    run = fresh_run_dir(os.path.join(scratch, "hostile%02d" % index))
+    breaker(run)
+    result = run_player(run, command=command(run), preexec=extra["preexec"](run) if "preexec" in extra else None,
+                        signal_when=extra.get("signal"))
+    # The tools and --check say some of it on standard output.
+    judge(name, result, status, expected, with_stdout=True)
+    if result is None:
+        continue
+    err = result.stderr.decode(errors="replace")
+    for text in extra.get("absent", []):
+        check(name + ": does not say " + text, text not in err, err[-3000:])
+    for what, ok, detail in extra["after"](run, result) if "after" in extra else []:
+        check(name + ": " + what, ok, detail)
+    if extra.get("peak"):
+        peaks[name] = result.peak_kib
     shutil.rmtree(run, ignore_errors=True)
 
 # Read-only data, played by a user who may not write it (root may write
@@ -620,6 +1031,20 @@ if chosen(name):
         for root, dirs, files in os.walk(os.path.join(run, "data")):
             os.chmod(root, 0o755)
         shutil.rmtree(run, ignore_errors=True)
+
+# A data file too large is refused before it is read, and a show's images
+# have a pixel budget (64 Mi pixels, held as pixmaps and as textures): runs
+# of such shows cost at most this much more than one with a small broken
+# image, in MiB.
+PEAK_BOUNDS = {"scenes file padded to 1000 MB": 64, "check: scenes file padded to 1000 MB": 64,
+               "tracks text padded to 1000 MB": 64, "300 distinct 1024 x 1024 images": 768}
+if "PNG cut in half" in peaks:
+    for name in sorted(set(PEAK_BOUNDS) & set(peaks)):
+        print("peak memory %-40s %6d MiB (a small broken image: %d MiB)" % (name, peaks[name] // 1024,
+                                                                              peaks["PNG cut in half"] // 1024))
+        check(name + ": peak memory within %d MiB of a small broken image's" % PEAK_BOUNDS[name],
+              peaks[name] <= peaks["PNG cut in half"] + PEAK_BOUNDS[name] * 1024,
+              "%d KiB against %d KiB" % (peaks[name], peaks["PNG cut in half"]))
 
 # A huge image is refused from its header: the run costs no more memory than
 # one with a small broken image (the undamaged runs' peak is set by the

@@ -250,6 +250,13 @@ TEST_F(HudGlTest, WrapsLongErrorsAndCutsMany)
     ASSERT_EQ(lines.size(), Hud::kMaxErrorLines);
     EXPECT_EQ(lines.back(), "... " + std::to_string(10 - (Hud::kMaxErrorLines - 1)) + " more lines on standard error");
     EXPECT_TRUE(Hud::ErrorLines({}, 80).empty());
+    // One huge token: the lines it would wrap to are counted, only those shown are made.
+    const std::vector<std::string> token = Hud::ErrorLines({std::string(3000000, 'x')}, 200);
+    ASSERT_EQ(token.size(), Hud::kMaxErrorLines);
+    EXPECT_EQ(token[1], "  " + std::string(198, 'x'));
+    const size_t wrapped = 1 + (3000000 - 200 + 197) / 198;
+    EXPECT_EQ(token.back(),
+              "... " + std::to_string(wrapped - (Hud::kMaxErrorLines - 1)) + " more lines on standard error");
 }
 
 } // namespace

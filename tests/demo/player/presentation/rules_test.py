@@ -94,7 +94,15 @@ video = os.path.join(rundir, "stopped.mp4")
 player = subprocess.Popen([kelvane, "--capture", video, "--fps", "16", "--width", str(WIDTH), "--height", str(HEIGHT)],
                           cwd=rundir, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 deadline = time.time() + 60
-while time.time() < deadline and not (os.path.exists(video) and os.path.getsize(video) > 0):
+
+
+def writing():
+    """ffmpeg writes under a scratch name beside the video until it is finished."""
+    import glob
+    return any(os.path.getsize(path) > 0 for path in glob.glob(os.path.join(rundir, ".#stopped.mp4.*")))
+
+
+while time.time() < deadline and not writing():
     time.sleep(0.2)
 time.sleep(1.0)
 player.send_signal(signal.SIGTERM)

@@ -87,6 +87,28 @@ TEST_F(StagedLoadersTest, ShaderCompilesForTheStageItsDirectiveNames)
     EXPECT_EQ(Engine::gCache->Get<IShader>("shaders/fill_ps.glsl"), shader);
 }
 
+TEST_F(StagedLoadersTest, AnObjectIsHandedOutOnlyAsTheTypeItsLoaderMade)
+{
+    Write("data/shaders/fill_ps.glsl", "#pragma stage pixel\n#version 440 core\n"
+                                       "layout(location = 0) out vec4 color;\nvoid main() { color = vec4(1.0); }\n");
+    shaders_.push_back("shaders/fill_ps.glsl");
+    // A sprite whose image names a shader: no pixmap, and the loader that made it is named.
+    EXPECT_EQ(Engine::gCache->Get<morv::Pixmap>("shaders/fill_ps.glsl"), nullptr);
+    EXPECT_EQ(Engine::gCache->LoaderOf("shaders/fill_ps.glsl"), "/loader/glsl");
+    EXPECT_NE(Engine::gCache->Get<IShader>("shaders/fill_ps.glsl"), nullptr);
+
+    // The last extension picks the loader: a PNG named ".glsl.png" is an image.
+    std::vector<unsigned char> png;
+    ASSERT_EQ(lodepng::encode(png, std::vector<unsigned char>(16, 200), 2, 2), 0u);
+    Write("data/images/star.glsl.png", std::string(png.begin(), png.end()));
+    pixmaps_.push_back("images/star.glsl.png");
+    morv::Pixmap *pixmap = Engine::gCache->Get<morv::Pixmap>("images/star.glsl.png");
+    ASSERT_NE(pixmap, nullptr);
+    EXPECT_EQ(pixmap->Width(), 2u);
+    EXPECT_EQ(Engine::gCache->LoaderOf("images/star.glsl.png"), "/loader/png");
+    EXPECT_EQ(Engine::gCache->Get<IShader>("images/star.glsl.png"), nullptr);
+}
+
 TEST_F(StagedLoadersTest, CompilerErrorNamesTheFilesLine)
 {
     // The directives on lines 2 and 4 become empty lines; the error stands on line 7.
