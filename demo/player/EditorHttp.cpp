@@ -122,6 +122,17 @@ bool KnownTrack(const std::string &track, const std::vector<TextTrack> &parsed, 
     return false;
 }
 
+KeyInterpolation DefaultInterpolation(const std::vector<TextTrack> &parsed, const std::string &track, int32_t row)
+{
+    KeyInterpolation interpolation = KeyInterpolation::Linear;
+    for (const TextTrack &candidate : parsed)
+        if (candidate.name == track)
+            for (const Keyframe &key : candidate.keys)
+                if (key.row <= row)
+                    interpolation = key.interpolation;
+    return interpolation;
+}
+
 int64_t LastRow(const EditorShowState &state)
 {
     const double rowsPerSecond = state.tempo > 0.0f ? state.tempo / 60.0 * kRowsPerBeat : 0.0;

@@ -47,6 +47,9 @@ double JsonValue(float value);
 // made (naming the nearest name) when it is neither.
 bool KnownTrack(const std::string &track, const std::vector<TextTrack> &parsed, const EditorShowState &state,
                 httplib::Response &response);
+// The interpolation of a key set without one: the key's own at that row, or
+// that of the key before it, or linear.
+KeyInterpolation DefaultInterpolation(const std::vector<TextTrack> &parsed, const std::string &track, int32_t row);
 // The music's last row at the show's tempo (INT32_MAX while its length is unknown).
 int64_t LastRow(const EditorShowState &state);
 

@@ -375,10 +375,6 @@ void EditorServer::PutKey(const httplib::Request &request, httplib::Response &re
     }
     std::vector<std::string> problems;
     const std::vector<TextTrack> parsed = ParseTrackText(text, problems);
-    const TextTrack *section = nullptr;
-    for (const TextTrack &candidate : parsed)
-        if (candidate.name == track)
-            section = &candidate;
     if (!KnownTrack(track, parsed, state, response))
         return;
     if (!interpolationName.empty())
@@ -390,14 +386,7 @@ void EditorServer::PutKey(const httplib::Request &request, httplib::Response &re
         }
     }
     else
-    {
-        // The key's own, or the one of the key before it, or linear.
-        key.interpolation = KeyInterpolation::Linear;
-        if (section != nullptr)
-            for (const Keyframe &other : section->keys)
-                if (other.row <= key.row)
-                    key.interpolation = other.interpolation;
-    }
+        key.interpolation = DefaultInterpolation(parsed, track, key.row);
     Answer(response, store->SetKey(version, track, key));
 }
 

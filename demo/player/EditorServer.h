@@ -21,6 +21,8 @@ namespace kelvane
 {
 
 class EditorLink;
+struct BlockEdit;
+struct KeyBlock;
 class SoundtrackLevels;
 
 // The key editor's HTTP server: the page, and the API it and scripts use
@@ -88,6 +90,8 @@ private:
     // the response made).
     void Change(httplib::Response &response, const std::shared_ptr<EditorStore> &store, const std::string &version,
                 const EditorStore::Edit &edit);
+    void ChangeBlock(httplib::Response &response, const std::string &version, const KeyBlock &block,
+                     const BlockEdit &edit, int64_t lastRow);
     // The text's version as it stands on disk (empty without a text), read
     // again only when the file changed.
     std::string DiskVersion();

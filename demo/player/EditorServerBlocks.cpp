@@ -230,15 +230,9 @@ void EditorServer::EditKeys(const httplib::Request &request, httplib::Response &
         {
             if (!KnownTrack(list[i].track, parsed, state, response))
                 return;
-            // As PUT /api/keys: the key's own, or that of the key before it, or linear.
-            if (interpolated[i])
-                continue;
-            list[i].key.interpolation = KeyInterpolation::Linear;
-            for (const TextTrack &track : parsed)
-                if (track.name == list[i].track)
-                    for (const Keyframe &key : track.keys)
-                        if (key.row <= list[i].key.row)
-                            list[i].key.interpolation = key.interpolation;
+            // As PUT /api/keys.
+            if (!interpolated[i])
+                list[i].key.interpolation = DefaultInterpolation(parsed, list[i].track, list[i].key.row);
         }
     }
     Change(response, store, version, [&](const std::string &text, std::string &out, std::string &error) {
@@ -321,6 +315,12 @@ void EditorServer::EditBlockRequest(const httplib::Request &request, httplib::Re
         Refuse(response, 400, "\"action\" must be delete, move, values or interpolation");
         return;
     }
+    ChangeBlock(response, version, block, edit, lastRow);
+}
+
+void EditorServer::ChangeBlock(httplib::Response &response, const std::string &version, const KeyBlock &block,
+                               const BlockEdit &edit, int64_t lastRow)
+{
     Change(response, Store(), version, [&](const std::string &text, std::string &out, std::string &error) {
         return EditBlock(text, block, edit, lastRow, out, error);
     });
@@ -340,9 +340,7 @@ void EditorServer::Repeat(const httplib::Request &request, httplib::Response &re
         !ReadWhole(body, "every", 1, lastRow, edit.every, response) ||
         !ReadWhole(body, "times", 1, 10000, edit.times, response))
         return;
-    Change(response, Store(), version, [&](const std::string &text, std::string &out, std::string &error) {
-        return EditBlock(text, block, edit, lastRow, out, error);
-    });
+    ChangeBlock(response, version, block, edit, lastRow);
 }
 
 void EditorServer::Paste(const httplib::Request &request, httplib::Response &response)
