@@ -67,3 +67,29 @@ def editor_address(player, timeout=60):
 
     threading.Thread(target=drain, daemon=True).start()
     return (found.group(0), found.group(1), found.group(2)) if found else None
+
+
+def wait_for(condition, timeout=10.0):
+    """condition()'s first true value within the time, or its last value."""
+    import time
+    end = time.time() + timeout
+    while time.time() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    return condition()
+
+
+def headless_chromium(profile, width=1400, height=900):
+    """Debian's Chromium driven by Selenium, headless, with its profile in the
+    directory profile (made fresh by the caller) and nothing fetched from the
+    network. The caller quits it."""
+    from selenium import webdriver
+    from selenium.webdriver.chrome.service import Service
+    options = webdriver.ChromeOptions()
+    for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                     "--window-size=%d,%d" % (width, height), "--user-data-dir=" + profile]:
+        options.add_argument(argument)
+    return webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)

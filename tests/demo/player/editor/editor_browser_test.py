@@ -21,8 +21,6 @@ import sys
 import time
 import urllib.request
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -30,7 +28,7 @@ kelvane, rundir = sys.argv[1:3]
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "../../../support"))
 sys.path.insert(0, os.path.join(here, "../presentation"))
-from morvtest import check as morvtest_check, editor_address, failures, leak_checks
+from morvtest import check as morvtest_check, editor_address, failures, headless_chromium, leak_checks, wait_for
 from xwindows import grab as grab_window, window_id
 
 leak_checks()
@@ -39,16 +37,6 @@ WIDTH, HEIGHT = 160, 90
 
 def check(name, condition, detail=""):
     morvtest_check(name, condition, detail, show_pass=True)
-
-
-def wait_for(condition, timeout=10.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    return condition()
 
 
 show = os.path.join(rundir, "show")
@@ -96,12 +84,7 @@ def mean(frame):
 window = window_id(player.pid)
 check("the player's window", window is not None)
 
-options = webdriver.ChromeOptions()
-for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--window-size=1400,900", "--user-data-dir=" + os.path.join(rundir, "chromium")]:
-    options.add_argument(argument)
-browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+browser = headless_chromium(os.path.join(rundir, "chromium"))
 try:
     browser.get(address)
     grid = browser.find_element(By.ID, "grid")

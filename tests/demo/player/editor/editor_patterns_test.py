@@ -22,8 +22,6 @@ import time
 import urllib.parse
 import urllib.request
 
-from selenium import webdriver
-from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -31,7 +29,7 @@ from selenium.webdriver.common.keys import Keys
 kelvane, rundir = sys.argv[1:3]
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(here, "../../../support"))
-from morvtest import check as morvtest_check, editor_address, failures, leak_checks
+from morvtest import check as morvtest_check, editor_address, failures, headless_chromium, leak_checks, wait_for
 
 leak_checks()
 ROWS_PER_BEAT = 8
@@ -39,16 +37,6 @@ ROWS_PER_BEAT = 8
 
 def check(name, condition, detail=""):
     morvtest_check(name, condition, detail, show_pass=True)
-
-
-def wait_for(condition, timeout=10.0):
-    end = time.time() + timeout
-    while time.time() < end:
-        value = condition()
-        if value:
-            return value
-        time.sleep(0.05)
-    return condition()
 
 
 show = os.path.join(rundir, "show")
@@ -118,12 +106,7 @@ if wave:
           len(zoomed["peak"]) == 16 and all((zoomed["peak"][i] > 0.5) == (i % 2 == 0) for i in range(16)),
           str(zoomed["peak"]))
 
-options = webdriver.ChromeOptions()
-for argument in ["--headless=new", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-                 "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                 "--window-size=1400,900", "--user-data-dir=" + os.path.join(rundir, "chromium")]:
-    options.add_argument(argument)
-browser = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+browser = headless_chromium(os.path.join(rundir, "chromium"))
 try:
     browser.get(address)
     check("the page shows the show's tracks",
