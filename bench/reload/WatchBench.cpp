@@ -2,7 +2,10 @@
 // many directories (generated files): the time to watch the tree, and the
 // time from a new directory and an edit of data/kelvane.scenes to the edit
 // being seen (the watcher looks at the tree anew for the directory). An edit
-// not seen within two seconds counts as not seen at all ("seen" 0).
+// not seen within two seconds counts as not seen at all ("seen" 0); a
+// watcher that still reports changes half a second after the last one
+// (its queue overflowing again and again) is not calm ("calm" 0), and a
+// reload would wait for it for ever.
 
 #include <benchmark/benchmark.h>
 
@@ -41,6 +44,7 @@ void BM_WatchTree(benchmark::State &state)
     double watchSeconds = 0.0;
     double seenSeconds = 0.0;
     int seen = 0;
+    int calm = 0;
     int round = 0;
     for (auto _ : state)
     {
@@ -65,6 +69,16 @@ void BM_WatchTree(benchmark::State &state)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         const auto end = Clock::now();
+        // Nothing changes from now on: the watcher must fall quiet.
+        bool quiet = true;
+        for (const auto settled = Clock::now(); Clock::now() - settled < std::chrono::milliseconds(500);)
+        {
+            const bool late = Clock::now() - settled > std::chrono::milliseconds(300);
+            if (!watcher->Poll().empty() && late)
+                quiet = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        calm += quiet ? 1 : 0;
         watchSeconds += std::chrono::duration<double>(watched - start).count();
         seenSeconds += std::chrono::duration<double>(end - watched).count();
         seen += found ? 1 : 0;
@@ -75,6 +89,7 @@ void BM_WatchTree(benchmark::State &state)
     state.counters["watch_ms"] = watchSeconds / n * 1e3;
     state.counters["edit_seen_ms"] = seenSeconds / n * 1e3;
     state.counters["seen"] = seen / n;
+    state.counters["calm"] = calm / n;
     fs::remove_all(root);
 }
 
