@@ -165,7 +165,8 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
             continue;
         }
         const std::string name = value.AsString();
-        ownedScenes_.push_back(std::make_unique<Scene>(name, *spriteLibrary_, scenes_, &camera_, &entityLists));
+        ownedScenes_.push_back(
+            std::make_unique<Scene>(name, *spriteLibrary_, scenes_, &camera_, &entityLists, &renderer_->Effects()));
         sceneTable_[name] = ownedScenes_.back().get();
         sceneOrder_.push_back(name);
     }
@@ -179,6 +180,9 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
     timeline_->BindValue("[SCENEID]", &sceneIndex_);
     timeline_->BindValue("[OVL:White]", &whiteOpacity_);
     timeline_->BindValue("[OVL:Black]", &blackOpacity_);
+    // Every float uniform the show's shaders read, now that every pipeline is made.
+    for (const auto &uniform : renderer_->Uniforms().TrackValues())
+        timeline_->BindValue(kUniformTrackPrefix + uniform.first, uniform.second.get());
 
     if (IGraphicsDevice *device = Engine::gGraphicsDevice)
     {
@@ -196,6 +200,7 @@ void Presentation::Build(const Configuration &demo, audio::IAudioStream *stream)
     references.triggerScene = sceneTable_.count("scene2") ? sceneTable_["scene2"] : nullptr;
     references.library = spriteLibrary_.get();
     references.trackSource = trackSource_;
+    references.uniforms = &renderer_->Uniforms();
     WarnAboutReferences(references);
 
     loadingScreen_.reset();
@@ -323,6 +328,10 @@ void Presentation::Step(float time, float dt, bool draw)
             currentScene_->UpdateWithoutDrawing(dt, *renderer_);
         return;
     }
+    ShowUniforms &uniforms = renderer_->Uniforms();
+    uniforms.time = time;
+    uniforms.beat = time * tempo_ / 60.0f;
+    uniforms.resolution = frameSize_;
     renderer_->Particles().Advance(dt);
     if (currentScene_ != nullptr)
         currentScene_->UpdateAndDraw(dt, *renderer_);

@@ -13,6 +13,8 @@
 #include "GpuHelpers.h"
 #include "scene/Camera.h"
 
+#include <glm/vec2.hpp>
+
 namespace morv
 {
 namespace audio
@@ -66,6 +68,9 @@ public:
     // Sprite textures from a shelf that shows built one after the other
     // share (not owned; it must outlive ReleaseRenderer). Null: the show's own.
     void UseTextureShelf(TextureShelf *shelf) { textureShelf_ = shelf; }
+
+    // The frame's size in pixels, which shaders read as "uResolution".
+    void UseFrameSize(int width, int height) { frameSize_ = glm::vec2(float(width), float(height)); }
 
     // Shows the loading picture once.
     void BeginLoading();
@@ -141,6 +146,7 @@ private:
     bool fixedSeed_ = false;
     uint32_t particleSeed_ = 0;
     float tempo_ = 0.0f;
+    glm::vec2 frameSize_{1920.0f, 1080.0f};
 
     // After a pre-roll or a redraw the next frame steps by liveStep_
     // instead of the real time since the last one.

@@ -141,13 +141,16 @@ bool StoppedWhileLoading(Presentation &presentation, std::unique_ptr<audio::IAud
 // Live reload for a run that watches its directory; null, said why, when it
 // cannot. findings: what building the show in use logged.
 std::unique_ptr<LiveReload> StartLiveReload(TrackSource &trackSource, TextureShelf &textures,
-                                            const std::vector<std::string> &findings)
+                                            const std::vector<std::string> &findings, const PlayerOptions &options)
 {
     // The textures of images that did not change are taken over, not uploaded again.
+    const int width = options.width;
+    const int height = options.height;
     auto reload = std::make_unique<LiveReload>(trackSource.path.empty() ? nullptr : &trackSource,
-                                               [&textures](Presentation &next) {
+                                               [&textures, width, height](Presentation &next) {
                                                    next.UseTextureShelf(&textures);
                                                    next.UseParticleSeed(kParticleSeed);
+                                                   next.UseFrameSize(width, height);
                                                });
     if (!reload->Start(findings))
         reload.reset();
@@ -247,7 +250,7 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
         marker = std::make_unique<AuthorMarker>();
     bool watching = options.watch || options.author;
     if (watching)
-        reload = StartLiveReload(trackSource, textures, findings);
+        reload = StartLiveReload(trackSource, textures, findings, options);
     // What the window shows: drawn again only when something changed.
     const Presentation *drawn = nullptr;
     std::vector<std::string> drawnErrors;
@@ -288,7 +291,7 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
             const bool takeText = trackSource.path.empty() && !authorTracks.empty();
             if (takeText)
                 trackSource.path = authorTracks;
-            reload = StartLiveReload(trackSource, textures, findings);
+            reload = StartLiveReload(trackSource, textures, findings, options);
             if (reload)
             {
                 LogLine(Severity::Info, "Kelvane")
@@ -484,6 +487,7 @@ int RunDemo(const PlayerOptions &options)
     TextureShelf textures;
     Presentation presentation;
     presentation.UseTextureShelf(&textures);
+    presentation.UseFrameSize(options.width, options.height);
     if (capture)
         presentation.UseFixedStep(1.0f / static_cast<float>(options.fps), kParticleSeed);
     else

@@ -27,6 +27,22 @@ std::set<std::string> ShowFileNames(const morv::Configuration &demo)
         if (value.GetType() == morv::TypedValue::String && !value.AsString().empty())
             names.insert(value.AsString());
     }
+    // The pixel shaders that entities draw with ("s.e.shader = NAME.glsl").
+    morv::TypedValue scenesName = demo.Get("scenes");
+    if (scenesName.GetType() == morv::TypedValue::String && morv::Engine::gCache != nullptr)
+    {
+        const morv::Configuration scenes(morv::Engine::gCache->LoadString(scenesName.AsString()));
+        const std::string shaderKey = ".shader";
+        for (const std::string &key : scenes.ListKeys(""))
+        {
+            if (key.size() <= shaderKey.size() ||
+                key.compare(key.size() - shaderKey.size(), shaderKey.size(), shaderKey) != 0)
+                continue;
+            morv::TypedValue shader = scenes.Get(key);
+            if (shader.GetType() == morv::TypedValue::String && !shader.AsString().empty())
+                names.insert("shaders/" + shader.AsString());
+        }
+    }
     morv::TypedValue assetsName = demo.Get("assets");
     if (assetsName.GetType() != morv::TypedValue::String || morv::Engine::gCache == nullptr)
         return names;

@@ -5,6 +5,7 @@
 #include "TrackSource.h"
 #include "scene/KeyLines.h"
 #include "scene/Scene.h"
+#include "scene/ShowUniforms.h"
 #include "scene/SpriteLibrary.h"
 #include "scene/TriggerList.h"
 #include "sync/Timeline.h"
@@ -19,8 +20,49 @@
 namespace kelvane
 {
 
+const char *const kUniformTrackPrefix = "[UNIFORM] ";
+
 namespace
 {
+
+// The uniform a "[UNIFORM] NAME" track drives; empty for other tracks.
+std::string UniformOfTrack(const std::string &track)
+{
+    const std::string prefix = kUniformTrackPrefix;
+    return track.compare(0, prefix.size(), prefix) == 0 ? track.substr(prefix.size()) : std::string();
+}
+
+// "shaders/a.glsl" or "shaders/a.glsl and shaders/b.glsl": the shaders that read the uniform.
+std::string ReadersOf(const ShowReferences &show, const std::string &uniform)
+{
+    std::string text;
+    if (show.uniforms == nullptr)
+        return text;
+    auto found = show.uniforms->Readers().find(uniform);
+    if (found == show.uniforms->Readers().end())
+        return text;
+    size_t index = 0;
+    for (const std::string &file : found->second)
+    {
+        if (index > 0)
+            text += index + 1 == found->second.size() ? " and " : ", ";
+        text += file;
+        ++index;
+    }
+    return text;
+}
+
+// Uniforms that shaders read and nothing sets: they keep their first value.
+int WarnAboutUnsetUniforms(const ShowReferences &show)
+{
+    if (show.uniforms == nullptr)
+        return 0;
+    for (const ShowUniforms::Unset &unset : show.uniforms->UnsetUniforms())
+        Log(morv::Severity::Warning) << unset.shader << " reads uniform \"" << unset.name << "\" (" << unset.type
+                                     << "), which nothing sets (\"" << kUniformTrackPrefix
+                                     << "\" tracks drive float uniforms only); it stays 0";
+    return static_cast<int>(show.uniforms->UnsetUniforms().size());
+}
 
 const char *const kTriggerScene = "scene2";
 
@@ -74,21 +116,32 @@ int WarnAboutTracks(const ShowReferences &show)
             return 0;
         for (const std::string &name : bound)
         {
-            if (source->keys.count(name) == 0)
-            {
+            if (source->keys.count(name) != 0)
+                continue;
+            const std::string uniform = UniformOfTrack(name);
+            if (!uniform.empty())
+                Log(morv::Severity::Warning) << ReadersOf(show, uniform) << " reads uniform \"" << uniform
+                                             << "\", which no track \"" << name << "\" in " << source->path
+                                             << " sets; it reads 0";
+            else
                 Log(morv::Severity::Warning) << source->path << " has no track \"" << name << "\"; it reads 0";
-                ++count;
-            }
+            ++count;
         }
         for (const auto &entry : source->lines)
         {
-            if (boundSet.count(entry.first) == 0)
-            {
+            if (boundSet.count(entry.first) != 0)
+                continue;
+            const std::string uniform = UniformOfTrack(entry.first);
+            if (!uniform.empty())
+                Log(morv::Severity::Warning) << source->path << ":" << entry.second << ": track \"" << entry.first
+                                             << "\" drives uniform \"" << uniform
+                                             << "\", which no shader of the show reads as a float; it is not used"
+                                             << DidYouMean(entry.first, bound, source->keys);
+            else
                 Log(morv::Severity::Warning) << source->path << ":" << entry.second << ": track \"" << entry.first
                                              << "\" is bound by nothing in the show; it is not used"
                                              << DidYouMean(entry.first, bound, source->keys);
-                ++count;
-            }
+            ++count;
         }
         return count;
     }
@@ -210,6 +263,7 @@ int WarnAboutTriggers(const ShowReferences &show)
 int WarnAboutReferences(const ShowReferences &show)
 {
     int count = 0;
+    count += WarnAboutUnsetUniforms(show);
     if (show.timeline != nullptr)
         count += WarnAboutTracks(show);
     if (show.triggers != nullptr && show.library != nullptr)

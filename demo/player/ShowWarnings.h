@@ -3,6 +3,7 @@
 #include <string>
 
 class Scene;
+class ShowUniforms;
 class SpriteLibrary;
 class Timeline;
 class TriggerList;
@@ -25,7 +26,12 @@ struct ShowReferences
     SpriteLibrary *library = nullptr;
     // The tracks' text form when the show uses it instead of track files.
     const TrackSource *trackSource = nullptr;
+    // What the show's shaders read besides the renderer's own values.
+    const ShowUniforms *uniforms = nullptr;
 };
+
+// The prefix of the tracks that drive a shader uniform: "[UNIFORM] uLevel".
+extern const char *const kUniformTrackPrefix;
 
 // Names on standard error, one line each, every reference of the show that
 // leads nowhere and so silently does nothing: bound tracks with no keys to

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "scene/BlendMode.h"
+
 #include <cstdint>
 
+struct EffectPipeline;
 struct SpriteDef;
 
 // One placed sprite of a scene. The scene owns it; sync tracks may drive x, y,
@@ -25,4 +28,12 @@ struct Entity
     uint32_t particleRate = 0;
     // Sprite it was created with, shown again when the show is rewound.
     SpriteDef *initialSprite = nullptr;
+    // Drawn with the show's own pixel shader through this pipeline instead
+    // of the sprite pipeline; null: the sprite pipeline.
+    const EffectPipeline *effect = nullptr;
+    // Covers the whole frame at its layer instead of a sprite's quad.
+    bool fullscreen = false;
+    // Its own shader was asked for and cannot be used: it is not drawn.
+    bool shaderMissing = false;
+    BlendMode blend = BlendMode::Alpha;
 };

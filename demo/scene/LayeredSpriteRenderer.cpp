@@ -18,6 +18,9 @@ using namespace shader_access;
 namespace
 {
 
+const char *const kSpriteVertexFile = "shaders/layered_sprite_vs.glsl";
+const char *const kSpritePixelFile = "shaders/layered_sprite_ps.glsl";
+
 const float kQuadCorners[8] = {-1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f};
 const uint32_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 // The shaders receive the parallax value times this.
@@ -31,8 +34,8 @@ LayeredSpriteRenderer::LayeredSpriteRenderer()
     if (device)
     {
         pipeline_ = device->CreateShaderPipeline();
-        IShader *vertexShader = LoadShader("shaders/layered_sprite_vs.glsl", EShaderStage::Vertex);
-        IShader *pixelShader = LoadShader("shaders/layered_sprite_ps.glsl", EShaderStage::Pixel);
+        IShader *vertexShader = LoadShader(kSpriteVertexFile, EShaderStage::Vertex);
+        IShader *pixelShader = LoadShader(kSpritePixelFile, EShaderStage::Pixel);
         pipeline_->SetShader(EShaderStage::Vertex, vertexShader);
         pipeline_->SetShader(EShaderStage::Pixel, pixelShader);
         // Variables are the same objects on every lookup: find them once.
@@ -55,10 +58,23 @@ LayeredSpriteRenderer::LayeredSpriteRenderer()
     }
     blendState_ = AlphaBlend();
     particles_ = std::make_unique<ParticleSystem>();
+    IShader *vertexShader = pipeline_ ? pipeline_->GetShader(EShaderStage::Vertex) : nullptr;
+    spriteVertexSlots_.Find(vertexShader, kSpriteVertexFile, showUniforms_);
+    spritePixelSlots_.Find(pipeline_ ? pipeline_->GetShader(EShaderStage::Pixel) : nullptr, kSpritePixelFile,
+                           showUniforms_);
+    if (IShaderPipeline *particles = particles_->Pipeline())
+    {
+        particleVertexSlots_.Find(particles->GetShader(EShaderStage::Vertex), ParticleSystem::kVertexFile,
+                                  showUniforms_);
+        particlePixelSlots_.Find(particles->GetShader(EShaderStage::Pixel), ParticleSystem::kPixelFile,
+                                 showUniforms_);
+    }
+    effects_ = std::make_unique<EffectPipelines>(vertexShader, kSpritePixelFile, showUniforms_, &spritePixelSlots_);
 }
 
 LayeredSpriteRenderer::~LayeredSpriteRenderer()
 {
+    effects_.reset();
     particles_.reset();
     delete vertexInput_;
     delete quadIndices_;
@@ -102,6 +118,15 @@ void LayeredSpriteRenderer::DrawWithoutEmitting(const Camera *camera)
     Render(camera, true, false);
 }
 
+void LayeredSpriteRenderer::SetShowValues()
+{
+    spriteVertexSlots_.Set(showUniforms_);
+    spritePixelSlots_.Set(showUniforms_);
+    particleVertexSlots_.Set(showUniforms_);
+    particlePixelSlots_.Set(showUniforms_);
+    effects_->SetShowValues(showUniforms_);
+}
+
 void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
 {
     IGraphicsDevice *device = draw ? morv::Engine::gGraphicsDevice : nullptr;
@@ -117,11 +142,15 @@ void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
     if (draw)
     {
         uniforms_.view.Set(screenSize_, parallaxFactor, cameraPosition, view.scale);
+        SetShowValues();
     }
 
     SortByLayer();
     bool firstOfLayer = true;
     float layer = 0.0f;
+    // What is bound now: entities with their own shader or blend mode change it.
+    IShaderPipeline *bound = pipeline_;
+    BlendMode blend = BlendMode::Alpha;
     for (Entity *entity : sorted_)
     {
         // The layer's uniform is set once per layer, as entities of one layer follow each other.
@@ -130,23 +159,56 @@ void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
         firstOfLayer = false;
         layer = entity->layer;
         SpriteDef *sprite = entity->sprite;
-        if (!sprite)
+        const EffectPipeline *effect = entity->effect;
+        const bool drawn = !entity->shaderMissing && (entity->fullscreen ? effect != nullptr : sprite != nullptr);
+        if (!drawn)
             continue;
         if (draw)
         {
-            SetIf(uniforms_.spritePosition, glm::vec2(entity->x, entity->y));
-            SetIf(uniforms_.spriteSize,
-                  glm::vec2(sprite->width / static_cast<float>(sprite->frameCount), sprite->height));
-            SetIf(uniforms_.spriteScale, entity->scale);
-            SetIf(uniforms_.spriteNumFrames, static_cast<float>(sprite->frameCount));
-            SetIf(uniforms_.spriteCurrentFrame, static_cast<float>(sprite->currentFrame));
-            SetIf(uniforms_.texInput, 0);
-            SetIf(uniforms_.spriteAlpha, entity->alpha);
+            IShaderPipeline *wanted = effect ? effect->pipeline.get() : pipeline_;
+            if (device && wanted != bound)
+            {
+                device->SetShaderPipeline(wanted);
+                bound = wanted;
+            }
+            if (device && entity->blend != blend)
+            {
+                device->SetBlendState(BlendStateFor(entity->blend));
+                blend = entity->blend;
+            }
+            if (sprite && !entity->fullscreen)
+            {
+                SetIf(uniforms_.spritePosition, glm::vec2(entity->x, entity->y));
+                SetIf(uniforms_.spriteSize,
+                      glm::vec2(sprite->width / static_cast<float>(sprite->frameCount), sprite->height));
+                SetIf(uniforms_.spriteScale, entity->scale);
+                SetIf(uniforms_.spriteNumFrames, static_cast<float>(sprite->frameCount));
+                SetIf(uniforms_.spriteCurrentFrame, static_cast<float>(sprite->currentFrame));
+            }
+            if (effect)
+            {
+                SetIf(effect->texInput, 0);
+                SetIf(effect->spriteAlpha, entity->alpha);
+                SetIf(effect->spritePosition, glm::vec2(entity->x, entity->y));
+                SetIf(effect->spriteScale, entity->scale);
+                SetIf(effect->spriteLayer, entity->layer);
+            }
+            else
+            {
+                SetIf(uniforms_.texInput, 0);
+                SetIf(uniforms_.spriteAlpha, entity->alpha);
+            }
         }
         if (device)
         {
-            device->SetTexture(sprite->texture, 0);
+            const UniformSlots &pixelSlots = effect ? effect->pixelSlots : spritePixelSlots_;
+            const bool premultiplied = WantsPremultiplied(entity->blend);
+            if (premultiplied)
+                pixelSlots.SetPremultiplied(true);
+            device->SetTexture(sprite ? sprite->texture : nullptr, 0);
             device->DrawIndexed(vertexInput_, -1);
+            if (premultiplied)
+                pixelSlots.SetPremultiplied(false);
         }
         if (emit)
         {
@@ -157,6 +219,8 @@ void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
     added_.clear();
     addedLayers_.clear();
 
+    if (device && blend != BlendMode::Alpha)
+        device->SetBlendState(blendState_);
     if (device)
         device->SetShaderPipeline(nullptr);
     if (draw)

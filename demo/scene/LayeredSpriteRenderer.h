@@ -1,7 +1,9 @@
 #pragma once
 
 #include "scene/DrawHelpers.h"
+#include "scene/EffectPipelines.h"
 #include "scene/ParticleSystem.h"
+#include "scene/ShowUniforms.h"
 
 #include <map>
 #include <memory>
@@ -47,6 +49,13 @@ public:
     float &Parallax() { return parallax_; }
     ParticleSystem &Particles() { return *particles_; }
     const glm::vec2 &ScreenSize() const { return screenSize_; }
+    // The values every shader may read (time, beat, the frame's size, the
+    // "[UNIFORM]" tracks' floats), set on every pipeline before each drawn frame.
+    ShowUniforms &Uniforms() { return showUniforms_; }
+    // The pipelines of entities that draw with their own pixel shader.
+    EffectPipelines &Effects() { return *effects_; }
+    // Sets the show's values on every pipeline, as each drawn frame does.
+    void SetShowValues();
 
 private:
     // Walks the layers in drawing order, drawing and emitting as asked.
@@ -74,6 +83,13 @@ private:
     float parallax_ = 0.001f;
     morv::gpu::BlendState blendState_;
     std::unique_ptr<ParticleSystem> particles_;
+    ShowUniforms showUniforms_;
+    std::unique_ptr<EffectPipelines> effects_;
+    // The show's values in the sprite and particle shaders.
+    UniformSlots spriteVertexSlots_;
+    UniformSlots spritePixelSlots_;
+    UniformSlots particleVertexSlots_;
+    UniformSlots particlePixelSlots_;
 
     struct Uniforms
     {

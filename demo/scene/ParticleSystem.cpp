@@ -42,9 +42,9 @@ ParticleSystem::ParticleSystem()
     instances_ = CreateFilledBuffer(*device, pool_, kInstanceBytes);
 
     pipeline_ = device->CreateShaderPipeline();
-    IShader *vertexShader = LoadShader("shaders/layered_particle_vs.glsl", EShaderStage::Vertex);
+    IShader *vertexShader = LoadShader(kVertexFile, EShaderStage::Vertex);
     pipeline_->SetShader(EShaderStage::Vertex, vertexShader);
-    pipeline_->SetShader(EShaderStage::Pixel, LoadShader("shaders/layered_particle_ps.glsl", EShaderStage::Pixel));
+    pipeline_->SetShader(EShaderStage::Pixel, LoadShader(kPixelFile, EShaderStage::Pixel));
     uniforms_.view.Find(vertexShader);
     uniforms_.spriteLayer = Variable(vertexShader, "uSpriteLayer");
     uniforms_.spriteScale = Variable(vertexShader, "uSpriteScale");

@@ -35,6 +35,8 @@ class ParticleSystem
 {
 public:
     static constexpr uint32_t kPoolSize = 2048;
+    static constexpr const char *kVertexFile = "shaders/layered_particle_vs.glsl";
+    static constexpr const char *kPixelFile = "shaders/layered_particle_ps.glsl";
 
     // The pool (all dead), its GPU buffers, shaders and vertex input, through
     // Engine::gGraphicsDevice and Engine::gCache. The random generator is
@@ -70,6 +72,8 @@ public:
     void Draw(float cameraScale, float parallaxFactor, const glm::vec2 &cameraPosition, const glm::vec2 &screenSize);
 
     uint32_t LiveCount() const { return liveCount_; }
+    // The particle pipeline; null without a device.
+    morv::gpu::IShaderPipeline *Pipeline() const { return pipeline_; }
     // The largest live count since the last reset; every live particle lies below it.
     uint32_t HighWaterMark() const { return highWaterMark_; }
     // A particle of the pool, for inspection and tests.

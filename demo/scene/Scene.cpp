@@ -1,5 +1,6 @@
 #include "scene/Scene.h"
 
+#include "scene/EffectPipelines.h"
 #include "scene/EntityListIndex.h"
 #include "scene/NearestName.h"
 #include "scene/LayeredSpriteRenderer.h"
@@ -11,17 +12,66 @@
 #include <vector>
 
 #include <morv/Configuration.h>
+#include <morv/Engine.h>
 #include <morv/Log.h>
+#include <morv/Platform.h>
 
 namespace
 {
 
 const char *const kWhere = "the scenes file";
 
+// Reads how the entity is drawn: its own pixel shader, over the whole frame,
+// and its blend mode. Logs what cannot be used.
+void ReadLook(const morv::Configuration &scenes, const std::string &scene, const std::string &entityName,
+              Entity &entity, EffectPipelines *effects)
+{
+    using Type = morv::TypedValue;
+    const std::string prefix = scene + "." + entityName;
+    if (HasTypedKey(scenes, prefix + ".fullscreen", Type::Bool, kWhere))
+        entity.fullscreen = scenes.Get(prefix + ".fullscreen").AsBool();
+    std::string shader;
+    if (HasTypedKey(scenes, prefix + ".shader", Type::String, kWhere))
+        shader = scenes.Get(prefix + ".shader").AsString();
+    if (HasTypedKey(scenes, prefix + ".blend", Type::String, kWhere))
+    {
+        const std::string blend = scenes.Get(prefix + ".blend").AsString();
+        if (!ParseBlendMode(blend, entity.blend))
+        {
+            const std::string nearest = kelvane::NearestName(blend, {"alpha", "add", "multiply", "screen"});
+            morv::LogLine(morv::Severity::Warning, "Kelvane")
+                << "scene \"" << scene << "\": entity \"" << entityName << "\" blends by \"" << blend
+                << "\", which is none of alpha, add, multiply and screen; it blends by alpha"
+                << (nearest.empty() ? std::string() : " (did you mean \"" + nearest + "\"?)");
+        }
+    }
+    const bool ownLook = !shader.empty() || entity.fullscreen;
+    const std::string file = shader.empty() ? std::string() : "shaders/" + shader;
+    if (ownLook && effects != nullptr)
+        entity.effect = effects->Get(file, entity.fullscreen);
+    const bool usable = !ownLook || entity.effect != nullptr || file.empty();
+    if (usable && effects != nullptr && WantsPremultiplied(entity.blend) &&
+        morv::Engine::gGraphicsDevice != nullptr && !effects->ReadsPremultiplied(entity.effect))
+        morv::LogLine(morv::Severity::Warning, "Kelvane")
+            << "scene \"" << scene << "\": entity \"" << entityName << "\" blends by " << BlendModeName(entity.blend)
+            << ", but its pixel shader does not read \"uPremultiplied\": where it is not opaque it blends wrong "
+               "(\"Effects\" in docs/authoring.md)";
+    if (usable)
+        return;
+    // Without a device nothing is compiled: only a missing file is known.
+    const bool exists = morv::Engine::gFilesystem != nullptr && morv::Engine::gFilesystem->Exists(file);
+    if (morv::Engine::gGraphicsDevice == nullptr && exists)
+        return;
+    entity.shaderMissing = morv::Engine::gGraphicsDevice != nullptr;
+    morv::LogLine(morv::Severity::Warning, "Kelvane")
+        << "scene \"" << scene << "\": entity \"" << entityName << "\" draws with shader \"" << file << "\", which "
+        << (exists ? "cannot be used (see the lines above)" : "is not in ./data") << "; it is not drawn";
+}
+
 } // namespace
 
 Scene::Scene(const std::string &name, SpriteLibrary &library, const morv::Configuration &scenes, Camera *camera,
-             const EntityListIndex *index)
+             const EntityListIndex *index, EffectPipelines *effects)
     : name_(name), camera_(camera)
 {
     Timeline *timeline = Timeline::Current();
@@ -71,11 +121,21 @@ Scene::Scene(const std::string &name, SpriteLibrary &library, const morv::Config
                 << ParticleSystem::kPoolSize;
             entity->particleRate = ParticleSystem::kPoolSize;
         }
+        ReadLook(scenes, name, entityName, *entity, effects);
         const std::string spriteName = scenes.Get(prefix + ".sprite").AsString();
         SpriteGroup *group = library.GetGroup(name);
         entity->sprite = group->Find(spriteName);
         entity->initialSprite = entity->sprite;
-        if (!entity->sprite)
+        // An effect over the whole frame may do without a sprite.
+        const bool needsSprite = !entity->fullscreen || scenes.Has(prefix + ".sprite");
+        if (!needsSprite && !scenes.Has(prefix + ".shader"))
+        {
+            morv::LogLine(morv::Severity::Warning, "Kelvane")
+                << "scene \"" << name << "\": entity \"" << entityName
+                << "\" covers the frame but names neither a shader nor a sprite to draw it with; it is not drawn";
+            entity->shaderMissing = true;
+        }
+        if (!entity->sprite && needsSprite)
         {
             const std::string nearest = kelvane::NearestName(spriteName, group->Names());
             morv::LogLine(morv::Severity::Warning, "Kelvane")

@@ -14,6 +14,7 @@ class Configuration;
 }
 
 struct Camera;
+class EffectPipelines;
 class EntityListIndex;
 class LayeredSpriteRenderer;
 class SpriteLibrary;
@@ -21,7 +22,10 @@ class SpriteLibrary;
 // A named set of entities, read from the scenes configuration. For a scene s,
 // every key starting with "s.entities" holds an entity name e, described by
 // "s.e" + ".sprite" (a sprite of group s), ".layer" (0), ".position" (0, 0),
-// ".scale" (1), ".particlerate" (0), ".animated" and ".animatedalpha" (false).
+// ".scale" (1), ".particlerate" (0), ".animated" and ".animatedalpha" (false),
+// and how it is drawn: ".shader" (a pixel shader of data/shaders instead of
+// the sprite's), ".fullscreen" (false: over the whole frame, where the
+// sprite may be left out) and ".blend" ("alpha", "add", "multiply", "screen").
 class Scene
 {
 public:
@@ -33,9 +37,10 @@ public:
     // sprite. An entity listed twice replaces the first in the map; the first
     // stays alive, since tracks stay bound to it. Given an index of the
     // scenes' entity lists, the scene takes its list from there instead of
-    // searching the whole configuration.
+    // searching the whole configuration. Entities with their own shader
+    // take their pipelines from effects (without, they draw as sprites).
     Scene(const std::string &name, SpriteLibrary &library, const morv::Configuration &scenes, Camera *camera,
-          const EntityListIndex *index = nullptr);
+          const EntityListIndex *index = nullptr, EffectPipelines *effects = nullptr);
     // The entities' fields stay bound to the timeline: destroy the scene only
     // after the timeline.
     ~Scene();

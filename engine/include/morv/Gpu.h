@@ -347,6 +347,15 @@ public:
     virtual ~IRenderTarget() = default;
 };
 
+// One uniform of a compiled shader.
+struct ShaderUniformInfo
+{
+    std::string name;
+    // Its GLSL type: "float", "vec2", "sampler2D" and so on; "other" for
+    // types with no name here.
+    std::string type;
+};
+
 class IShader
 {
 public:
@@ -369,6 +378,10 @@ public:
     // The compiler's and linker's log of the last Compile that failed, as the
     // driver wrote it ("0:15(53): error: ..."); empty after one that compiled.
     virtual std::string GetCompileLog() = 0;
+    // The uniforms the compiled program uses (those the compiler kept), in
+    // the driver's order; empty before a compile that linked, and from
+    // shaders that cannot tell.
+    virtual std::vector<ShaderUniformInfo> GetUniforms() { return {}; }
 };
 
 // Assigns a uniform of the shader's program at once. Assign and Set behave alike.

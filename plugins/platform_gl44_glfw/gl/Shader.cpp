@@ -40,6 +40,35 @@ GLenum StageType(gpu::EShaderType type)
     return 0;
 }
 
+const char *TypeName(GLenum type)
+{
+    switch (type)
+    {
+    case GL_FLOAT:
+        return "float";
+    case GL_FLOAT_VEC2:
+        return "vec2";
+    case GL_FLOAT_VEC3:
+        return "vec3";
+    case GL_FLOAT_VEC4:
+        return "vec4";
+    case GL_INT:
+        return "int";
+    case GL_UNSIGNED_INT:
+        return "uint";
+    case GL_BOOL:
+        return "bool";
+    case GL_FLOAT_MAT3:
+        return "mat3";
+    case GL_FLOAT_MAT4:
+        return "mat4";
+    case GL_SAMPLER_2D:
+        return "sampler2D";
+    default:
+        return "other";
+    }
+}
+
 } // namespace
 
 Shader::Shader() : program_(kNoProgram) {}
@@ -96,6 +125,28 @@ bool Shader::IsCompiled()
 std::string Shader::GetCompileLog()
 {
     return log_;
+}
+
+std::vector<gpu::ShaderUniformInfo> Shader::GetUniforms()
+{
+    std::vector<gpu::ShaderUniformInfo> uniforms;
+    if (!compiled_)
+        return uniforms;
+    GLint count = 0;
+    glGetProgramiv(program_, GL_ACTIVE_UNIFORMS, &count);
+    GLint longest = 0;
+    glGetProgramiv(program_, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::vector<char> name(static_cast<size_t>(longest > 0 ? longest : 1) + 1, '\0');
+    for (GLint index = 0; index < count; ++index)
+    {
+        GLsizei length = 0;
+        GLint size = 0;
+        GLenum type = 0;
+        glGetActiveUniform(program_, static_cast<GLuint>(index), static_cast<GLsizei>(name.size()), &length, &size,
+                           &type, name.data());
+        uniforms.push_back({std::string(name.data(), static_cast<size_t>(length)), TypeName(type)});
+    }
+    return uniforms;
 }
 
 gpu::IShaderVariable *Shader::GetVariable(const std::string &name)

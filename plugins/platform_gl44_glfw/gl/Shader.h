@@ -30,6 +30,7 @@ public:
     gpu::IShaderVariable *GetVariable(const std::string &name) override;
     bool IsCompiled() override;
     std::string GetCompileLog() override;
+    std::vector<gpu::ShaderUniformInfo> GetUniforms() override;
 
     unsigned Program() const { return program_; }
 

@@ -271,6 +271,66 @@ track "[SCENEID]"
 """, 3)
 
 
+def write_effects():
+    """Scene "fx": a full-screen effect whose red is the "[UNIFORM] uLevel"
+    track (0 at 0 s, 1 from 1 s on), green uTime / 4 and blue uBeat / 8, on
+    layer 0; over it on the left a sprite with a shader of its own (its
+    texel's colour swapped to blue), in the middle a grey sprite added to
+    the effect, and on the right a sprite that draws as sprites do."""
+    write_png(os.path.join(data, "images/grey.png"), 8, 8, solid((128, 128, 128, 255)))
+    write_texts({
+        "kelvane.demo": "soundtrack = music.wav\nassets = assets.cfg\nscenes = scenes.cfg\ntempo = float(120)\n",
+        "assets.cfg": "[assets]\nfx.grey = yes\n[spritedef.fx.grey]\nsrc = images/grey.png\n",
+        "scenes.cfg": """[scenes]
+* = fx
+[fx]
+entities* = wash
+entities* = swapped
+entities* = glow
+entities* = plain
+wash.fullscreen = true
+wash.shader = level.glsl
+swapped.sprite = grey
+swapped.shader = swap.glsl
+swapped.scale = float(40)
+swapped.layer = float(1)
+swapped.position = vec2(-600, 0)
+glow.sprite = grey
+glow.blend = add
+glow.scale = float(40)
+glow.layer = float(1)
+plain.sprite = grey
+plain.scale = float(40)
+plain.layer = float(1)
+plain.position = vec2(600, 0)
+""",
+        "shaders/level.glsl": """#version 440 core
+#pragma stage pixel
+uniform float uLevel;
+uniform float uTime;
+uniform float uBeat;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(uLevel, uTime / 4.0, uBeat / 8.0, 1.0); }
+""",
+        "shaders/swap.glsl": """#version 440 core
+#pragma stage pixel
+uniform sampler2D uTexInput;
+in vec2 vUv;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(0.0, 0.0, texture(uTexInput, vUv).r, 1.0); }
+""",
+        "kelvane.triggers": "[triggers]\n",
+    })
+    compile_tracks("""track "[SCENEID]"
+    0   0   hold
+track "[CAMERA] scale"
+    0   1   hold
+track "[UNIFORM] uLevel"
+    0   0   linear
+    16  1   hold
+""", 4)
+
+
 def write_probes():
     """Scenes "intro" (red), "scene2" (blue, a dancer whose animation a
     trigger changes at 1.5 s, a fountain of sparks) and "outro" (grey); both
@@ -381,4 +441,4 @@ track "[OVL:White]"
 """, 4)
 
 
-{"golden": write_golden, "rules": write_rules, "probes": write_probes}[variant]()
+{"golden": write_golden, "rules": write_rules, "effects": write_effects, "probes": write_probes}[variant]()

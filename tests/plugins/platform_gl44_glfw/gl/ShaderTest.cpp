@@ -2,6 +2,8 @@
 
 #include "GlFixture.h"
 
+#include <algorithm>
+
 #include "LogCapture.h"
 #include "gl/ShaderPipeline.h"
 
@@ -46,6 +48,34 @@ TEST_F(ShaderTest, AFailedCompileKeepsTheLogForTheCaller)
     shader->Compile(gpu::EShaderType::Pixel, kPixel);
     EXPECT_TRUE(shader->IsCompiled());
     EXPECT_EQ(shader->GetCompileLog(), "") << "the log of an earlier compile stays";
+}
+
+// What a shader reads is listed by name and type; an unused declaration is
+// dropped by the compiler and so not listed, and a failed compile lists none.
+TEST_F(ShaderTest, ListsTheUniformsTheProgramUses)
+{
+    std::unique_ptr<gpu::IShader> shader(device_->CreateShader());
+    EXPECT_TRUE(shader->GetUniforms().empty());
+    shader->Compile(gpu::EShaderType::Pixel, R"(#version 440 core
+uniform int flag;
+uniform vec3 tint;
+uniform float level;
+uniform float unused;
+uniform sampler2D image;
+out vec4 colour;
+void main() { colour = vec4(tint * level, float(flag)) + texture(image, vec2(0.5)); }
+)");
+    std::vector<std::pair<std::string, std::string>> listed;
+    for (const gpu::ShaderUniformInfo &uniform : shader->GetUniforms())
+        listed.emplace_back(uniform.name, uniform.type);
+    std::sort(listed.begin(), listed.end());
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"flag", "int"}, {"image", "sampler2D"}, {"level", "float"}, {"tint", "vec3"}};
+    EXPECT_EQ(listed, expected);
+
+    shader->Compile(gpu::EShaderType::Pixel, "#version 440 core\nvoid main() { undeclared = 1; }\n");
+    EXPECT_TRUE(shader->GetUniforms().empty());
+    glGetError();
 }
 
 TEST_F(ShaderTest, ATypeOutsideTheStagesLeavesTheShaderAsItWas)
