@@ -43,6 +43,8 @@ constexpr int kHeight = 108;
 
 std::unique_ptr<morv::test::RunDirectory> s_run;
 std::set<std::string> s_images;
+// Shaders of single tests, released with the others.
+std::set<std::string> s_shaders;
 
 const char *const kShaders[] = {"layered_sprite_vs.glsl", "layered_sprite_ps.glsl", "layered_particle_vs.glsl",
                                 "layered_particle_ps.glsl"};
@@ -85,6 +87,8 @@ public:
         {
             for (const char *shader : kShaders)
                 delete Engine::gCache->Get<IShader>(std::string("shaders/") + shader);
+            for (const std::string &shader : s_shaders)
+                delete Engine::gCache->Get<IShader>(shader);
             for (const std::string &image : s_images)
                 delete Engine::gCache->Get<morv::Pixmap>(image);
         }
@@ -368,6 +372,128 @@ TEST_F(SceneGlTest, ParticlesFadeWithAgeAndDeadOnesAreInvisible)
     renderer_->Draw(&camera_);
     ReadBack();
     ExpectNear(Pixel(96, 54), kClear);
+}
+
+// Each mode by its formula, at full and half opacity, over an opaque colour
+// below: alpha mixes, add sums, multiply multiplies, screen inverts the
+// product of the inverses; a texel with alpha 0 leaves what is below.
+TEST_F(SceneGlTest, BlendModesFollowTheirFormulas)
+{
+    WriteImage("below.png", 8, 8, {0xc86432ff});
+    WriteImage("above-grey.png", 8, 8, {0x808080ff});
+    WriteImage("above-mix.png", 8, 8, {0x80ff00ff});
+    WriteImage("above-screen.png", 8, 8, {0x8000ffff});
+    // Left half opaque, right half transparent white.
+    WriteImage("above-edge.png", 8, 8, {0x80ff00ff, 0xffffff00});
+    WriteImage("grey-below.png", 8, 8, {0x808080ff});
+    MakeLibrary("assets.s.below = x\nspritedef.s.below.src = below.png\n"
+                "assets.s.greybelow = x\nspritedef.s.greybelow.src = grey-below.png\n"
+                "assets.s.grey = x\nspritedef.s.grey.src = above-grey.png\n"
+                "assets.s.mix = x\nspritedef.s.mix.src = above-mix.png\n"
+                "assets.s.screen = x\nspritedef.s.screen.src = above-screen.png\n"
+                "assets.s.edge = x\nspritedef.s.edge.src = above-edge.png\n");
+    struct Case
+    {
+        const char *below;
+        const char *above;
+        BlendMode mode;
+        float alpha;
+        Rgba expected;
+    };
+    const Case cases[] = {
+        {"greybelow", "grey", BlendMode::Add, 1.0f, {255, 255, 255, 255}},
+        {"greybelow", "grey", BlendMode::Add, 0.5f, {192, 192, 192, 255}},
+        {"below", "mix", BlendMode::Alpha, 0.5f, {164, 178, 25, 255}},
+        // 200 x 128/255, 100 x 1, 50 x 0; at half: below x (0.5 + 0.5 x above).
+        {"below", "mix", BlendMode::Multiply, 1.0f, {100, 100, 0, 255}},
+        {"below", "mix", BlendMode::Multiply, 0.5f, {150, 100, 25, 255}},
+        // 200 + 128 - 200 x 128/255, 100 + 0, 50 + 255 - 50; at half: below + 0.5 x above x (1 - below).
+        {"below", "screen", BlendMode::Screen, 1.0f, {228, 100, 255, 255}},
+        {"below", "screen", BlendMode::Screen, 0.5f, {214, 100, 152, 255}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(std::string(c.above) + " by " + BlendModeName(c.mode) + " at " + std::to_string(c.alpha));
+        Entity below = Place(c.below, 0, 0, 0);
+        below.scale = 30;
+        Entity above = Place(c.above, 1, 0, 0);
+        above.scale = 10;
+        above.alpha = c.alpha;
+        above.blend = c.mode;
+        renderer_->AddToLayer(&below);
+        renderer_->AddToLayer(&above);
+        renderer_->Draw(&camera_);
+        ReadBack();
+        // The window shows colour only; alpha differs by mode.
+        Rgba colour = Pixel(96, 54);
+        colour[3] = 255;
+        ExpectNear(colour, c.expected);
+    }
+
+    // Where the texel is transparent, multiply and screen change nothing.
+    for (BlendMode mode : {BlendMode::Multiply, BlendMode::Screen, BlendMode::Add})
+    {
+        SCOPED_TRACE(BlendModeName(mode));
+        Entity below = Place("below", 0, 0, 0);
+        below.scale = 30;
+        Entity above = Place("edge", 1, 0, 0);
+        above.scale = 20;
+        above.blend = mode;
+        renderer_->AddToLayer(&below);
+        renderer_->AddToLayer(&above);
+        renderer_->Draw(&camera_);
+        ReadBack();
+        Rgba colour = Pixel(100, 54);
+        colour[3] = 255;
+        ExpectNear(colour, Rgba{200, 100, 50, 255});
+    }
+}
+
+// An entity with its own pixel shader draws with it, on its quad or over the
+// whole frame at its layer; the others keep the sprite shader. The shader's
+// own floats and the built-ins reach it.
+TEST_F(SceneGlTest, EntitiesDrawWithTheirOwnShaderAtTheirLayer)
+{
+    auto writeShader = [](const std::string &name, const std::string &body) {
+        std::ofstream(s_run->Root() / "data" / "shaders" / name)
+            << "#version 440 core\n#pragma stage pixel\nuniform sampler2D uTexInput;\nuniform float uLevel;\n"
+               "uniform vec2 uResolution;\nin vec2 vUv;\nlayout(location = 0) out vec4 fragColor;\n"
+            << body;
+    };
+    s_shaders.insert("shaders/wash_test.glsl");
+    s_shaders.insert("shaders/swap_test.glsl");
+    writeShader("wash_test.glsl", "void main() { fragColor = vec4(uLevel, uResolution.x / 1000.0, 1.0, 1.0); }\n");
+    writeShader("swap_test.glsl", "void main() { fragColor = texture(uTexInput, vUv).gbra; }\n");
+    WriteImage("red100.png", 100, 100, {0xff0000ff});
+    WriteImage("green100.png", 100, 100, {0x00ff00ff});
+    MakeLibrary("assets.s.red = x\nspritedef.s.red.src = red100.png\nassets.s.green = x\nspritedef.s.green.src = "
+                "green100.png\n");
+    const EffectPipeline *wash = renderer_->Effects().Get("shaders/wash_test.glsl", true);
+    const EffectPipeline *swap = renderer_->Effects().Get("shaders/swap_test.glsl", false);
+    ASSERT_NE(wash, nullptr);
+    ASSERT_NE(swap, nullptr);
+    ASSERT_EQ(renderer_->Uniforms().TrackValues().count("uLevel"), 1u);
+    *renderer_->Uniforms().TrackValue("uLevel") = 0.5f;
+    renderer_->Uniforms().resolution = glm::vec2(kWidth, kHeight);
+
+    Entity below = Place("red", 0, -300, 0);
+    Entity effect;
+    effect.layer = 1;
+    effect.fullscreen = true;
+    effect.effect = wash;
+    Entity plain = Place("green", 2, 0, 0);
+    Entity swapped = Place("green", 2, 300, 0);
+    swapped.effect = swap;
+    for (Entity *entity : {&swapped, &plain, &effect, &below})
+        renderer_->AddToLayer(entity);
+    renderer_->Draw(&camera_);
+    ReadBack();
+    const Rgba washed{128, 49, 255, 255};
+    ExpectNear(Pixel(66, 54), washed);
+    ExpectNear(Pixel(5, 100), washed);
+    ExpectNear(Pixel(96, 54), kGreen);
+    // Green's channels moved one to the left: red.
+    ExpectNear(Pixel(126, 54), kRed);
 }
 
 } // namespace
