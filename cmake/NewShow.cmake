@@ -18,7 +18,7 @@ file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/generated/NewShowShaders.cpp CONTENT
 
 find_library(LODEPNG_LIBRARY lodepng REQUIRED)
 find_path(LODEPNG_INCLUDE_DIR lodepng.h REQUIRED)
-target_sources(Kelvane PRIVATE ${PROJECT_SOURCE_DIR}/demo/player/NewShow.cpp
+target_sources(Kelvane PRIVATE ${PROJECT_SOURCE_DIR}/demo/player/NewShow.cpp ${PROJECT_SOURCE_DIR}/demo/player/NewShowEffects.cpp
   ${PROJECT_BINARY_DIR}/generated/NewShowShaders.cpp)
 if(UNIX)
   target_sources(Kelvane PRIVATE ${PROJECT_SOURCE_DIR}/demo/player/ProgramFilesPosix.cpp)

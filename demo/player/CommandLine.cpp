@@ -40,6 +40,7 @@ enum OptionCode
     kTracks,
     kWatch,
     kEditor,
+    kTemplate,
 };
 
 const option kOptions[] = {
@@ -58,6 +59,7 @@ const option kOptions[] = {
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, kVersion},
     {"new", required_argument, nullptr, kNew},
+    {"template", required_argument, nullptr, kTemplate},
     {"codec", required_argument, nullptr, kCodec},
     {"quality", required_argument, nullptr, kQuality},
     {"stills", required_argument, nullptr, kStills},
@@ -190,6 +192,9 @@ bool Apply(int code, const char *value, PlayerOptions &options)
     case kNew:
         options.newShow = value;
         return !options.newShow.empty();
+    case kTemplate:
+        options.showTemplate = value;
+        return options.showTemplate == "basic" || options.showTemplate == "effects";
     case kFullscreen:
         options.fullscreen = true;
         return true;
@@ -235,6 +240,8 @@ std::string ValueHint(int code)
         return " (K/N, such as 2/3)";
     case kEditor:
         return " (a port, 0 to 65535; the editor listens on 127.0.0.1 only)";
+    case kTemplate:
+        return " (basic or effects)";
     }
     return std::string();
 }
@@ -314,6 +321,11 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
         error = "--check takes only -C and --tracks";
         return false;
     }
+    if (options.showTemplate != "basic" && options.newShow.empty())
+    {
+        error = "--template chooses what --new lays out; give --new=DIR too";
+        return false;
+    }
     if (options.watch && !options.capturePath.empty())
     {
         error = "--watch is for a windowed run, not a capture";
@@ -359,6 +371,8 @@ std::string UsageText(const std::string &program)
            "                         also in captures\n"
            "      --new=DIR          lay out a new show in DIR (new or empty) that plays as it\n"
            "                         is, and exit\n"
+           "      --template=T       what --new lays out: basic (default; sprites on tracks)\n"
+           "                         or effects (a full-screen effect, shaders, blend modes)\n"
            "      --tracks=FILE      play the sync tracks of the text FILE (relative to the run\n"
            "                         directory) instead of the one data/kelvane.demo names\n"
            "                         (tracks = NAME); without either, the track files play\n"

@@ -22,6 +22,9 @@ struct PlayerOptions
     std::string directory;
     // --new: the directory to lay a new show out in, instead of playing.
     std::string newShow;
+    // --template: what --new lays out, "basic" (one scene of sprites) or
+    // "effects" (shader effects, "[UNIFORM]" tracks, blend modes).
+    std::string showTemplate = "basic";
 
     // Check the run directory and exit instead of playing.
     bool check = false;

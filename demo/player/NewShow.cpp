@@ -133,11 +133,11 @@ track "[main] star.alpha"
     b0      1       hold
 )";
 
-// How many tracks kTracks holds.
-size_t TrackCount()
+// How many tracks a tracks' text holds.
+size_t TrackCount(const char *text)
 {
     size_t count = 0;
-    for (const char *line = kTracks; line != nullptr; line = std::strchr(line, '\n'))
+    for (const char *line = text; line != nullptr; line = std::strchr(line, '\n'))
     {
         line += *line == '\n' ? 1 : 0;
         count += std::strncmp(line, "track \"", 7) == 0 ? 1 : 0;
@@ -321,7 +321,7 @@ bool IsPlugin(const fs::path &path)
            name.find("_d.so") == std::string::npos;
 }
 
-void Lay(const fs::path &root)
+void Lay(const fs::path &root, bool effects)
 {
     const fs::path program = ProgramPath();
     const fs::path programDirectory = program.parent_path();
@@ -361,12 +361,18 @@ void Lay(const fs::path &root)
     WritePng(data / "images" / "backdrop.png", 64, 36, Backdrop(64, 36));
     WritePng(data / "images" / "star.png", 64, 64, Star(64));
     WriteBytes(data / "music" / "soundtrack.wav", Soundtrack());
+    if (effects)
+    {
+        for (const auto &[name, text] : EffectsShowFiles(kBeats))
+            WriteBytes(data / name, text);
+    }
 }
 
 } // namespace
 
-int CreateNewShow(const std::string &directory)
+int CreateNewShow(const std::string &directory, const std::string &showTemplate)
 {
+    const bool effects = showTemplate == "effects";
     const fs::path root(directory);
     std::error_code error;
     if (fs::exists(fs::symlink_status(root, error)) && !(fs::is_directory(fs::symlink_status(root, error)) &&
@@ -392,7 +398,7 @@ int CreateNewShow(const std::string &directory)
     s_layRoot_ = scratch;
     try
     {
-        Lay(scratch);
+        Lay(scratch, effects);
         if (std::rename(scratch.c_str(), root.c_str()) != 0)
             failure = std::strerror(errno);
     }
@@ -411,8 +417,10 @@ int CreateNewShow(const std::string &directory)
                                    << " (nothing was left behind)";
         return 1;
     }
-    std::cout << "Kelvane: a new show in \"" << directory << "\": one scene, " << TrackCount()
-              << " tracks, " << kBeats << " beats of music at " << kTempo << " BPM\n"
+    std::cout << "Kelvane: a new show in \"" << directory << "\": one scene"
+              << (effects ? " with a full-screen effect and shaders of its own" : "") << ", "
+              << TrackCount(effects ? EffectsShowFiles(kBeats)[1].second.c_str() : kTracks) << " tracks, " << kBeats << " beats of music at " << kTempo
+              << " BPM\n"
               << "  play it:            " << directory << "/Kelvane -C " << directory << "\n"
               << "  edit its tracks:    " << directory << "/data/kelvane.tracks (every run reads it)\n"
               << "  see them all:       synctrack timeline " << directory << " timeline.png\n"

@@ -15,7 +15,14 @@ namespace kelvane
 // binds; and those tracks compiled beside the player. Prints what it made
 // on standard output. Returns the exit status: 0, or 1 with one line on
 // standard error saying why.
-int CreateNewShow(const std::string &directory);
+// With showTemplate "effects", the show has shader effects instead: a
+// full-screen effect pulsing on each beat through a "[UNIFORM]" track, an
+// added glow and a sprite shader of its own.
+int CreateNewShow(const std::string &directory, const std::string &showTemplate = "basic");
+
+// The files of the effects show that replace or add to the basic show's,
+// by their name under data/; beats: the length of its music.
+const std::vector<std::pair<std::string, std::string>> &EffectsShowFiles(int beats);
 
 // The player's shaders, by their name under data/.
 const std::vector<std::pair<std::string, std::string>> &NewShowShaders();

@@ -82,7 +82,7 @@ int main(int argc, char **argv)
         return 0;
     }
     if (!options.newShow.empty())
-        return CreateNewShow(options.newShow);
+        return CreateNewShow(options.newShow, options.showTemplate);
     if (!EnterRunDirectory(options))
         return 1;
     if (options.check)
