@@ -9,6 +9,8 @@
 #include "scene/TypedKeys.h"
 #include "sync/Timeline.h"
 
+#include <filesystem>
+#include <system_error>
 #include <vector>
 
 #include <morv/Configuration.h>
@@ -20,6 +22,26 @@ namespace
 {
 
 const char *const kWhere = "the scenes file";
+
+// " (did you mean "NAME"?)" for the shader file of data/shaders nearest to
+// a missing one, as the scenes file would name it; empty when none is near.
+std::string NearestShader(const std::string &shader)
+{
+    const std::filesystem::path missing = std::filesystem::path("data/shaders") / shader;
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(missing.parent_path(), error), end; !error && entry != end;
+         entry.increment(error))
+    {
+        if (entry->is_regular_file(error) && entry->path().extension() == ".glsl")
+            names.push_back(entry->path().filename().string());
+    }
+    const std::string nearest = kelvane::NearestName(missing.filename().string(), names);
+    if (nearest.empty())
+        return std::string();
+    const std::string written = (std::filesystem::path(shader).parent_path() / nearest).generic_string();
+    return " (did you mean \"" + written + "\"?)";
+}
 
 // Reads how the entity is drawn: its own pixel shader, over the whole frame,
 // and its blend mode. Logs what cannot be used.
@@ -65,7 +87,8 @@ void ReadLook(const morv::Configuration &scenes, const std::string &scene, const
     entity.shaderMissing = morv::Engine::gGraphicsDevice != nullptr;
     morv::LogLine(morv::Severity::Warning, "Kelvane")
         << "scene \"" << scene << "\": entity \"" << entityName << "\" draws with shader \"" << file << "\", which "
-        << (exists ? "cannot be used (see the lines above)" : "is not in ./data") << "; it is not drawn";
+        << (exists ? "cannot be used (see the lines above)" : "is not in ./data") << "; it is not drawn"
+        << (exists ? std::string() : NearestShader(shader));
 }
 
 } // namespace

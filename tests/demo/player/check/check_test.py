@@ -77,6 +77,18 @@ def files_only(run, then):
 FIRST_SCENE = "b0      0         hold        # intro"
 
 
+def effect_entity(run, shader_text, keys):
+    """Adds to the intro scene an entity "fx" that covers the frame with
+    data/shaders/fx_test.glsl (the text given), with further keys."""
+    write(run, "data/shaders/fx_test.glsl", "#version 440 core\n#pragma stage pixel\n" + shader_text)
+    edit(run, "data/kelvane.scenes", "moon.sprite = moon",
+         "entities* = fx\nfx.fullscreen = true\nfx.layer = float(5)\n" + keys + "\nmoon.sprite = moon")
+
+
+READS_LEVEL = "uniform float uLevel;\nout vec4 colour;\nvoid main() { colour = vec4(uLevel); }\n"
+READS_TINT = "uniform vec3 uTint;\nout vec4 colour;\nvoid main() { colour = vec4(uTint, 1.0); }\n"
+
+
 # (name, how to break the run directory, extra options, the line expected on
 # standard output). Each break function gets the run directory.
 CASES = [
@@ -141,9 +153,37 @@ CASES = [
      lambda run: edit(run, "data/kelvane.tracks", 'track "[intro] wanderer.scale"', 'track "[Intro] wanderer.scale"'), [],
      r'^Kelvane: data/kelvane\.tracks:\d+: track "\[Intro\] wanderer\.scale" is bound by nothing in the show; it is not '
      r'used \(did you mean "\[intro\] wanderer\.scale"\?\)$'),
+    ("uniform track that no shader reads",
+     lambda run: write(run, "data/kelvane.tracks", open(os.path.join(stage, "data/kelvane.tracks")).read()
+                       + '\ntrack "[UNIFORM] uLevel"\n    b0 1 hold\n'),
+     [], r'^Kelvane: data/kelvane\.tracks:\d+: track "\[UNIFORM\] uLevel" drives uniform "uLevel", which no shader '
+         r'of the show reads as a float; it is not used$'),
+    ("shader uniform that no track sets",
+     lambda run: effect_entity(run, READS_LEVEL, "fx.shader = fx_test.glsl"),
+     [], r'^Kelvane: shaders/fx_test\.glsl reads uniform "uLevel", which no track "\[UNIFORM\] uLevel" in '
+         r'data/kelvane\.tracks sets; it reads 0$'),
+    ("shader uniform that no track can set",
+     lambda run: effect_entity(run, READS_TINT, "fx.shader = fx_test.glsl"),
+     [], r'^Kelvane: shaders/fx_test\.glsl reads uniform "uTint" \(vec3\), which nothing sets'),
+    ("missing effect shader",
+     lambda run: effect_entity(run, READS_LEVEL, "fx.shader = fx_tset.glsl"),
+     [], r'^Kelvane: scene "intro": entity "fx" draws with shader "shaders/fx_tset\.glsl", which is not in \./data; '
+         r'it is not drawn \(did you mean "fx_test\.glsl"\?\)$'),
+    ("unknown blend mode", lambda run: edit(run, "data/kelvane.scenes", "moon.sprite = moon",
+                                            "moon.sprite = moon\nmoon.blend = scren"),
+     [], r'^Kelvane: scene "intro": entity "moon" blends by "scren", which is none of alpha, add, multiply and '
+         r'screen; it blends by alpha \(did you mean "screen"\?\)$'),
+    ("multiply with a shader that does not premultiply",
+     lambda run: effect_entity(run, READS_TINT, "fx.shader = fx_test.glsl\nfx.blend = multiply"),
+     [], r'^Kelvane: scene "intro": entity "fx" blends by multiply, but its pixel shader does not read '
+         r'"uPremultiplied"'),
     ("demo description missing", lambda run: os.unlink(os.path.join(run, "data/kelvane.demo")),
      [], r'^Kelvane: "kelvane\.demo" is missing or empty'),
 ]
+
+# Cases whose finding comes from compiling a shader.
+NEED_DISPLAY = {"shader that does not compile", "shader uniform that no track sets",
+                "shader uniform that no track can set", "multiply with a shader that does not premultiply"}
 
 summary = re.compile(r'^Kelvane --check: (\d+) findings?$')
 
@@ -206,7 +246,7 @@ for name, breaks, extra, expected in CASES:
     if only and name not in only:
         continue
     # Without a display shaders are not compiled (the case above checks the note).
-    if name == "shader that does not compile" and not os.environ.get("DISPLAY"):
+    if name in NEED_DISPLAY and not os.environ.get("DISPLAY"):
         print("skipped %s: no display" % name)
         continue
     run = fresh_run_dir(os.path.join(scratch, re.sub(r"\W+", "-", name)))
