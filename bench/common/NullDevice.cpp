@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,25 @@ class NullShader : public IShader
 {
 public:
     EShaderType GetType() override { return type_; }
-    void Compile(EShaderType type, const std::string &) override { type_ = type; }
+    void Compile(EShaderType type, const std::string &source) override
+    {
+        type_ = type;
+        // What the shader declares, as a driver would list what it uses:
+        // "uniform TYPE NAME;" lines.
+        uniforms_.clear();
+        std::istringstream lines(source);
+        std::string word;
+        while (lines >> word)
+        {
+            ShaderUniformInfo uniform;
+            if (word == "uniform" && lines >> uniform.type >> uniform.name)
+            {
+                uniform.name = uniform.name.substr(0, uniform.name.find(';'));
+                uniforms_.push_back(uniform);
+            }
+        }
+    }
+    std::vector<ShaderUniformInfo> GetUniforms() override { return uniforms_; }
     IShaderVariable *GetVariable(const std::string &name) override
     {
         auto &variable = variables_[name];
@@ -49,6 +68,7 @@ public:
 private:
     EShaderType type_ = EShaderType::None;
     std::map<std::string, std::unique_ptr<NullVariable>> variables_;
+    std::vector<ShaderUniformInfo> uniforms_;
 };
 
 class NullPipeline : public IShaderPipeline

@@ -5,7 +5,10 @@
 // clock, first against a device that does nothing (our code alone), then
 // against the OpenGL platform (our code plus the plug-in and the driver; the
 // rasteriser's own threads are not counted). Prints the median and mean per
-// frame of each.
+// frame of each. The same again with 8 full-screen effect layers among the
+// sprites, each with its own pixel shader reading the time, the beat, the
+// frame's size and two "[UNIFORM]" values, and what setting those values on
+// every pipeline costs per variable.
 
 #include <algorithm>
 #include <cstdio>
@@ -43,6 +46,7 @@ using morv::Engine;
 constexpr int kEntities = 200;
 constexpr int kLayers = 5;
 constexpr int kEmitters = 20;
+constexpr int kEffects = 8;
 constexpr int kWarmFrames = 300;
 constexpr int kFrames = 1200;
 constexpr float kFrameSeconds = 1.0f / 60.0f;
@@ -78,10 +82,20 @@ std::string MakeData()
         assets += "spritedef." + sprite + ".numframes = uint(8)\n";
         assets += "spritedef." + sprite + ".frameduration = float(0." + std::to_string(layer + 1) + ")\n";
     }
+    for (int effect = 0; effect < kEffects; ++effect)
+    {
+        std::ofstream("data/shaders/effect" + std::to_string(effect) + ".glsl")
+            << "#version 440 core\n#pragma stage pixel\nuniform float uTime;\nuniform float uBeat;\n"
+               "uniform vec2 uResolution;\nuniform float uPulse;\nuniform float uLevel"
+            << effect
+            << ";\nlayout(location = 0) out vec4 fragColor;\nvoid main() { vec2 p = gl_FragCoord.xy / uResolution; "
+               "fragColor = vec4(p * uPulse, fract(uBeat) * uLevel"
+            << effect << ", 0.1 * fract(uTime)); }\n";
+    }
     return assets;
 }
 
-std::string MakeScene()
+std::string MakeScene(int effects)
 {
     std::string text = "[s]\n";
     for (int i = 0; i < kEntities; ++i)
@@ -96,6 +110,13 @@ std::string MakeScene()
         if (i < kEmitters)
             text += e + ".particlerate = uint(1)\n";
     }
+    for (int i = 0; i < effects; ++i)
+    {
+        const std::string e = "fx" + std::to_string(i);
+        text += "entities* = " + e + "\n" + e + ".fullscreen = true\n" + e + ".shader = effect" + std::to_string(i) +
+                ".glsl\n" + e + ".layer = float(" + std::to_string(i * 0.25) + ")\n" + e +
+                (i % 2 ? ".blend = add\n" : ".blend = screen\n");
+    }
     return text;
 }
 
@@ -104,18 +125,20 @@ struct Result
     double median;
     double mean;
     unsigned liveParticles;
+    // Setting the show's values on every pipeline, per variable.
+    double perValue;
 };
 
-Result Measure(const std::string &assets, bool present)
+Result Measure(const std::string &assets, bool present, int effects)
 {
     const morv::Configuration assetConfig(assets);
-    const morv::Configuration scenes(MakeScene());
+    const morv::Configuration scenes(MakeScene(effects));
     SpriteLibrary library(assetConfig);
     auto renderer = std::make_unique<LayeredSpriteRenderer>();
     renderer->Particles().Seed(1);
     Camera camera{100.0f, 50.0f, 1.0f};
     renderer->Parallax() = 300.0f;
-    Scene scene("s", library, scenes, &camera);
+    Scene scene("s", library, scenes, &camera, nullptr, &renderer->Effects());
 
     std::vector<double> times;
     unsigned live = 0;
@@ -133,12 +156,20 @@ Result Measure(const std::string &assets, bool present)
         if (present)
             Engine::gWindow->Present();
     }
+    constexpr int kBindings = 20000;
+    const double start = ThreadSeconds();
+    for (int i = 0; i < kBindings; ++i)
+    {
+        renderer->Uniforms().time = float(i) * kFrameSeconds;
+        renderer->SetShowValues();
+    }
+    const double perValue = (ThreadSeconds() - start) / kBindings / double(std::max<size_t>(renderer->ShowValueCount(), 1));
     renderer.reset();
     library.ReleaseTextures();
 
     std::sort(times.begin(), times.end());
     return {times[times.size() / 2], std::accumulate(times.begin(), times.end(), 0.0) / double(times.size()),
-            live / unsigned(kFrames)};
+            live / unsigned(kFrames), perValue};
 }
 
 // The cache owns nothing: shaders made by one device go before the next one.
@@ -146,6 +177,8 @@ void ForgetShaders()
 {
     for (const char *shader : kShaders)
         delete Engine::gCache->Get<morv::gpu::IShader>(std::string("shaders/") + shader);
+    for (int effect = 0; effect < kEffects; ++effect)
+        delete Engine::gCache->Get<morv::gpu::IShader>("shaders/effect" + std::to_string(effect) + ".glsl");
     for (int layer = 0; layer < kLayers; ++layer)
         delete Engine::gCache->Get<morv::Pixmap>("strip" + std::to_string(layer) + ".png");
     delete Engine::gCache;
@@ -173,7 +206,9 @@ int main()
         return 1;
 
     Engine::gGraphicsDevice = CreateNullDevice();
-    const Result own = Measure(assets, false);
+    const Result own = Measure(assets, false, 0);
+    ForgetShaders();
+    const Result ownEffects = Measure(assets, false, kEffects);
     ForgetShaders();
     delete Engine::gGraphicsDevice;
     Engine::gGraphicsDevice = nullptr;
@@ -181,7 +216,9 @@ int main()
     Engine::CreateContext(1280, 720, false);
     if (!Engine::gGraphicsDevice)
         return 1;
-    const Result withDriver = Measure(assets, true);
+    const Result withDriver = Measure(assets, true, 0);
+    ForgetShaders();
+    const Result withDriverEffects = Measure(assets, true, kEffects);
     ForgetShaders();
     Engine::Terminate();
 
@@ -195,6 +232,13 @@ int main()
     std::printf("figure own_mean %.3f us\n", own.mean * 1e6);
     std::printf("figure with_driver_median %.3f us\n", withDriver.median * 1e6);
     std::printf("figure driver_median %.3f us\n", (withDriver.median - own.median) * 1e6);
+    Print("our code, 8 effect layers more", ownEffects);
+    Print("our code + plug-in + llvmpipe, 8 effect layers more", withDriverEffects);
+    std::printf("figure effects_own_extra %.3f us\n", (ownEffects.median - own.median) * 1e6);
+    std::printf("figure effects_driver_extra %.3f us\n",
+                ((withDriverEffects.median - ownEffects.median) - (withDriver.median - own.median)) * 1e6);
+    std::printf("figure show_value_own %.3f ns\n", ownEffects.perValue * 1e9);
+    std::printf("figure show_value_with_driver %.3f ns\n", withDriverEffects.perValue * 1e9);
 
     std::filesystem::current_path(root.parent_path());
     std::filesystem::remove_all(root);

@@ -119,8 +119,11 @@ int WarnAboutTracks(const ShowReferences &show)
             if (source->keys.count(name) != 0)
                 continue;
             const std::string uniform = UniformOfTrack(name);
+            const std::string readers = uniform.empty() ? std::string() : ReadersOf(show, uniform);
             if (!uniform.empty())
-                Log(morv::Severity::Warning) << ReadersOf(show, uniform) << " reads uniform \"" << uniform
+                Log(morv::Severity::Warning) << readers
+                                             << (readers.find(" and ") == std::string::npos ? " reads" : " read")
+                                             << " uniform \"" << uniform
                                              << "\", which no track \"" << name << "\" in " << source->path
                                              << " sets; it reads 0";
             else

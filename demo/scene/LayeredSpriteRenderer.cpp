@@ -127,6 +127,12 @@ void LayeredSpriteRenderer::SetShowValues()
     effects_->SetShowValues(showUniforms_);
 }
 
+size_t LayeredSpriteRenderer::ShowValueCount() const
+{
+    return spriteVertexSlots_.Count() + spritePixelSlots_.Count() + particleVertexSlots_.Count() +
+           particlePixelSlots_.Count() + effects_->SlotCount();
+}
+
 void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
 {
     IGraphicsDevice *device = draw ? morv::Engine::gGraphicsDevice : nullptr;

@@ -56,6 +56,8 @@ public:
     EffectPipelines &Effects() { return *effects_; }
     // Sets the show's values on every pipeline, as each drawn frame does.
     void SetShowValues();
+    // How many variables SetShowValues sets, for measuring.
+    size_t ShowValueCount() const;
 
 private:
     // Walks the layers in drawing order, drawing and emitting as asked.

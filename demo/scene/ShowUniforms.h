@@ -74,7 +74,7 @@ public:
     void SetPremultiplied(bool on) const;
     bool ReadsPremultiplied() const { return premultiplied_ != nullptr; }
     // Variables set per frame, for measuring.
-    size_t Count() const { return floats_.size() + (resolution_ ? 1 : 0); }
+    size_t Count() const { return floats_.size() + (resolution_ ? 1 : 0) + (premultiplied_ ? 1 : 0); }
 
 private:
     std::vector<std::pair<morv::gpu::IShaderVariable *, const float *>> floats_;
