@@ -139,11 +139,14 @@ const char kPulse[] = R"(#version 440 core
 //   uTime         the music's position in seconds
 //   uResolution   the frame's size in pixels
 //   uSpriteAlpha  the entity's opacity (its alpha track, if it has one)
+//   uPremultiplied  1 when the entity blends by multiply or screen, which
+//                 take the colour multiplied by its alpha; 0 otherwise
 
 uniform float uPulse;
 uniform float uTime;
 uniform vec2 uResolution;
 uniform float uSpriteAlpha;
+uniform float uPremultiplied;
 
 layout(location = 0) out vec4 fragColor;
 
@@ -154,7 +157,8 @@ void main()
     float r = length(p);
     float rings = 0.5 + 0.5 * sin(40.0 * r - 6.0 * uTime);
     vec3 light = vec3(0.35, 0.2, 0.6) * rings * exp(-3.0 * r) * (0.15 + 0.85 * uPulse);
-    fragColor = vec4(light, clamp(uSpriteAlpha, 0.0, 1.0));
+    float alpha = clamp(uSpriteAlpha, 0.0, 1.0);
+    fragColor = vec4(light * mix(1.0, alpha, uPremultiplied), alpha);
 }
 )";
 
@@ -169,9 +173,11 @@ const char kGlow[] = R"(#version 440 core
 //   vUv           where in the quad, (0, 0) at its top left to (1, 1)
 //   uPulse        the track "[UNIFORM] uPulse"
 //   uSpriteAlpha  the entity's opacity
+//   uPremultiplied  1 for the blend modes multiply and screen (see beat_star.glsl)
 
 uniform float uPulse;
 uniform float uSpriteAlpha;
+uniform float uPremultiplied;
 
 in vec2 vUv;
 layout(location = 0) out vec4 fragColor;
@@ -180,7 +186,8 @@ void main()
 {
     float r = length(vUv - 0.5) * 2.0;
     float glow = pow(max(0.0, 1.0 - r), 2.0) * (0.35 + 0.65 * uPulse);
-    fragColor = vec4(vec3(1.0, 0.85, 0.5) * glow, clamp(uSpriteAlpha, 0.0, 1.0));
+    float alpha = clamp(uSpriteAlpha, 0.0, 1.0);
+    fragColor = vec4(vec3(1.0, 0.85, 0.5) * glow * mix(1.0, alpha, uPremultiplied), alpha);
 }
 )";
 

@@ -59,5 +59,20 @@ touch file
 mkdir empty
 "$kelvane" --new empty >/dev/null 2>&1 || { echo "FAIL --new into an empty directory"; fail=1; }
 
+# The effects show: clean for --check, and its full-screen effect pulses on
+# the beat (a still on a beat is brighter than one half a beat later).
+"$kelvane" --new fx --template effects >out.txt 2>err.txt; status=$?
+[ $status -eq 0 ] && [ ! -s err.txt ] || { echo "FAIL --new --template effects: status $status"; cat err.txt; fail=1; }
+for f in data/shaders/pulse.glsl data/shaders/glow.glsl data/shaders/beat_star.glsl; do
+  [ -s "fx/$f" ] || { echo "FAIL no fx/$f"; fail=1; }
+done
+fx/Kelvane -C fx --check >out.txt 2>&1 || { echo "FAIL --check of the effects show:"; cat out.txt; fail=1; }
+fx/Kelvane -C fx --stills 4,4.25 --width 160 --height 90 2>err.txt || { echo "FAIL effects stills"; cat err.txt; fail=1; }
+brightness() { ffmpeg -loglevel error -i "$1" -vf crop=40:20:60:5 -f rawvideo -pix_fmt gray - | od -An -v -tu1 | tr -s ' ' '\n' | awk 'NF {s += $1} END {print s}'; }
+on=$(brightness fx/still_4s.png); off=$(brightness fx/still_4.25s.png)
+[ "${on:-0}" -gt "${off:-0}" ] || { echo "FAIL the effect does not pulse: $on on the beat, $off after it"; fail=1; }
+"$kelvane" --template effects >/dev/null 2>err.txt; status=$?
+[ $status -eq 2 ] || { echo "FAIL --template without --new: status $status"; fail=1; }
+
 [ $fail -eq 0 ] && echo "new show: all checks passed"
 exit $fail
