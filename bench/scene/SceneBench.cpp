@@ -86,11 +86,11 @@ std::string MakeData()
     {
         std::ofstream("data/shaders/effect" + std::to_string(effect) + ".glsl")
             << "#version 440 core\n#pragma stage pixel\nuniform float uTime;\nuniform float uBeat;\n"
-               "uniform vec2 uResolution;\nuniform float uPulse;\nuniform float uLevel"
+               "uniform vec2 uResolution;\nuniform float uPremultiplied;\nuniform float uPulse;\nuniform float uLevel"
             << effect
             << ";\nlayout(location = 0) out vec4 fragColor;\nvoid main() { vec2 p = gl_FragCoord.xy / uResolution; "
-               "fragColor = vec4(p * uPulse, fract(uBeat) * uLevel"
-            << effect << ", 0.1 * fract(uTime)); }\n";
+               "float a = 0.1 * fract(uTime); fragColor = vec4(vec3(p * uPulse, fract(uBeat) * uLevel"
+            << effect << ") * mix(1.0, a, uPremultiplied), a); }\n";
     }
     return assets;
 }
