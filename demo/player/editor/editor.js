@@ -391,10 +391,19 @@
     renderValues();
   }
 
+  // The sizes a frame's drawing depends on, read once before it writes
+  // anything: a read after a write makes the browser lay the page out again.
+  let frameSizes = null;
+  function gridHeight() {
+    return frameSizes ? frameSizes.grid : $("grid-wrap").clientHeight;
+  }
+  function curvesWidth() {
+    return frameSizes ? frameSizes.curves : $("curves-wrap").clientWidth;
+  }
+
   function visibleLines() {
-    const wrap = $("grid-wrap");
     const line = 19;
-    return Math.max(8, Math.floor((wrap.clientHeight - 3 * line - 16) / line));
+    return Math.max(8, Math.floor((gridHeight() - 3 * line - 16) / line));
   }
 
   function keyAt(track, row) {
@@ -617,7 +626,7 @@
 
   function renderCurves() {
     const canvas = $("curves");
-    const width = Math.max(100, $("curves-wrap").clientWidth);
+    const width = Math.max(100, curvesWidth());
     const height = 160;
     if (canvas.width !== width) canvas.width = width;
     if (canvas.height !== height) canvas.height = height;
@@ -790,24 +799,33 @@
     drawing = true;
     requestAnimationFrame(() => {
       drawing = false;
-      renderStatus();
-      renderHead();
-      renderCurves();
-      // The rows are drawn anew only when they change (the music moves by
-      // about 16 rows a second; the position arrives 25 times a second).
-      const block = selection();
-      const key = [lineStart(cursorRow), cursorColumn, typing, show.version, headKey, visibleLines(), lastRow(), zoom,
-        block ? [block.from, block.to, block.left, block.right].join(",") : "", wave ? wave.key : ""].join("|");
-      if (key === bodyKey) return;
-      bodyKey = key;
-      renderBody();
-      // Sideways only: the rows never scroll, they are filled anew.
-      if (cursorColumn !== shownColumn) {
-        shownColumn = cursorColumn;
-        const current = document.querySelector("#grid td.current");
-        if (current) current.scrollIntoView({ block: "nearest", inline: "nearest" });
+      frameSizes = { grid: $("grid-wrap").clientHeight, curves: $("curves-wrap").clientWidth };
+      try {
+        renderFrame();
+      } finally {
+        frameSizes = null;
       }
     });
+  }
+
+  function renderFrame() {
+    renderStatus();
+    renderHead();
+    renderCurves();
+    // The rows are drawn anew only when they change (the music moves by
+    // about 16 rows a second; the position arrives 25 times a second).
+    const block = selection();
+    const key = [lineStart(cursorRow), cursorColumn, typing, show.version, headKey, visibleLines(), lastRow(), zoom,
+      block ? [block.from, block.to, block.left, block.right].join(",") : "", wave ? wave.key : ""].join("|");
+    if (key === bodyKey) return;
+    bodyKey = key;
+    renderBody();
+    // Sideways only: the rows never scroll, they are filled anew.
+    if (cursorColumn !== shownColumn) {
+      shownColumn = cursorColumn;
+      const current = document.querySelector("#grid td.current");
+      if (current) current.scrollIntoView({ block: "nearest", inline: "nearest" });
+    }
   }
 
   function speak() {
