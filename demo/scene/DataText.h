@@ -17,8 +17,8 @@ std::string DataTextProblem(const std::string &text);
 
 // Whether the file name that key of a data file (where: "\"kelvane.demo\"",
 // "the assets file") gives stays inside ./data; when it leads outside (an
-// absolute path, ".." climbing out, a symbolic link out) one line on
-// standard error names the key, the file and the name, and it is not read.
+// absolute path, ".." climbing out, a symbolic link out) one line in
+// the log names the key, the file and the name, and it is not read.
 bool StaysInData(const std::string &name, const std::string &key, const std::string &where);
 
 // Reads a text file that the player reads by its path from the run

@@ -33,7 +33,7 @@ public:
     // "[s] e.scale" of animated entities and "[s] e.alpha" of those with
     // animated alpha through Timeline::Current() (nothing is bound without a
     // timeline). A listed key whose value is not a string, and a sprite the
-    // group lacks, are named on standard error; the entity of the latter has no
+    // group lacks, are named in the log; the entity of the latter has no
     // sprite. An entity listed twice replaces the first in the map; the first
     // stays alive, since tracks stay bound to it. Given an index of the
     // scenes' entity lists, the scene takes its list from there instead of

@@ -11,14 +11,14 @@ namespace shader_access
 const char *StageName(morv::gpu::EShaderType type);
 
 // Whether the shader, loaded from the file name, may go into the pipeline's
-// slot. A shader of another stage is named on standard error with both
+// slot. A shader of another stage is named in the log with both
 // stages: the driver may crash on it, or draw a grey frame.
 bool FitsSlot(morv::gpu::IShader *shader, const char *name, morv::gpu::EShaderStage slot);
 
 // The shader of the file for the pipeline's slot, through the cache; null
 // when there is none. A file whose "#pragma stage" names another stage is
 // refused before it is compiled (compiling a pixel shader's source as a hull
-// shader can crash the driver), named on standard error, and refused is set.
+// shader can crash the driver), named in the log, and refused is set.
 morv::gpu::IShader *LoadShader(const char *name, morv::gpu::EShaderStage slot, bool *refused = nullptr);
 
 inline morv::gpu::IShaderVariable *Variable(morv::gpu::IShader *shader, const char *name)

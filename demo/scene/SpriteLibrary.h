@@ -58,7 +58,7 @@ public:
     // through Engine::gGraphicsDevice. A key that names no group and sprite,
     // or whose image cannot be loaded, is skipped with one line on standard
     // error; so is a repeated declaration (the first one stays). A frame count
-    // of 0 reads as 1, also with one line on standard error. Textures come
+    // of 0 reads as 1, also with one line in the log. Textures come
     // from the shelf (not owned, outlives the library's textures), or from
     // one of the library's own when null.
     // Images past pixelBudget pixels together are left out, each named.
@@ -79,7 +79,7 @@ public:
     void Rewind();
 
 private:
-    // Reads one declaration and files its sprite, or says on standard error why not.
+    // Reads one declaration and files its sprite, or logs why not.
     void Declare(const morv::Configuration &assets, const std::string &key);
 
     morv::OrderedHashTable<std::unique_ptr<SpriteGroup>> groups_;

@@ -33,7 +33,7 @@ class TriggerList
 {
 public:
     // Reads the file through Engine::gCache. A listed key whose value is not
-    // a string is named on standard error and skipped.
+    // a string is named in the log and skipped.
     TriggerList(const std::string &fileName, SpriteLibrary &library);
     TriggerList(const TriggerList &) = delete;
     TriggerList &operator=(const TriggerList &) = delete;

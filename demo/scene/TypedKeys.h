@@ -8,7 +8,7 @@
 // Whether key is in config with a value of the type (int and unsigned int
 // stand for each other). A value of another type, most often a number written
 // without its type ("scale = 2" for "scale = float(2)"), would read as 0 or
-// as another type's bits: it is named on standard error with where it comes
+// as another type's bits: it is named in the log with where it comes
 // from ("the scenes file", "\"kelvane.triggers\""), and the caller keeps its
 // default.
 bool HasTypedKey(const morv::Configuration &config, const std::string &key, morv::TypedValue::Type type,

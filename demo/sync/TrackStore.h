@@ -43,7 +43,7 @@ public:
     // its file in the working directory on first request. A missing file
     // gives a track without keys, silently; a damaged file, one that is no
     // regular file (a FIFO, a device, a directory) or a name too long for a
-    // file name gives one too, with one line on standard error. The
+    // file name gives one too, with one line in the log. The
     // store owns the track; it lives as long as the store.
     SyncTrack *FindOrLoadTrack(const char *name);
 

@@ -21,7 +21,7 @@ bool ReadPngSize(const unsigned char *bytes, size_t size, unsigned &width, unsig
 // kPngPixelBudget. Empty when it may be loaded.
 std::string PngSizeProblem(unsigned width, unsigned height, unsigned maxSide);
 
-// False, with one line on standard error naming the file, when the bytes
+// False, with one line in the log naming the file, when the bytes
 // start with a header that declares an image PngSizeProblem refuses; true
 // otherwise, also when they hold no readable header.
 bool PngHeaderAllowed(const unsigned char *bytes, size_t size, const char *name, unsigned maxSide);
@@ -29,7 +29,7 @@ bool PngHeaderAllowed(const unsigned char *bytes, size_t size, const char *name,
 // Decodes a PNG file held in memory, of any colour type and bit depth, into a
 // new pixmap of 4 UInt8 channels (red, green, blue, alpha; top row first),
 // owned by the caller. Null when the bytes lack the PNG signature or do not
-// decode; also null, with one line on standard error naming the file, when
+// decode; also null, with one line in the log naming the file, when
 // the header declares an image that PngSizeProblem refuses (checked before
 // decoding) or memory runs out while decoding.
 Pixmap *DecodePng(const unsigned char *bytes, size_t size, const char *name, unsigned maxSide = 0);

@@ -17,7 +17,7 @@ public:
     static Platform *Instance();
     ~Platform() override;
 
-    // Starts GLFW; on failure says why on standard error and returns false.
+    // Starts GLFW; on failure says why in the log and returns false.
     bool Initialize() override;
     // Ends GLFW, which also destroys the window.
     void Terminate() override;

@@ -1,5 +1,27 @@
 #pragma once
 
+// The engine in one page: a program's run, and who owns what.
+//
+//   Engine::Initialize("gl44-glfw");        plug-ins loaded, platform started,
+//                                           gFilesystem (./data) and gCache made
+//   Engine::CreateContext(w, h, false);     gWindow opened with its OpenGL context,
+//                                           gGraphicsDevice, gAudioDevice, gInputManager
+//   ... load: gCache->Get<gpu::IShader>("shaders/x.glsl"), Get<Pixmap>(...),
+//       gAudioDevice->CreateStream(...); the program owns what it creates
+//       through the devices (buffers, pipelines, textures, streams)
+//   each frame, on the thread that created the window:
+//     gInputManager->Update();              one sample of keys, mouse and pads
+//     position = stream->GetPosition();     the music is the clock
+//     device->SetRenderTarget / Clear / SetShaderPipeline / SetTexture /
+//       Draw...;                            uniforms through IShaderVariable::Set
+//     gWindow->Present();                   swap, then window events
+//   ... release everything made through the devices and the cache's objects,
+//   Engine::Terminate();                    services released in reverse order,
+//                                           plug-ins unloaded last
+//
+// Every object a plug-in made must be released before Terminate: its code
+// lives in the plug-in's library, which Terminate unloads.
+
 #include <string>
 
 namespace morv
@@ -29,7 +51,7 @@ class Engine
 public:
     // Loads the plug-ins of "./plugins", starts the platform "/platform/" +
     // platformName and creates the file system and the cache. When no such
-    // platform exists, says so on standard error and leaves gPlatform and
+    // platform exists, says so in the log and leaves gPlatform and
     // gFilesystem null.
     static void Initialize(const std::string &platformName);
     // Opens the window, then creates the graphics device, the audio device and

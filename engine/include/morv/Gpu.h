@@ -448,7 +448,7 @@ public:
     // chain when asked), uploads its pixels to level 0, first row at y 0, and
     // generates the other levels when asked. Nothing happens for a null pixmap;
     // the upload is skipped for a pixmap without pixels or with other than four
-    // channels (named on standard error), leaving the storage undefined.
+    // channels (named in the log), leaving the storage undefined.
     void CreateFromPixmap(Pixmap *pixmap, bool mipmaps);
 };
 

@@ -38,7 +38,7 @@ public:
 
 // Type of the one function every plug-in library exports under the plain
 // symbol "Initialize": returns a new manifest owned by the caller, or null
-// (the library is then named on standard error and not registered). With
+// (the library is then named in the log and not registered). With
 // MORV_VERBOSE=1 in the environment the engine names each library before it
 // loads it, so one that crashes while loading is known.
 using PluginEntryPoint = IPluginManifest *(*)();

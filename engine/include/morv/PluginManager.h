@@ -30,10 +30,10 @@ public:
     // Loads the library, calls its Initialize and stores the manifest under its
     // id, replacing an earlier one with that id. A path that is no regular file
     // (a FIFO, a directory) is skipped and a library that does not load is
-    // named on standard error, and so is one whose Initialize returns null;
+    // named in the log, and so is one whose Initialize returns null;
     // that one and one without Initialize are unloaded again and not
     // registered. With the environment variable MORV_VERBOSE set (not "0"),
-    // each path is named on standard error before it is loaded.
+    // each path is logged before it is loaded.
     void Register(const std::string &path);
     // The manifest with exactly this id, owned by the manager; null when absent.
     IPluginManifest *Get(const std::string &id) const;

@@ -19,7 +19,7 @@ public:
     // True for a regular file inside the root that can be read.
     bool Exists(const std::string &name) override;
     // Opens a regular file for reading only (Write writes nothing). Null when
-    // it cannot be read; named on standard error when it is anything but
+    // it cannot be read; named in the log when it is anything but
     // missing: a name that leads outside the root (absolute, "..", a link out),
     // a FIFO, device or directory, a file without read permission.
     IFile *Open(const std::string &name) override;

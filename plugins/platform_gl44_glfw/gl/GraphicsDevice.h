@@ -15,8 +15,8 @@ class GraphicsDevice : public gpu::IGraphicsDevice
 public:
     ~GraphicsDevice() override;
 
-    // Loads the OpenGL entry points for the current context; false (said on
-    // standard error) when that fails or the context lacks OpenGL 4.4 or
+    // Loads the OpenGL entry points for the current context; false (said in
+    // the log) when that fails or the context lacks OpenGL 4.4 or
     // GL_ARB_direct_state_access. The shadow is reset either way.
     bool Initialize() override;
     gpu::IBuffer *CreateBuffer() override;

@@ -25,7 +25,7 @@ public:
     gpu::EShaderType GetType() override;
     // Replaces the program; a failed compile or link keeps the program's log
     // for GetCompileLog. A type outside Vertex..Compute changes nothing and is
-    // named on standard error. Variables already handed out follow the new program.
+    // named in the log. Variables already handed out follow the new program.
     void Compile(gpu::EShaderType type, const std::string &source) override;
     gpu::IShaderVariable *GetVariable(const std::string &name) override;
     bool IsCompiled() override;
