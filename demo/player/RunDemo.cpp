@@ -368,12 +368,14 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
     presentation->SetOverlay(nullptr);
 }
 
-// The player's shaders that were loaded but do not compile.
-std::vector<std::string> UncompiledShaders()
+// The shaders of the show (the player's and its entities' own) that were loaded but do not compile.
+std::vector<std::string> UncompiledShaders(const Configuration &demo)
 {
     std::vector<std::string> broken;
-    for (const std::string &name : PlayerShaderNames())
+    for (const std::string &name : ShowFileNames(demo))
     {
+        if (name.size() < 5 || name.compare(name.size() - 5, 5, ".glsl") != 0)
+            continue;
         if (Engine::gCache == nullptr || !Engine::gCache->Has(name))
             continue;
         gpu::IShader *shader = Engine::gCache->Get<gpu::IShader>(name);
@@ -575,7 +577,7 @@ int RunDemo(const PlayerOptions &options)
     // author keeps going (the fix is a save away); any other run stops.
     if (!options.watch && !options.author)
     {
-        const std::vector<std::string> broken = UncompiledShaders();
+        const std::vector<std::string> broken = UncompiledShaders(demo);
         for (const std::string &name : broken)
             Log(morv::Severity::Error) << "data/" << name << " does not compile (its compiler's lines are above)";
         if (!broken.empty())

@@ -52,6 +52,17 @@ std::string ReadersOf(const ShowReferences &show, const std::string &uniform)
     return text;
 }
 
+// Why the track "[UNIFORM] NAME" that nothing binds is not used; empty
+// when that cannot be known (a shader that could not be read may read it).
+std::string UnusedUniformTrack(const ShowReferences &show, const std::string &uniform)
+{
+    if (ShowUniforms::IsBuiltIn(uniform) || ShowUniforms::IsRendererUniform(uniform))
+        return "\", which the player sets itself (\"Effects\" in docs/authoring.md); it is not used";
+    if (show.uniforms != nullptr && !show.uniforms->Complete())
+        return std::string();
+    return "\", which no shader of the show reads as a float; it is not used";
+}
+
 // Uniforms that shaders read and nothing sets: they keep their first value.
 int WarnAboutUnsetUniforms(const ShowReferences &show)
 {
@@ -135,10 +146,12 @@ int WarnAboutTracks(const ShowReferences &show)
             if (boundSet.count(entry.first) != 0)
                 continue;
             const std::string uniform = UniformOfTrack(entry.first);
+            const std::string unused = uniform.empty() ? std::string() : UnusedUniformTrack(show, uniform);
+            if (!uniform.empty() && unused.empty())
+                continue;
             if (!uniform.empty())
                 Log(morv::Severity::Warning) << source->path << ":" << entry.second << ": track \"" << entry.first
-                                             << "\" drives uniform \"" << uniform
-                                             << "\", which no shader of the show reads as a float; it is not used"
+                                             << "\" drives uniform \"" << uniform << unused
                                              << DidYouMean(entry.first, bound, source->keys);
             else
                 Log(morv::Severity::Warning) << source->path << ":" << entry.second << ": track \"" << entry.first
@@ -165,6 +178,10 @@ int WarnAboutTracks(const ShowReferences &show)
     }
     for (const auto &file : files)
     {
+        // A uniform's track file that a shader which could not be read may use.
+        const std::string uniform = UniformOfTrack(file.second);
+        if (!uniform.empty() && UnusedUniformTrack(show, uniform).empty())
+            continue;
         if (boundSet.count(file.second) == 0)
         {
             Log(morv::Severity::Warning)

@@ -54,7 +54,10 @@ const EffectPipeline *EffectPipelines::Get(const std::string &pixelFile, bool fu
 
     IShader *pixel = shader_access::LoadShader(file.c_str(), EShaderStage::Pixel);
     if (pixel == nullptr || !pixel->IsCompiled())
+    {
+        UniformSlots::MarkIncomplete(uniforms_);
         return nullptr;
+    }
     IShader *vertex = spriteVertex_;
     if (fullscreen)
     {
@@ -86,6 +89,13 @@ const EffectPipeline *EffectPipelines::Get(const std::string &pixelFile, bool fu
     made->spritePosition = variable("uSpritePosition");
     made->spriteScale = variable("uSpriteScale");
     made->spriteLayer = variable("uSpriteLayer");
+    made->spriteSize = variable("uSpriteSize");
+    made->spriteNumFrames = variable("uSpriteNumFrames");
+    made->spriteCurrentFrame = variable("uSpriteCurrentFrame");
+    made->view.screenSize = variable("uScreenSize");
+    made->view.parallaxScale = variable("uParallaxScale");
+    made->view.cameraPosition = variable("uCameraPosition");
+    made->view.cameraScale = variable("uCameraScale");
     made->pixelSlots.Find(pixel, file, uniforms_);
     return made.get();
 }
@@ -96,6 +106,15 @@ void EffectPipelines::SetShowValues(const ShowUniforms &uniforms) const
     {
         if (entry.second)
             entry.second->pixelSlots.Set(uniforms);
+    }
+}
+
+void EffectPipelines::SetView(const glm::vec2 &screen, float parallax, const glm::vec2 &camera, float scale) const
+{
+    for (const auto &entry : pipelines_)
+    {
+        if (entry.second)
+            entry.second->view.Set(screen, parallax, camera, scale);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "scene/DrawHelpers.h"
 #include "scene/ShowUniforms.h"
 
 #include <map>
@@ -27,6 +28,11 @@ struct EffectPipeline
     morv::gpu::IShaderVariable *spritePosition = nullptr;
     morv::gpu::IShaderVariable *spriteScale = nullptr;
     morv::gpu::IShaderVariable *spriteLayer = nullptr;
+    morv::gpu::IShaderVariable *spriteSize = nullptr;
+    morv::gpu::IShaderVariable *spriteNumFrames = nullptr;
+    morv::gpu::IShaderVariable *spriteCurrentFrame = nullptr;
+    // The camera and screen, as the sprite vertex shader gets them.
+    ViewUniforms view;
     UniformSlots pixelSlots;
 };
 
@@ -56,6 +62,8 @@ public:
 
     // Sets the show's values on every pipeline's pixel shader.
     void SetShowValues(const ShowUniforms &uniforms) const;
+    // Sets the camera and screen values on every pipeline's pixel shader.
+    void SetView(const glm::vec2 &screen, float parallax, const glm::vec2 &camera, float scale) const;
     // Variables SetShowValues sets, for measuring.
     size_t SlotCount() const;
 

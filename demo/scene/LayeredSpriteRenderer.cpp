@@ -148,6 +148,7 @@ void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
     if (draw)
     {
         uniforms_.view.Set(screenSize_, parallaxFactor, cameraPosition, view.scale);
+        effects_->SetView(screenSize_, parallaxFactor, cameraPosition, view.scale);
         SetShowValues();
     }
 
@@ -198,6 +199,13 @@ void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
                 SetIf(effect->spritePosition, glm::vec2(entity->x, entity->y));
                 SetIf(effect->spriteScale, entity->scale);
                 SetIf(effect->spriteLayer, entity->layer);
+                if (sprite)
+                {
+                    SetIf(effect->spriteSize,
+                          glm::vec2(sprite->width / static_cast<float>(sprite->frameCount), sprite->height));
+                    SetIf(effect->spriteNumFrames, static_cast<float>(sprite->frameCount));
+                    SetIf(effect->spriteCurrentFrame, static_cast<float>(sprite->currentFrame));
+                }
             }
             else
             {

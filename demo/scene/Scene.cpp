@@ -9,6 +9,7 @@
 #include "scene/TypedKeys.h"
 #include "sync/Timeline.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -36,7 +37,10 @@ std::string NearestShader(const std::string &shader)
         if (entry->is_regular_file(error) && entry->path().extension() == ".glsl")
             names.push_back(entry->path().filename().string());
     }
-    const std::string nearest = kelvane::NearestName(missing.filename().string(), names);
+    std::string nearest = kelvane::NearestName(missing.filename().string(), names);
+    // "bars" for "bars.glsl".
+    if (std::find(names.begin(), names.end(), missing.filename().string() + ".glsl") != names.end())
+        nearest = missing.filename().string() + ".glsl";
     if (nearest.empty())
         return std::string();
     const std::string written = (std::filesystem::path(shader).parent_path() / nearest).generic_string();
@@ -60,7 +64,13 @@ void ReadLook(const morv::Configuration &scenes, const std::string &scene, const
         const std::string blend = scenes.Get(prefix + ".blend").AsString();
         if (!ParseBlendMode(blend, entity.blend))
         {
-            const std::string nearest = kelvane::NearestName(blend, {"alpha", "add", "multiply", "screen"});
+            std::string nearest = kelvane::NearestName(blend, {"alpha", "add", "multiply", "screen"});
+            // "additive", "multiplied", "screening": a mode's name and more.
+            for (const char *mode : {"alpha", "add", "multiply", "screen"})
+            {
+                if (nearest.empty() && blend.compare(0, std::string(mode).size(), mode) == 0)
+                    nearest = mode;
+            }
             morv::LogLine(morv::Severity::Warning, "Kelvane")
                 << "scene \"" << scene << "\": entity \"" << entityName << "\" blends by \"" << blend
                 << "\", which is none of alpha, add, multiply and screen; it blends by alpha"
@@ -158,7 +168,17 @@ Scene::Scene(const std::string &name, SpriteLibrary &library, const morv::Config
                 << "\" covers the frame but names neither a shader nor a sprite to draw it with; it is not drawn";
             entity->shaderMissing = true;
         }
-        if (!entity->sprite && needsSprite)
+        if (!entity->sprite && needsSprite && !scenes.Has(prefix + ".sprite"))
+        {
+            morv::LogLine(morv::Severity::Warning, "Kelvane")
+                << "scene \"" << name << "\": entity \"" << entityName << "\" names no sprite (\"" << entityName
+                << ".sprite = NAME\")"
+                << (scenes.Has(prefix + ".shader") ? ": its shader draws on its sprite's quad, or over the whole frame "
+                                                     "with \"" + entityName + ".fullscreen = true\""
+                                                   : std::string())
+                << "; it is not drawn";
+        }
+        else if (!entity->sprite && needsSprite)
         {
             const std::string nearest = kelvane::NearestName(spriteName, group->Names());
             morv::LogLine(morv::Severity::Warning, "Kelvane")

@@ -34,8 +34,11 @@ bool ShowUniforms::IsRendererUniform(const std::string &name)
 
 void UniformSlots::Find(morv::gpu::IShader *shader, const std::string &file, ShowUniforms &values)
 {
-    if (shader == nullptr)
+    if (shader == nullptr || !shader->IsCompiled())
+    {
+        values.complete_ = false;
         return;
+    }
     for (const morv::gpu::ShaderUniformInfo &uniform : shader->GetUniforms())
     {
         const std::string &name = uniform.name;

@@ -42,6 +42,11 @@ public:
     // The shader files that read each track-driven uniform, for messages.
     const std::map<std::string, std::set<std::string>> &Readers() const { return readers_; }
 
+    // Whether every shader of the show could list what it reads: false
+    // without a device, or when a shader is missing or does not compile.
+    // Until then a track that no shader seems to read may be read by one.
+    bool Complete() const { return complete_; }
+
     // Whether the name is one of the built-ins above.
     static bool IsBuiltIn(const std::string &name);
     // Whether the renderer sets the name for every sprite or particle
@@ -54,6 +59,7 @@ private:
     std::map<std::string, std::set<std::string>> readers_;
     std::vector<Unset> unset_;
     std::set<std::pair<std::string, std::string>> unsetSeen_;
+    bool complete_ = true;
 };
 
 // The variables of one shader that a ShowUniforms sets: found once, set
@@ -64,7 +70,8 @@ public:
     // Takes from the uniforms the shader uses (it lists them once it has
     // compiled) the built-ins and the floats the renderer does not set;
     // those become track values of the show. file names the shader in
-    // messages. A null shader has no slots.
+    // messages. A null or uncompiled shader has no slots, and leaves the
+    // show's values incomplete.
     void Find(morv::gpu::IShader *shader, const std::string &file, ShowUniforms &values);
 
     // Sets the built-ins and track values, and "uPremultiplied" to 0.
@@ -73,6 +80,8 @@ public:
     // in two pipelines share its value: a draw that sets it sets it back.
     void SetPremultiplied(bool on) const;
     bool ReadsPremultiplied() const { return premultiplied_ != nullptr; }
+    // Marks the show's values incomplete: a shader of it could not be read.
+    static void MarkIncomplete(ShowUniforms &values) { values.complete_ = false; }
     // Variables set per frame, for measuring.
     size_t Count() const { return floats_.size() + (resolution_ ? 1 : 0) + (premultiplied_ ? 1 : 0); }
 
