@@ -67,6 +67,9 @@ for f in data/shaders/pulse.glsl data/shaders/glow.glsl data/shaders/beat_star.g
   [ -s "fx/$f" ] || { echo "FAIL no fx/$f"; fail=1; }
 done
 fx/Kelvane -C fx --check >out.txt 2>&1 || { echo "FAIL --check of the effects show:"; cat out.txt; fail=1; }
+# Without a display the shaders are not compiled, so nothing is known of what they read: no finding.
+env -u DISPLAY -u WAYLAND_DISPLAY fx/Kelvane -C fx --check >out.txt 2>&1 \
+  || { echo "FAIL --check of the effects show without a display:"; cat out.txt; fail=1; }
 fx/Kelvane -C fx --stills 4,4.25 --width 160 --height 90 2>err.txt || { echo "FAIL effects stills"; cat err.txt; fail=1; }
 brightness() { ffmpeg -loglevel error -i "$1" -vf crop=40:20:60:5 -f rawvideo -pix_fmt gray - | od -An -v -tu1 | tr -s ' ' '\n' | awk 'NF {s += $1} END {print s}'; }
 on=$(brightness fx/still_4s.png); off=$(brightness fx/still_4.25s.png)

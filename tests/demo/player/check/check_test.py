@@ -158,6 +158,11 @@ CASES = [
                        + '\ntrack "[UNIFORM] uLevel"\n    b0 1 hold\n'),
      [], r'^Kelvane: data/kelvane\.tracks:\d+: track "\[UNIFORM\] uLevel" drives uniform "uLevel", which no shader '
          r'of the show reads as a float; it is not used$'),
+    ("uniform track of a value the player sets",
+     lambda run: write(run, "data/kelvane.tracks", open(os.path.join(stage, "data/kelvane.tracks")).read()
+                       + '\ntrack "[UNIFORM] uTime"\n    b0 1 hold\n'),
+     [], r'^Kelvane: data/kelvane\.tracks:\d+: track "\[UNIFORM\] uTime" drives uniform "uTime", which the player '
+         r'sets itself'),
     ("shader uniform that no track sets",
      lambda run: effect_entity(run, READS_LEVEL, "fx.shader = fx_test.glsl"),
      [], r'^Kelvane: shaders/fx_test\.glsl reads uniform "uLevel", which no track "\[UNIFORM\] uLevel" in '
@@ -182,7 +187,7 @@ CASES = [
 ]
 
 # Cases whose finding comes from compiling a shader.
-NEED_DISPLAY = {"shader that does not compile", "shader uniform that no track sets",
+NEED_DISPLAY = {"shader that does not compile", "uniform track that no shader reads", "shader uniform that no track sets",
                 "shader uniform that no track can set", "multiply with a shader that does not premultiply"}
 
 summary = re.compile(r'^Kelvane --check: (\d+) findings?$')

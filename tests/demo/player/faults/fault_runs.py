@@ -218,6 +218,14 @@ def shader_syntax_error(run):
     edit(run, "data/shaders/overlay_ps.glsl", "fragColor = vec4(uColor", "fragColor = vec4(uColor +")
 
 
+def effect_shader_syntax_error(run):
+    """An entity of the first scene drawn over the frame by a shader of its own that does not compile."""
+    replace(run, "data/shaders/wash.glsl", b"#version 440 core\n#pragma stage pixel\nout vec4 colour;\n"
+                                           b"void main() { colour = vec4(1.0) + ; }\n")
+    edit(run, "data/kelvane.scenes", "moon.sprite = moon",
+         "entities* = wash\nwash.fullscreen = true\nwash.shader = wash.glsl\nmoon.sprite = moon")
+
+
 def shader_without_stage(run):
     edit(run, "data/shaders/layered_sprite_vs.glsl", "#pragma stage vertex\n", "")
 
@@ -453,6 +461,10 @@ CASES = [
     ("shader with a syntax error", shader_syntax_error, 1,
      ["morvloader_glsl: shaders/overlay_ps.glsl:13:",
       "Kelvane: data/shaders/overlay_ps.glsl does not compile (its compiler's lines are above)",
+      "Kelvane: nothing is captured"]),
+    ("effect shader with a syntax error", effect_shader_syntax_error, 1,
+     ["morvloader_glsl: shaders/wash.glsl:4:",
+      "Kelvane: data/shaders/wash.glsl does not compile (its compiler's lines are above)",
       "Kelvane: nothing is captured"]),
     ("shader without a stage directive", shader_without_stage, 0, ["shaders/layered_sprite_vs.glsl"]),
     ("track file cut short", files_only(track_cut_short), 0, [track_file("[CAMERA] x")]),
