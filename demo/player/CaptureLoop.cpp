@@ -164,12 +164,22 @@ int RunCapture(Presentation &presentation, const CapturePlan &plan)
         return 1;
     }
     if (plan.output.empty())
-        Log(morv::Severity::Info) << "wrote " << plan.stills.size() << " still" << (plan.stills.size() == 1 ? "" : "s");
+    {
+        // Where they went: the names, the first few of a long list.
+        std::string names;
+        for (size_t i = 0; i < plan.stills.size() && i < 4; ++i)
+            names += (i == 0 ? ": " : ", ") + plan.stills[i].second;
+        if (plan.stills.size() > 4)
+            names += ", ...";
+        Log(morv::Severity::Info) << "wrote " << plan.stills.size() << " still" << (plan.stills.size() == 1 ? "" : "s")
+                                  << names;
+    }
     else
     {
         char rate[32];
         std::snprintf(rate, sizeof(rate), "%.1f", progress.Rate(done));
-        Log(morv::Severity::Info) << "captured " << done << " frames to \"" << plan.output << "\" (" << rate << " fps)";
+        Log(morv::Severity::Info) << "captured " << done << (done == 1 ? " frame" : " frames") << " to \""
+                                  << plan.output << "\" (" << rate << " fps)";
     }
     return 0;
 }
