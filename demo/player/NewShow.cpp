@@ -363,7 +363,7 @@ void Lay(const fs::path &root, bool effects)
     WriteBytes(data / "music" / "soundtrack.wav", Soundtrack());
     if (effects)
     {
-        for (const auto &[name, text] : EffectsShowFiles(kBeats))
+        for (const auto &[name, text] : EffectsShowFiles(kTracks, kBeats))
             WriteBytes(data / name, text);
     }
 }
@@ -419,7 +419,8 @@ int CreateNewShow(const std::string &directory, const std::string &showTemplate)
     }
     std::cout << "Kelvane: a new show in \"" << directory << "\": one scene"
               << (effects ? " with a full-screen effect and shaders of its own" : "") << ", "
-              << TrackCount(effects ? EffectsShowFiles(kBeats)[1].second.c_str() : kTracks) << " tracks, " << kBeats << " beats of music at " << kTempo
+              << TrackCount(effects ? EffectsShowFiles(kTracks, kBeats)[1].second.c_str() : kTracks) << " tracks, "
+              << kBeats << " beats of music at " << kTempo
               << " BPM\n"
               << "  play it:            " << directory << "/Kelvane -C " << directory << "\n"
               << "  edit its tracks:    " << directory << "/data/kelvane.tracks (every run reads it)\n"

@@ -21,8 +21,9 @@ namespace kelvane
 int CreateNewShow(const std::string &directory, const std::string &showTemplate = "basic");
 
 // The files of the effects show that replace or add to the basic show's,
-// by their name under data/; beats: the length of its music.
-const std::vector<std::pair<std::string, std::string>> &EffectsShowFiles(int beats);
+// by their name under data/: its tracks are the basic show's tracks and
+// more; beats: the length of its music.
+const std::vector<std::pair<std::string, std::string>> &EffectsShowFiles(const std::string &basicTracks, int beats);
 
 // The player's shaders, by their name under data/.
 const std::vector<std::pair<std::string, std::string>> &NewShowShaders();

@@ -53,56 +53,8 @@ star.animated = true
 star.animatedalpha = true
 )";
 
-const char kTracksHead[] = R"(# The show's sync tracks, which the player reads from this text in every
-# run. Rows are 8 a beat (b4 is row 32); the text form is in docs/tracks.md.
-
-track "[SCENEID]"
-    b0      0       hold
-
-track "[CAMERA] x"
-    b0      0       hold
-
-track "[CAMERA] y"
-    b0      0       hold
-
-track "[CAMERA] scale"
-    b0      1       smoothstep
-    b16     1.2     smoothstep
-    b32     1       hold
-
-track "[PARALLAX] scale"
-    b0      600     hold
-
-# Fade in from black over two beats, out over the last four.
-track "[OVL:Black]"
-    b0      1       linear
-    b2      0       hold
-    b28     0       linear
-    b32     1       hold
-
-track "[OVL:White]"
-    b0      0       hold
-
-track "[main] star.x"
-    b0      -600    smoothstep
-    b16     600     smoothstep
-    b32     -600    hold
-
-track "[main] star.y"
-    b0      0       smoothstep
-    b8      250     smoothstep
-    b16     0       smoothstep
-    b24     -250    smoothstep
-    b32     0       hold
-
-track "[main] star.scale"
-    b0      2       linear
-    b16     4       linear
-    b32     2       hold
-
-track "[main] star.alpha"
-    b0      1       hold
-
+// What the effects show adds to the basic show's tracks.
+const char kTracksMore[] = R"(
 # The glow follows the star, larger.
 track "[main] glow.x"
     b0      -600    smoothstep
@@ -223,10 +175,10 @@ void main()
 }
 )";
 
-// The tracks: the head above and a pulse on each of the show's beats.
-std::string Tracks(int beats)
+// The tracks: the basic show's, the glow's and a pulse on each beat.
+std::string Tracks(const std::string &basicTracks, int beats)
 {
-    std::string text = kTracksHead;
+    std::string text = basicTracks + kTracksMore;
     for (int beat = 0; beat < beats; ++beat)
     {
         const std::string at = "b" + std::to_string(beat);
@@ -239,11 +191,11 @@ std::string Tracks(int beats)
 
 } // namespace
 
-const std::vector<std::pair<std::string, std::string>> &EffectsShowFiles(int beats)
+const std::vector<std::pair<std::string, std::string>> &EffectsShowFiles(const std::string &basicTracks, int beats)
 {
     static const std::vector<std::pair<std::string, std::string>> files = {
         {"kelvane.scenes", kScenes},
-        {"kelvane.tracks", Tracks(beats)},
+        {"kelvane.tracks", Tracks(basicTracks, beats)},
         {"shaders/pulse.glsl", kPulse},
         {"shaders/glow.glsl", kGlow},
         {"shaders/beat_star.glsl", kBeatStar},

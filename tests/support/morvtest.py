@@ -19,6 +19,16 @@ def check(name, condition, detail="", show_pass=False):
         print("ok   %s" % name)
 
 
+def png_rgb(path, width, height):
+    """The picture's pixels as RGB bytes, row by row from the top, read with
+    ffmpeg; fails unless it is width x height."""
+    import subprocess
+    raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", path, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                         stdout=subprocess.PIPE, check=True).stdout
+    assert len(raw) == width * height * 3, "%s: %d bytes of RGB, expected %d x %d" % (path, len(raw), width, height)
+    return raw
+
+
 # The leaks the programs under test may have: the objects of the engine's cache.
 SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan.supp")
 

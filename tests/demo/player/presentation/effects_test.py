@@ -16,15 +16,12 @@ import sys
 kelvane, stage, shaders, synctrack, make, rundir = sys.argv[1:7]
 WIDTH, HEIGHT = 192, 108
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../../../support"))
-from morvtest import check, failures, leak_checks
+from morvtest import check, failures, leak_checks, png_rgb
 leak_checks()
 
 
 def rgb(png):
-    raw = subprocess.run(["ffmpeg", "-loglevel", "error", "-i", png, "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
-                         stdout=subprocess.PIPE, check=True).stdout
-    assert len(raw) == WIDTH * HEIGHT * 3, png
-    return raw
+    return png_rgb(png, WIDTH, HEIGHT)
 
 
 def pixel(raw, x, y):
