@@ -5,7 +5,9 @@
 // clock, first against a device that does nothing (our code alone), then
 // against the OpenGL platform (our code plus the plug-in and the driver; the
 // rasteriser's own threads are not counted). Prints the median and mean per
-// frame of each.
+// frame of each. Then the same for 10,000 animated entities: each one's x, y,
+// scale and alpha driven by a track of 16 keys, the tracks evaluated every
+// frame as the show plays forward.
 
 #include <algorithm>
 #include <cstdio>
@@ -14,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -34,6 +37,7 @@
 #include "scene/LayeredSpriteRenderer.h"
 #include "scene/Scene.h"
 #include "scene/SpriteLibrary.h"
+#include "sync/Timeline.h"
 
 namespace
 {
@@ -41,6 +45,8 @@ namespace
 using morv::Engine;
 
 constexpr int kEntities = 200;
+constexpr int kAnimatedEntities = 10000;
+constexpr int kTrackKeys = 16;
 constexpr int kLayers = 5;
 constexpr int kEmitters = 20;
 constexpr int kWarmFrames = 300;
@@ -81,10 +87,10 @@ std::string MakeData()
     return assets;
 }
 
-std::string MakeScene()
+std::string MakeScene(int entities, bool animated)
 {
     std::string text = "[s]\n";
-    for (int i = 0; i < kEntities; ++i)
+    for (int i = 0; i < entities; ++i)
     {
         const std::string e = "e" + std::to_string(i);
         const int layer = i % kLayers;
@@ -95,8 +101,38 @@ std::string MakeScene()
                 std::to_string((i * 53) % 1000 - 500) + ")\n";
         if (i < kEmitters)
             text += e + ".particlerate = uint(1)\n";
+        if (animated)
+            text += e + ".animated = true\n" + e + ".animatedalpha = true\n";
     }
     return text;
+}
+
+// Keys for every track an animated entity binds: positions on screen, scales
+// and alphas that move over the frames measured.
+std::map<std::string, std::vector<Keyframe>> MakeTrackKeys(int entities)
+{
+    std::map<std::string, std::vector<Keyframe>> keys;
+    for (int i = 0; i < entities; ++i)
+    {
+        const std::string track = "[s] e" + std::to_string(i);
+        const struct
+        {
+            const char *name;
+            float from;
+            float range;
+        } values[] = {{".x", -900.0f, 1800.0f}, {".y", -500.0f, 1000.0f}, {".scale", 0.5f, 1.0f}, {".alpha", 0.2f, 0.8f}};
+        for (const auto &value : values)
+        {
+            std::vector<Keyframe> &list = keys[track + value.name];
+            for (int k = 0; k < kTrackKeys; ++k)
+            {
+                const float at = static_cast<float>((i * 7 + k * 13) % 97) / 96.0f;
+                list.push_back(Keyframe{k * 8 + (i % 5), value.from + value.range * at,
+                                        k % 3 == 0 ? KeyInterpolation::Smoothstep : KeyInterpolation::Linear});
+            }
+        }
+    }
+    return keys;
 }
 
 struct Result
@@ -106,10 +142,17 @@ struct Result
     unsigned liveParticles;
 };
 
-Result Measure(const std::string &assets, bool present)
+Result Measure(const std::string &assets, bool present, int entities = kEntities, bool animated = false)
 {
     const morv::Configuration assetConfig(assets);
-    const morv::Configuration scenes(MakeScene());
+    const morv::Configuration scenes(MakeScene(entities, animated));
+    // Before the scene, which binds its animated entities to the timeline.
+    std::unique_ptr<Timeline> timeline;
+    if (animated)
+    {
+        timeline = std::make_unique<Timeline>(120.0f, nullptr);
+        timeline->Store().UseKeys(MakeTrackKeys(entities));
+    }
     SpriteLibrary library(assetConfig);
     auto renderer = std::make_unique<LayeredSpriteRenderer>();
     renderer->Particles().Seed(1);
@@ -122,6 +165,8 @@ Result Measure(const std::string &assets, bool present)
     for (int frame = 0; frame < kWarmFrames + kFrames; ++frame)
     {
         const double start = ThreadSeconds();
+        if (timeline)
+            timeline->UpdateBindings(static_cast<float>(frame) * kFrameSeconds * timeline->RowRate());
         renderer->Particles().Advance(kFrameSeconds);
         scene.UpdateAndDraw(kFrameSeconds, *renderer);
         const double spent = ThreadSeconds() - start;
@@ -175,6 +220,8 @@ int main()
     Engine::gGraphicsDevice = CreateNullDevice();
     const Result own = Measure(assets, false);
     ForgetShaders();
+    const Result ownAnimated = Measure(assets, false, kAnimatedEntities, true);
+    ForgetShaders();
     delete Engine::gGraphicsDevice;
     Engine::gGraphicsDevice = nullptr;
 
@@ -182,6 +229,8 @@ int main()
     if (!Engine::gGraphicsDevice)
         return 1;
     const Result withDriver = Measure(assets, true);
+    ForgetShaders();
+    const Result withDriverAnimated = Measure(assets, true, kAnimatedEntities, true);
     ForgetShaders();
     Engine::Terminate();
 
@@ -195,6 +244,13 @@ int main()
     std::printf("figure own_mean %.3f us\n", own.mean * 1e6);
     std::printf("figure with_driver_median %.3f us\n", withDriver.median * 1e6);
     std::printf("figure driver_median %.3f us\n", (withDriver.median - own.median) * 1e6);
+
+    std::printf("The same with %d animated entities (4 tracks of %d keys each)\n", kAnimatedEntities, kTrackKeys);
+    Print("our code (device that does nothing)", ownAnimated);
+    Print("our code + OpenGL plug-in + llvmpipe", withDriverAnimated);
+    std::printf("figure animated_own_median %.3f us\n", ownAnimated.median * 1e6);
+    std::printf("figure animated_with_driver_median %.3f us\n", withDriverAnimated.median * 1e6);
+    std::printf("figure animated_driver_median %.3f us\n", (withDriverAnimated.median - ownAnimated.median) * 1e6);
 
     std::filesystem::current_path(root.parent_path());
     std::filesystem::remove_all(root);

@@ -4,6 +4,21 @@
 
 Timeline *Timeline::s_current_ = nullptr;
 
+namespace
+{
+
+void Prefetch(const void *memory)
+{
+#if defined(__GNUC__)
+    if (memory != nullptr)
+        __builtin_prefetch(memory);
+#else
+    (void)memory;
+#endif
+}
+
+} // namespace
+
 Timeline::Timeline(float tempo, morv::audio::IAudioStream *stream, TrackFileReader reader)
     : stream_(stream), rowsPerSecond_(tempo / 60.0f * 8.0f), store_(reader)
 {
@@ -57,10 +72,22 @@ void Timeline::UpdateBindings(float row)
 {
     SettleBindings();
     // Played forward, each binding's segment is where it was or a little
-    // after: no search, and the bindings in one array.
+    // after: no search, and the bindings in one array. Each binding's track
+    // and keys lie elsewhere in memory; they are asked for some bindings
+    // ahead (the track first, its keys once the track has arrived).
     constexpr size_t kAhead = 4;
-    for (size_t i = 0; i < bindings_.size(); ++i)
+    constexpr size_t kTrackAhead = 8;
+    const size_t count = bindings_.size();
+    for (size_t i = 0; i < count; ++i)
     {
+        if (i + kTrackAhead < count)
+            Prefetch(bindings_[i + kTrackAhead].track);
+        if (i + kAhead < count)
+        {
+            const TrackBinding &next = bindings_[i + kAhead];
+            if (next.track != nullptr && next.cursor < next.track->keys.size())
+                Prefetch(next.track->keys.data() + next.cursor);
+        }
         TrackBinding &binding = bindings_[i];
         if (binding.track == nullptr)
         {
