@@ -47,6 +47,9 @@ using morv::Engine;
 constexpr int kEntities = 200;
 constexpr int kAnimatedEntities = 10000;
 constexpr int kTrackKeys = 16;
+// Fewer frames for them: llvmpipe takes tens of milliseconds to draw each.
+constexpr int kAnimatedWarmFrames = 60;
+constexpr int kAnimatedFrames = 300;
 constexpr int kLayers = 5;
 constexpr int kEmitters = 20;
 constexpr int kWarmFrames = 300;
@@ -160,9 +163,11 @@ Result Measure(const std::string &assets, bool present, int entities = kEntities
     renderer->Parallax() = 300.0f;
     Scene scene("s", library, scenes, &camera);
 
+    const int warmFrames = animated ? kAnimatedWarmFrames : kWarmFrames;
+    const int frames = animated ? kAnimatedFrames : kFrames;
     std::vector<double> times;
     unsigned live = 0;
-    for (int frame = 0; frame < kWarmFrames + kFrames; ++frame)
+    for (int frame = 0; frame < warmFrames + frames; ++frame)
     {
         const double start = ThreadSeconds();
         if (timeline)
@@ -170,7 +175,7 @@ Result Measure(const std::string &assets, bool present, int entities = kEntities
         renderer->Particles().Advance(kFrameSeconds);
         scene.UpdateAndDraw(kFrameSeconds, *renderer);
         const double spent = ThreadSeconds() - start;
-        if (frame >= kWarmFrames)
+        if (frame >= warmFrames)
         {
             times.push_back(spent);
             live += renderer->Particles().LiveCount();
@@ -183,7 +188,7 @@ Result Measure(const std::string &assets, bool present, int entities = kEntities
 
     std::sort(times.begin(), times.end());
     return {times[times.size() / 2], std::accumulate(times.begin(), times.end(), 0.0) / double(times.size()),
-            live / unsigned(kFrames)};
+            live / unsigned(frames)};
 }
 
 // The cache owns nothing: shaders made by one device go before the next one.
