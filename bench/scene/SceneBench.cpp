@@ -8,7 +8,9 @@
 // frame of each. The same again with 8 full-screen effect layers among the
 // sprites, each with its own pixel shader reading the time, the beat, the
 // frame's size and two "[UNIFORM]" values, and what setting those values on
-// every pipeline costs per variable.
+// every pipeline costs per variable. Then the same for 10,000 animated
+// entities: each one's x, y, scale and alpha driven by a track of 16 keys,
+// the tracks evaluated every frame as the show plays forward.
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <numeric>
 #include <string>
@@ -37,6 +40,7 @@
 #include "scene/LayeredSpriteRenderer.h"
 #include "scene/Scene.h"
 #include "scene/SpriteLibrary.h"
+#include "sync/Timeline.h"
 
 namespace
 {
@@ -44,6 +48,11 @@ namespace
 using morv::Engine;
 
 constexpr int kEntities = 200;
+constexpr int kAnimatedEntities = 10000;
+constexpr int kTrackKeys = 16;
+// Fewer frames for them: llvmpipe takes tens of milliseconds to draw each.
+constexpr int kAnimatedWarmFrames = 60;
+constexpr int kAnimatedFrames = 300;
 constexpr int kLayers = 5;
 constexpr int kEmitters = 20;
 constexpr int kEffects = 8;
@@ -95,10 +104,10 @@ std::string MakeData()
     return assets;
 }
 
-std::string MakeScene(int effects)
+std::string MakeScene(int entities, bool animated, int effects)
 {
     std::string text = "[s]\n";
-    for (int i = 0; i < kEntities; ++i)
+    for (int i = 0; i < entities; ++i)
     {
         const std::string e = "e" + std::to_string(i);
         const int layer = i % kLayers;
@@ -109,6 +118,8 @@ std::string MakeScene(int effects)
                 std::to_string((i * 53) % 1000 - 500) + ")\n";
         if (i < kEmitters)
             text += e + ".particlerate = uint(1)\n";
+        if (animated)
+            text += e + ".animated = true\n" + e + ".animatedalpha = true\n";
     }
     for (int i = 0; i < effects; ++i)
     {
@@ -120,6 +131,34 @@ std::string MakeScene(int effects)
     return text;
 }
 
+// Keys for every track an animated entity binds: positions on screen, scales
+// and alphas that move over the frames measured.
+std::map<std::string, std::vector<Keyframe>> MakeTrackKeys(int entities)
+{
+    std::map<std::string, std::vector<Keyframe>> keys;
+    for (int i = 0; i < entities; ++i)
+    {
+        const std::string track = "[s] e" + std::to_string(i);
+        const struct
+        {
+            const char *name;
+            float from;
+            float range;
+        } values[] = {{".x", -900.0f, 1800.0f}, {".y", -500.0f, 1000.0f}, {".scale", 0.5f, 1.0f}, {".alpha", 0.2f, 0.8f}};
+        for (const auto &value : values)
+        {
+            std::vector<Keyframe> &list = keys[track + value.name];
+            for (int k = 0; k < kTrackKeys; ++k)
+            {
+                const float at = static_cast<float>((i * 7 + k * 13) % 97) / 96.0f;
+                list.push_back(Keyframe{k * 8 + (i % 5), value.from + value.range * at,
+                                        k % 3 == 0 ? KeyInterpolation::Smoothstep : KeyInterpolation::Linear});
+            }
+        }
+    }
+    return keys;
+}
+
 struct Result
 {
     double median;
@@ -129,10 +168,17 @@ struct Result
     double perValue;
 };
 
-Result Measure(const std::string &assets, bool present, int effects)
+Result Measure(const std::string &assets, bool present, int effects, int entities = kEntities, bool animated = false)
 {
     const morv::Configuration assetConfig(assets);
-    const morv::Configuration scenes(MakeScene(effects));
+    const morv::Configuration scenes(MakeScene(entities, animated, effects));
+    // Before the scene, which binds its animated entities to the timeline.
+    std::unique_ptr<Timeline> timeline;
+    if (animated)
+    {
+        timeline = std::make_unique<Timeline>(120.0f, nullptr);
+        timeline->Store().UseKeys(MakeTrackKeys(entities));
+    }
     SpriteLibrary library(assetConfig);
     auto renderer = std::make_unique<LayeredSpriteRenderer>();
     renderer->Particles().Seed(1);
@@ -140,15 +186,19 @@ Result Measure(const std::string &assets, bool present, int effects)
     renderer->Parallax() = 300.0f;
     Scene scene("s", library, scenes, &camera, nullptr, &renderer->Effects());
 
+    const int warmFrames = animated ? kAnimatedWarmFrames : kWarmFrames;
+    const int frames = animated ? kAnimatedFrames : kFrames;
     std::vector<double> times;
     unsigned live = 0;
-    for (int frame = 0; frame < kWarmFrames + kFrames; ++frame)
+    for (int frame = 0; frame < warmFrames + frames; ++frame)
     {
         const double start = ThreadSeconds();
+        if (timeline)
+            timeline->UpdateBindings(static_cast<float>(frame) * kFrameSeconds * timeline->RowRate());
         renderer->Particles().Advance(kFrameSeconds);
         scene.UpdateAndDraw(kFrameSeconds, *renderer);
         const double spent = ThreadSeconds() - start;
-        if (frame >= kWarmFrames)
+        if (frame >= warmFrames)
         {
             times.push_back(spent);
             live += renderer->Particles().LiveCount();
@@ -169,7 +219,7 @@ Result Measure(const std::string &assets, bool present, int effects)
 
     std::sort(times.begin(), times.end());
     return {times[times.size() / 2], std::accumulate(times.begin(), times.end(), 0.0) / double(times.size()),
-            live / unsigned(kFrames), perValue};
+            live / unsigned(frames), perValue};
 }
 
 // The cache owns nothing: shaders made by one device go before the next one.
@@ -210,6 +260,8 @@ int main()
     ForgetShaders();
     const Result ownEffects = Measure(assets, false, kEffects);
     ForgetShaders();
+    const Result ownAnimated = Measure(assets, false, 0, kAnimatedEntities, true);
+    ForgetShaders();
     delete Engine::gGraphicsDevice;
     Engine::gGraphicsDevice = nullptr;
 
@@ -219,6 +271,8 @@ int main()
     const Result withDriver = Measure(assets, true, 0);
     ForgetShaders();
     const Result withDriverEffects = Measure(assets, true, kEffects);
+    ForgetShaders();
+    const Result withDriverAnimated = Measure(assets, true, 0, kAnimatedEntities, true);
     ForgetShaders();
     Engine::Terminate();
 
@@ -239,6 +293,13 @@ int main()
                 ((withDriverEffects.median - ownEffects.median) - (withDriver.median - own.median)) * 1e6);
     std::printf("figure show_value_own %.3f ns\n", ownEffects.perValue * 1e9);
     std::printf("figure show_value_with_driver %.3f ns\n", withDriverEffects.perValue * 1e9);
+
+    std::printf("The same with %d animated entities (4 tracks of %d keys each)\n", kAnimatedEntities, kTrackKeys);
+    Print("our code (device that does nothing)", ownAnimated);
+    Print("our code + OpenGL plug-in + llvmpipe", withDriverAnimated);
+    std::printf("figure animated_own_median %.3f us\n", ownAnimated.median * 1e6);
+    std::printf("figure animated_with_driver_median %.3f us\n", withDriverAnimated.median * 1e6);
+    std::printf("figure animated_driver_median %.3f us\n", (withDriverAnimated.median - ownAnimated.median) * 1e6);
 
     std::filesystem::current_path(root.parent_path());
     std::filesystem::remove_all(root);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/NameIndex.h"
 #include "sync/SyncTrack.h"
 #include "sync/TrackStore.h"
 
@@ -62,9 +63,14 @@ public:
 private:
     static Timeline *s_current_;
 
-    // In the order bound, updated in one pass every frame; found by name through index_.
+    // Drops the bindings since the last call whose name is bound already.
+    void SettleBindings();
+
+    // In the order bound, updated in one pass every frame; found by name
+    // through index_. Those from settled_ on are new: their names may repeat.
     std::vector<TrackBinding> bindings_;
-    std::unordered_map<std::string, size_t> index_;
+    size_t settled_ = 0;
+    NameIndex index_;
     morv::audio::IAudioStream *stream_;
     float rowsPerSecond_;
     TrackStore store_;

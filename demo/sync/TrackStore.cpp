@@ -21,13 +21,17 @@ TrackStore::TrackStore(TrackFileReader reader) : reader_(reader), base_(EncodeTr
 
 SyncTrack *TrackStore::FindOrLoadTrack(const char *name)
 {
-    auto found = byName_.find(name);
-    if (found != byName_.end())
-        return found->second;
-    tracks_.push_back(std::make_unique<SyncTrack>());
+    const size_t found = byName_.Find(name, [this](size_t i) -> const std::string & { return tracks_[i]->name; });
+    if (found != NameIndex::kNone)
+        return tracks_[found].get();
+    // Whatever can fail comes before the track and its index entry are in.
+    auto made = std::make_unique<SyncTrack>();
+    made->name = name;
+    if (tracks_.size() == tracks_.capacity())
+        tracks_.reserve(tracks_.empty() ? 16 : tracks_.size() * 2);
+    byName_.Add(made->name, tracks_.size());
+    tracks_.push_back(std::move(made));
     SyncTrack &track = *tracks_.back();
-    track.name = name;
-    byName_.emplace(track.name, &track);
     LoadTrack(track);
     return &track;
 }
@@ -57,14 +61,30 @@ void TrackStore::LoadTrack(SyncTrack &track)
         return;
     }
     // A FIFO would block the open, a device such as /dev/zero never end the read.
-    const std::string kind = morv::NonRegularKind(path);
-    if (!kind.empty())
+    std::FILE *file = nullptr;
+    if (reader_.open == OpenRegularTrackFile)
     {
-        morv::LogLine(morv::Severity::Warning, "Kelvane")
-            << "track file \"" << path << "\" skipped: it is " << kind << ", not a regular file";
-        return;
+        // The usual reader: one open says what the file is, so a missing
+        // file (most tracks of a new show) costs one look-up, not two.
+        std::string problem;
+        file = morv::OpenRegularFile(path, problem);
+        if (file == nullptr && problem.compare(0, 3, "is ") == 0)
+        {
+            morv::LogLine(morv::Severity::Warning, "Kelvane") << "track file \"" << path << "\" skipped: it " << problem;
+            return;
+        }
     }
-    std::FILE *file = reader_.open(path.c_str(), "rb");
+    else
+    {
+        const std::string kind = morv::NonRegularKind(path);
+        if (!kind.empty())
+        {
+            morv::LogLine(morv::Severity::Warning, "Kelvane")
+                << "track file \"" << path << "\" skipped: it is " << kind << ", not a regular file";
+            return;
+        }
+        file = reader_.open(path.c_str(), "rb");
+    }
     if (file == nullptr)
         return;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sync/NameIndex.h"
 #include "sync/SyncTrack.h"
 
 #include <cstddef>
@@ -47,6 +48,10 @@ public:
     // store owns the track; it lives as long as the store.
     SyncTrack *FindOrLoadTrack(const char *name);
 
+    // Asks for the memory that finding the track of that name reads first,
+    // for a caller about to find many.
+    void Prefetch(const std::string &name) const { byName_.Prefetch(name); }
+
     // From now on tracks come from these keys by name instead of from files
     // (a name not given gets a track without keys); tracks already made keep
     // theirs. For tracks compiled from their text form in the process.
@@ -67,5 +72,5 @@ private:
     // In order of first request; a track never moves once created.
     std::vector<std::unique_ptr<SyncTrack>> tracks_;
     // The same tracks by name, so that finding one costs the same for any number.
-    std::unordered_map<std::string, SyncTrack *> byName_;
+    NameIndex byName_;
 };

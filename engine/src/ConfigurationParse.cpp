@@ -84,11 +84,20 @@ void AppendDecimal(std::string &out, uint32_t value)
 
 // Walks the text's key lines as the format reads them: sections prefix
 // their keys, starred keys and the "[*]" section are numbered, and each
-// assignment is handed to onValue(line, fullKey, value), line counted from 1.
+// assignment is handed to onValue(line, fullKey, hash, value), line counted
+// from 1, hash the full key's HashKey (built on from the section's, which is
+// read once per section).
 template <typename OnValue>
 void WalkAssignments(const std::string &text, OnValue &&onValue)
 {
     std::string section;
+    // HashKey of the section and its ".", which start every full key.
+    uint32_t sectionHash = kHashKeyStart;
+    auto hashSection = [&] {
+        sectionHash = HashKey(section.data(), section.size());
+        if (!section.empty())
+            sectionHash = HashKey(".", 1, sectionHash);
+    };
     uint32_t counter = 0;
     std::string lineBuffer;
     std::string fullKey;
@@ -120,11 +129,15 @@ void WalkAssignments(const std::string &text, OnValue &&onValue)
             if (line[0] == '[')
             {
                 section.assign(line.data() + 1, line.size() - 2);
+                hashSection();
             }
             else
             {
                 if (section.size() == 1 && section[0] == '*')
+                {
                     AppendDecimal(section, counter++);
+                    hashSection();
+                }
 
                 std::string_view key = line;
                 std::string_view value = line;
@@ -141,7 +154,8 @@ void WalkAssignments(const std::string &text, OnValue &&onValue)
                 fullKey.append(key.data(), key.size());
                 if (!key.empty() && key.back() == '*')
                     AppendDecimal(fullKey, counter++);
-                onValue(number, fullKey, value);
+                const size_t prefix = section.empty() ? 0 : section.size() + 1;
+                onValue(number, fullKey, HashKey(fullKey.data() + prefix, fullKey.size() - prefix, sectionHash), value);
             }
         }
 
@@ -168,52 +182,110 @@ std::string FloatProblem(const std::string &token, double number)
 
 } // namespace
 
+void Configuration::SetFromText(const std::string &fullKey, const KeyHashes &keyHashes, std::string_view value,
+                                std::string *tokens)
+{
+    const KeyHashes *hashes = &keyHashes;
+    std::string_view name;
+    std::string_view arguments;
+    if (value == "true")
+        SetValue(fullKey, hashes, TypedValue::Bool, true);
+    else if (value == "false")
+        SetValue(fullKey, hashes, TypedValue::Bool, false);
+    else if (!SplitLiteral(value, name, arguments))
+        SetString(fullKey, hashes, value.data(), value.size());
+    else if (name == "float")
+        SetValue(fullKey, hashes, TypedValue::Float, NumberToFloat(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
+    else if (name == "int")
+        SetValue(fullKey, hashes, TypedValue::Int, NumberToInt(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
+    else if (name == "uint")
+        SetValue(fullKey, hashes, TypedValue::UInt, NumberToUInt(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
+    else if (name == "string")
+    {
+        if (Tokenize(arguments, tokens, 1))
+            SetString(fullKey, hashes, tokens[0].data(), tokens[0].size());
+        else
+            SetString(fullKey, hashes, "", 0);
+    }
+    else if (name.size() == 4 && name.substr(0, 3) == "vec" && name[3] >= '2' && name[3] <= '4')
+    {
+        const size_t wanted = static_cast<size_t>(name[3] - '0');
+        float components[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+        const size_t found = Tokenize(arguments, tokens, wanted);
+        for (size_t i = 0; i < found; ++i)
+            components[i] = NumberToFloat(ReadNumber(tokens[i]));
+        if (wanted == 2)
+            SetValue(fullKey, hashes, TypedValue::Vec2, glm::vec2(components[0], components[1]));
+        else if (wanted == 3)
+            SetValue(fullKey, hashes, TypedValue::Vec3, glm::vec3(components[0], components[1], components[2]));
+        else
+            SetValue(fullKey, hashes, TypedValue::Vec4, glm::vec4(components[0], components[1], components[2], components[3]));
+    }
+    // Any other type name stores nothing.
+}
+
 void Configuration::Parse(const std::string &text, bool clear)
 {
     if (clear)
         values_.Clear();
 
+    // A large text's keys scatter over tables larger than the caches. Each
+    // assignment waits in a short queue while the table memory it will touch
+    // is fetched, and is stored in text order when it leaves the queue.
+    struct Pending
+    {
+        std::string key;
+        KeyHashes hashes;
+        std::string value;
+    };
+    constexpr size_t kQueued = 8;
+    Pending queue[kQueued];
+    size_t first = 0;
+    size_t count = 0;
     std::string tokens[4];
-    WalkAssignments(text, [&](int, const std::string &fullKey, std::string_view value) {
-        std::string_view name;
-        std::string_view arguments;
-        if (value == "true")
-            Set(fullKey, true);
-        else if (value == "false")
-            Set(fullKey, false);
-        else if (!SplitLiteral(value, name, arguments))
-            SetString(fullKey, value.data(), value.size());
-        else if (name == "float")
-            Set(fullKey, NumberToFloat(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
-        else if (name == "int")
-            Set(fullKey, NumberToInt(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
-        else if (name == "uint")
-            Set(fullKey, NumberToUInt(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
-        else if (name == "string")
-            Set(fullKey, Tokenize(arguments, tokens, 1) ? tokens[0] : std::string());
-        else if (name.size() == 4 && name.substr(0, 3) == "vec" && name[3] >= '2' && name[3] <= '4')
-        {
-            const size_t wanted = static_cast<size_t>(name[3] - '0');
-            float components[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-            const size_t found = Tokenize(arguments, tokens, wanted);
-            for (size_t i = 0; i < found; ++i)
-                components[i] = NumberToFloat(ReadNumber(tokens[i]));
-            if (wanted == 2)
-                Set(fullKey, glm::vec2(components[0], components[1]));
-            else if (wanted == 3)
-                Set(fullKey, glm::vec3(components[0], components[1], components[2]));
-            else
-                Set(fullKey, glm::vec4(components[0], components[1], components[2], components[3]));
-        }
-        // Any other type name stores nothing.
-    });
+    // A failure to store a line leaves the lines after it out; one while the
+    // text is read, the lines queued before it are stored all the same.
+    bool storing = false;
+    auto storeFirst = [&] {
+        const Pending &pending = queue[first];
+        first = (first + 1) % kQueued;
+        --count;
+        storing = true;
+        SetFromText(pending.key, pending.hashes, pending.value, tokens);
+        storing = false;
+    };
+    try
+    {
+        WalkAssignments(text, [&](int, const std::string &fullKey, uint32_t hash, std::string_view value) {
+            if (count == kQueued)
+                storeFirst();
+            Pending &pending = queue[(first + count) % kQueued];
+            pending.key = fullKey;
+            pending.value.assign(value.data(), value.size());
+            pending.hashes = OrderedHashTable<TypedValue>::Hashes(pending.key, hash);
+            ++count;
+            values_.Prefetch(pending.hashes);
+            // The one that came half a queue earlier has its bucket by now.
+            if (count > kQueued / 2)
+                values_.PrefetchPlace(queue[(first + count - 1 - kQueued / 2) % kQueued].hashes);
+        });
+    }
+    catch (...)
+    {
+        // A further failure ends this, and is the one reported.
+        while (!storing && count > 0)
+            storeFirst();
+        throw;
+    }
+    while (count > 0)
+        storeFirst();
 }
 
 std::vector<ChangedLiteral> FindChangedLiterals(const std::string &text)
 {
     std::vector<ChangedLiteral> found;
     std::string tokens[4];
-    WalkAssignments(text, [&](int line, const std::string &fullKey, std::string_view value) {
+    WalkAssignments(text, [&](int line, const std::string &fullKey, uint32_t, std::string_view value) {
         std::string_view name;
         std::string_view arguments;
         if (!SplitLiteral(value, name, arguments))

@@ -19,10 +19,52 @@ locale_t CLocale()
     return locale;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The common short decimal, "-12.345": at most 15 digits, so the digits and
+// the power of ten are both exact doubles and their quotient is the correctly
+// rounded value, as strtod gives it. False for anything else.
+bool ReadShortDecimal(const std::string &token, double &value)
+{
+    const char *at = token.data();
+    const char *const end = at + token.size();
+    const bool negative = at != end && *at == '-';
+    if (negative)
+        ++at;
+    uint64_t digits = 0;
+    int count = 0;
+    int fraction = 0;
+    bool point = false;
+    for (; at != end; ++at)
+    {
+        if (*at >= '0' && *at <= '9')
+        {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + static_cast<uint64_t>(*at - '0');
+            if (point)
+                ++fraction;
+        }
+        else if (*at == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    if (count == 0)
+        return false;
+    const double magnitude = static_cast<double>(digits) / kExactPowersOfTen[fraction];
+    value = negative ? -magnitude : magnitude;
+    return true;
+}
+
 } // namespace
 
 double ReadNumber(const std::string &token)
 {
+    double value;
+    if (ReadShortDecimal(token, value))
+        return value;
     return strtod_l(token.c_str(), nullptr, CLocale());
 }
 

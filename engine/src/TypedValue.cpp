@@ -67,6 +67,11 @@ TypedValue::TypedValue(Type type) : type_(type), data_(nullptr), owned_(true)
 
 TypedValue::TypedValue(Type type, void *data) : type_(type), data_(data), owned_(false) {}
 
+TypedValue::TypedValue(Type type, std::shared_ptr<void> storage)
+    : type_(type), data_(storage.get()), owned_(true), storage_(std::move(storage))
+{
+}
+
 TypedValue::TypedValue(bool value) : type_(Bool), owned_(true), storage_(MakeStorage(value)) { data_ = storage_.get(); }
 TypedValue::TypedValue(int value) : type_(Int), owned_(true), storage_(MakeStorage(value)) { data_ = storage_.get(); }
 TypedValue::TypedValue(unsigned int value) : type_(UInt), owned_(true), storage_(MakeStorage(value)) { data_ = storage_.get(); }
@@ -93,6 +98,14 @@ TypedValue::TypedValue(TypedValue &&other) noexcept
 TypedValue &TypedValue::operator=(TypedValue &&other) noexcept
 {
     return *this = static_cast<const TypedValue &>(other);
+}
+
+void TypedValue::Swap(TypedValue &other) noexcept
+{
+    std::swap(type_, other.type_);
+    std::swap(data_, other.data_);
+    std::swap(owned_, other.owned_);
+    storage_.swap(other.storage_);
 }
 
 template <typename T>

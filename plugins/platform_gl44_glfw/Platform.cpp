@@ -9,6 +9,7 @@
 #include "gl/Gl.h"
 #include "gl/GraphicsDevice.h"
 #include "glfw/InputManager.h"
+#include "glfw/StartGlfw.h"
 #include "glfw/Window.h"
 
 namespace morv
@@ -44,7 +45,7 @@ void Platform::ForgetWindow(Window *window)
 
 bool Platform::Initialize()
 {
-    if (glfwInit())
+    if (StartGlfw())
         return true;
     const char *description = nullptr;
     glfwGetError(&description);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -29,8 +30,8 @@ public:
     explicit Configuration(const std::string &text);
 
     // The copy's handles refer to the same storage as the source's.
-    Configuration(const Configuration &other) = default;
-    Configuration &operator=(const Configuration &other) = default;
+    Configuration(const Configuration &other);
+    Configuration &operator=(const Configuration &other);
     // The source is left empty.
     Configuration(Configuration &&other) noexcept = default;
     Configuration &operator=(Configuration &&other) noexcept = default;
@@ -73,12 +74,28 @@ public:
     std::string Dump() const;
 
 private:
+    using KeyHashes = OrderedHashTable<TypedValue>::KeyHashes;
+
+    // The entry for the key; hashes, when given, are the key's.
+    TypedValue &Stored(const std::string &key, const KeyHashes *hashes);
     template <typename T>
-    void SetValue(const std::string &key, TypedValue::Type type, const T &value);
+    void SetValue(const std::string &key, const KeyHashes *hashes, TypedValue::Type type, const T &value);
     // Set of a string value given as bytes, without a temporary string.
-    void SetString(const std::string &key, const char *data, size_t size);
+    void SetString(const std::string &key, const KeyHashes *hashes, const char *data, size_t size);
+    // Stores one assignment of configuration text.
+    void SetFromText(const std::string &key, const KeyHashes &hashes, std::string_view value, std::string *tokens);
+
+    // Storage for a new value, made in the block being filled.
+    template <typename T>
+    std::shared_ptr<void> NewStorage(const T &value);
+    std::shared_ptr<void> NewString(const char *data, size_t size);
 
     OrderedHashTable<TypedValue> values_;
+    // Values are made many to an allocation: the block being filled, which
+    // lives on as long as any handle refers to a value in it. A copy of the
+    // store starts a block of its own.
+    struct ValueBlock;
+    std::shared_ptr<ValueBlock> block_;
 };
 
 // A typed literal of configuration text whose number its type cannot hold as

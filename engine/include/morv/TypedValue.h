@@ -39,6 +39,9 @@ public:
     explicit TypedValue(Type type);
     // Refers to the caller's storage, which must hold a value of the given type.
     TypedValue(Type type, void *data);
+    // Shares storage that holds a value of the given type and lives as long
+    // as any handle refers to it, as the handles of one made here do.
+    TypedValue(Type type, std::shared_ptr<void> storage);
 
     TypedValue(bool value);
     TypedValue(int value);
@@ -65,6 +68,9 @@ public:
     TypedValue &operator=(const TypedValue &other) = default;
     TypedValue &operator=(TypedValue &&other) noexcept;
     ~TypedValue() = default;
+
+    // Exchanges the two handles (what each refers to, its type and owner).
+    void Swap(TypedValue &other) noexcept;
 
     // Each accessor returns the storage viewed as its type. Without storage it
     // first allocates the type's zero and takes that type. Int, UInt and Float
