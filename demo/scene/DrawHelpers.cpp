@@ -1,6 +1,25 @@
 #include "scene/DrawHelpers.h"
 #include "scene/ShaderAccess.h"
 
+#include <cstdint>
+
+Quad::Quad(morv::gpu::IGraphicsDevice &device, float low, float high)
+    : Quad(device, {low, low, high, low, high, high, low, high})
+{
+}
+
+Quad::Quad(morv::gpu::IGraphicsDevice &device, const float (&corners)[8])
+{
+    using namespace morv::gpu;
+    const uint32_t indices[6] = {0, 1, 2, 0, 2, 3};
+    corners_.reset(CreateFilledBuffer(device, corners, sizeof(corners)));
+    indices_.reset(CreateFilledBuffer(device, indices, sizeof(indices)));
+    input_.reset(device.CreateVertexInput());
+    input_->AddAttribute({corners_.get(), 2, EVertexType::Float32, false, 0, 8}, 0);
+    input_->SetIndexBuffer(indices_.get(), 6);
+    input_->SetPrimitiveType(EPrimitiveType::Triangles);
+}
+
 morv::gpu::IBuffer *CreateFilledBuffer(morv::gpu::IGraphicsDevice &device, const void *data, int size)
 {
     morv::gpu::IBuffer *buffer = device.CreateBuffer();

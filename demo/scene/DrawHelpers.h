@@ -1,7 +1,38 @@
 #pragma once
 
+#include <memory>
+
 #include <glm/vec2.hpp>
 #include <morv/Gpu.h>
+
+// GPU objects are created by the platform plug-in and deleted through their
+// interfaces. Members holding them are declared so that what refers to
+// another object goes first (a vertex input before its buffers, a pipeline
+// before its shaders), and every owner is gone before the plug-in unloads.
+template <typename T>
+using GpuPtr = std::unique_ptr<T>;
+
+// A square as two indexed triangles (corners 0, 1, 2 and 0, 2, 3), its
+// corners attribute 0 (two floats). (-1, 1) covers the frame in clip space;
+// (0, 1) is a unit cell for instanced quads, which add their own attributes
+// to Input().
+class Quad
+{
+public:
+    // Corners (low, low), (high, low), (high, high), (low, high).
+    Quad(morv::gpu::IGraphicsDevice &device, float low, float high);
+    // The corners given as x, y pairs, in that order.
+    Quad(morv::gpu::IGraphicsDevice &device, const float (&corners)[8]);
+    Quad(const Quad &) = delete;
+    Quad &operator=(const Quad &) = delete;
+
+    morv::gpu::IVertexInput *Input() const { return input_.get(); }
+
+private:
+    GpuPtr<morv::gpu::IBuffer> corners_;
+    GpuPtr<morv::gpu::IBuffer> indices_;
+    GpuPtr<morv::gpu::IVertexInput> input_;
+};
 
 // A new buffer of the device holding size bytes copied from data; Upload may
 // change them later. The caller owns the buffer.

@@ -22,7 +22,6 @@ const char *const kSpriteVertexFile = "shaders/layered_sprite_vs.glsl";
 const char *const kSpritePixelFile = "shaders/layered_sprite_ps.glsl";
 
 const float kQuadCorners[8] = {-1.0f, 1.0f, -1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f};
-const uint32_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 // The shaders receive the parallax value times this.
 constexpr float kParallaxUnit = 0.001f;
 
@@ -33,7 +32,7 @@ LayeredSpriteRenderer::LayeredSpriteRenderer()
     IGraphicsDevice *device = morv::Engine::gGraphicsDevice;
     if (device)
     {
-        pipeline_ = device->CreateShaderPipeline();
+        pipeline_.reset(device->CreateShaderPipeline());
         IShader *vertexShader = LoadShader(kSpriteVertexFile, EShaderStage::Vertex);
         IShader *pixelShader = LoadShader(kSpritePixelFile, EShaderStage::Pixel);
         pipeline_->SetShader(EShaderStage::Vertex, vertexShader);
@@ -49,12 +48,7 @@ LayeredSpriteRenderer::LayeredSpriteRenderer()
         uniforms_.texInput = Variable(pixelShader, "uTexInput");
         uniforms_.spriteAlpha = Variable(pixelShader, "uSpriteAlpha");
 
-        quadVertices_ = CreateFilledBuffer(*device, kQuadCorners, sizeof(kQuadCorners));
-        quadIndices_ = CreateFilledBuffer(*device, kQuadIndices, sizeof(kQuadIndices));
-        vertexInput_ = device->CreateVertexInput();
-        vertexInput_->AddAttribute({quadVertices_, 2, EVertexType::Float32, false, 0, 8}, 0);
-        vertexInput_->SetIndexBuffer(quadIndices_, 6);
-        vertexInput_->SetPrimitiveType(EPrimitiveType::Triangles);
+        quad_ = std::make_unique<Quad>(*device, kQuadCorners);
     }
     blendState_ = AlphaBlend();
     particles_ = std::make_unique<ParticleSystem>();
@@ -72,15 +66,8 @@ LayeredSpriteRenderer::LayeredSpriteRenderer()
     effects_ = std::make_unique<EffectPipelines>(vertexShader, kSpritePixelFile, showUniforms_, &spritePixelSlots_);
 }
 
-LayeredSpriteRenderer::~LayeredSpriteRenderer()
-{
-    effects_.reset();
-    particles_.reset();
-    delete vertexInput_;
-    delete quadIndices_;
-    delete quadVertices_;
-    delete pipeline_;
-}
+// Members go in reverse order: the effects, the particles, the pipeline, the quad.
+LayeredSpriteRenderer::~LayeredSpriteRenderer() = default;
 
 void LayeredSpriteRenderer::AddToLayer(Entity *entity)
 {
@@ -143,7 +130,7 @@ void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
     {
         device->SetBlendState(blendState_);
         device->Clear(glm::vec4(0.0f, 0.0f, 0.0f, 0.0f), 0.0f);
-        device->SetShaderPipeline(pipeline_);
+        device->SetShaderPipeline(pipeline_.get());
     }
     if (draw)
     {
@@ -156,7 +143,7 @@ void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
     bool firstOfLayer = true;
     float layer = 0.0f;
     // What is bound now: entities with their own shader or blend mode change it.
-    IShaderPipeline *bound = pipeline_;
+    IShaderPipeline *bound = pipeline_.get();
     BlendMode blend = BlendMode::Alpha;
     for (Entity *entity : sorted_)
     {
@@ -172,7 +159,7 @@ void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
             continue;
         if (draw)
         {
-            IShaderPipeline *wanted = effect ? effect->pipeline.get() : pipeline_;
+            IShaderPipeline *wanted = effect ? effect->pipeline.get() : pipeline_.get();
             if (device && wanted != bound)
             {
                 device->SetShaderPipeline(wanted);
@@ -220,7 +207,7 @@ void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
             if (premultiplied)
                 pixelSlots.SetPremultiplied(true);
             device->SetTexture(sprite ? sprite->texture : nullptr, 0);
-            device->DrawIndexed(vertexInput_, -1);
+            device->DrawIndexed(quad_->Input(), -1);
             if (premultiplied)
                 pixelSlots.SetPremultiplied(false);
         }

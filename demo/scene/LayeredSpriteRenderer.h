@@ -26,7 +26,7 @@ public:
     // "shaders/layered_sprite_ps.glsl" through Engine::gCache), the quad and the
     // particle system, through Engine::gGraphicsDevice.
     LayeredSpriteRenderer();
-    // Releases the quad, the pipeline and the particle system.
+    // Releases the effects, the particle system, the pipeline and the quad.
     ~LayeredSpriteRenderer();
     LayeredSpriteRenderer(const LayeredSpriteRenderer &) = delete;
     LayeredSpriteRenderer &operator=(const LayeredSpriteRenderer &) = delete;
@@ -77,10 +77,8 @@ private:
     std::vector<Entity *> lastAdded_;
     std::vector<float> lastLayers_;
 
-    morv::gpu::IShaderPipeline *pipeline_ = nullptr;
-    morv::gpu::IBuffer *quadVertices_ = nullptr;
-    morv::gpu::IBuffer *quadIndices_ = nullptr;
-    morv::gpu::IVertexInput *vertexInput_ = nullptr;
+    GpuPtr<morv::gpu::IShaderPipeline> pipeline_;
+    std::unique_ptr<Quad> quad_;
     glm::vec2 screenSize_{1920.0f, 1080.0f};
     float parallax_ = 0.001f;
     morv::gpu::BlendState blendState_;

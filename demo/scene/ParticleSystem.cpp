@@ -17,8 +17,6 @@ using namespace shader_access;
 namespace
 {
 
-const float kQuadCorners[8] = {-1.0f, -1.0f, 1.0f, -1.0f, 1.0f, 1.0f, -1.0f, 1.0f};
-const uint32_t kQuadIndices[6] = {0, 1, 2, 0, 2, 3};
 constexpr int kInstanceBytes = static_cast<int>(ParticleSystem::kPoolSize * sizeof(Particle));
 // Particles sit on this layer and are drawn at this scale.
 constexpr float kParticleLayer = 1.3f;
@@ -36,12 +34,10 @@ ParticleSystem::ParticleSystem()
     IGraphicsDevice *device = morv::Engine::gGraphicsDevice;
     if (!device)
         return;
-    quadVertices_ = CreateFilledBuffer(*device, kQuadCorners, sizeof(kQuadCorners));
-    quadIndices_ = CreateFilledBuffer(*device, kQuadIndices, sizeof(kQuadIndices));
     // Zero-filled, so that slots never uploaded read as dead particles.
-    instances_ = CreateFilledBuffer(*device, pool_, kInstanceBytes);
+    instances_.reset(CreateFilledBuffer(*device, pool_, kInstanceBytes));
 
-    pipeline_ = device->CreateShaderPipeline();
+    pipeline_.reset(device->CreateShaderPipeline());
     IShader *vertexShader = LoadShader(kVertexFile, EShaderStage::Vertex);
     pipeline_->SetShader(EShaderStage::Vertex, vertexShader);
     pipeline_->SetShader(EShaderStage::Pixel, LoadShader(kPixelFile, EShaderStage::Pixel));
@@ -49,27 +45,21 @@ ParticleSystem::ParticleSystem()
     uniforms_.spriteLayer = Variable(vertexShader, "uSpriteLayer");
     uniforms_.spriteScale = Variable(vertexShader, "uSpriteScale");
 
-    vertexInput_ = device->CreateVertexInput();
+    quad_ = std::make_unique<Quad>(*device, -1.0f, 1.0f);
+    IVertexInput *input = quad_->Input();
+    IBuffer *instances = instances_.get();
     const unsigned stride = sizeof(Particle);
-    vertexInput_->AddAttribute({quadVertices_, 2, EVertexType::Float32, false, 0, 8}, 0);
-    vertexInput_->AddAttribute({instances_, 2, EVertexType::Float32, false, offsetof(Particle, x), stride}, 1);
-    vertexInput_->AddAttribute({instances_, 4, EVertexType::Float32, false, offsetof(Particle, colour), stride}, 1);
-    vertexInput_->AddAttribute({instances_, 1, EVertexType::Float32, false, offsetof(Particle, age), stride}, 1);
-    vertexInput_->AddAttribute({instances_, 1, EVertexType::Float32, false, offsetof(Particle, lifetime), stride}, 1);
-    vertexInput_->AddAttribute({instances_, 1, EVertexType::UInt32, false, offsetof(Particle, alive), stride}, 1);
-    vertexInput_->SetIndexBuffer(quadIndices_, 6);
+    input->AddAttribute({instances, 2, EVertexType::Float32, false, offsetof(Particle, x), stride}, 1);
+    input->AddAttribute({instances, 4, EVertexType::Float32, false, offsetof(Particle, colour), stride}, 1);
+    input->AddAttribute({instances, 1, EVertexType::Float32, false, offsetof(Particle, age), stride}, 1);
+    input->AddAttribute({instances, 1, EVertexType::Float32, false, offsetof(Particle, lifetime), stride}, 1);
+    input->AddAttribute({instances, 1, EVertexType::UInt32, false, offsetof(Particle, alive), stride}, 1);
 
     blendState_ = AlphaBlend();
 }
 
-ParticleSystem::~ParticleSystem()
-{
-    delete vertexInput_;
-    delete pipeline_;
-    delete instances_;
-    delete quadIndices_;
-    delete quadVertices_;
-}
+// Members go in reverse order: the pipeline, the quad (whose input reads the instances), the instances.
+ParticleSystem::~ParticleSystem() = default;
 
 void ParticleSystem::Seed(uint32_t seed)
 {
@@ -196,7 +186,7 @@ void ParticleSystem::Draw(float cameraScale, float parallaxFactor, const glm::ve
     SetIf(uniforms_.spriteLayer, kParticleLayer);
     SetIf(uniforms_.spriteScale, kParticleScale);
     device->SetBlendState(blendState_);
-    device->SetShaderPipeline(pipeline_);
-    device->DrawIndexedInstanced(vertexInput_, static_cast<int>(highWaterMark_), -1);
+    device->SetShaderPipeline(pipeline_.get());
+    device->DrawIndexedInstanced(quad_->Input(), static_cast<int>(highWaterMark_), -1);
     device->SetShaderPipeline(nullptr);
 }

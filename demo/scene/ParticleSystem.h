@@ -42,7 +42,7 @@ public:
     // Engine::gGraphicsDevice and Engine::gCache. The random generator is
     // seeded from the calendar time.
     ParticleSystem();
-    // Releases the buffers and the vertex input.
+    // Releases the pipeline, the quad and the instance buffer.
     ~ParticleSystem();
     ParticleSystem(const ParticleSystem &) = delete;
     ParticleSystem &operator=(const ParticleSystem &) = delete;
@@ -73,7 +73,7 @@ public:
 
     uint32_t LiveCount() const { return liveCount_; }
     // The particle pipeline; null without a device.
-    morv::gpu::IShaderPipeline *Pipeline() const { return pipeline_; }
+    morv::gpu::IShaderPipeline *Pipeline() const { return pipeline_.get(); }
     // The largest live count since the last reset; every live particle lies below it.
     uint32_t HighWaterMark() const { return highWaterMark_; }
     // A particle of the pool, for inspection and tests.
@@ -91,11 +91,10 @@ private:
     uint32_t randomState_ = 0;
     uint32_t seed_ = 0;
 
-    morv::gpu::IBuffer *quadVertices_ = nullptr;
-    morv::gpu::IBuffer *quadIndices_ = nullptr;
-    morv::gpu::IBuffer *instances_ = nullptr;
-    morv::gpu::IShaderPipeline *pipeline_ = nullptr;
-    morv::gpu::IVertexInput *vertexInput_ = nullptr;
+    // The quad's vertex input also reads the instances: it goes first.
+    GpuPtr<morv::gpu::IBuffer> instances_;
+    std::unique_ptr<Quad> quad_;
+    GpuPtr<morv::gpu::IShaderPipeline> pipeline_;
     morv::gpu::BlendState blendState_;
 
     struct Uniforms
