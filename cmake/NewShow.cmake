@@ -20,8 +20,5 @@ find_library(LODEPNG_LIBRARY lodepng REQUIRED)
 find_path(LODEPNG_INCLUDE_DIR lodepng.h REQUIRED)
 target_sources(Kelvane PRIVATE ${PROJECT_SOURCE_DIR}/demo/player/NewShow.cpp
   ${PROJECT_BINARY_DIR}/generated/NewShowShaders.cpp)
-if(UNIX)
-  target_sources(Kelvane PRIVATE ${PROJECT_SOURCE_DIR}/demo/player/ProgramFilesPosix.cpp)
-endif()
 target_include_directories(Kelvane PRIVATE ${PROJECT_SOURCE_DIR}/demo/player ${LODEPNG_INCLUDE_DIR})
 target_link_libraries(Kelvane PRIVATE ${LODEPNG_LIBRARY})

@@ -40,6 +40,8 @@ enum OptionCode
     kTracks,
     kWatch,
     kEditor,
+    kLoadShowPlugins,
+    kSelfContained,
 };
 
 const option kOptions[] = {
@@ -67,6 +69,8 @@ const option kOptions[] = {
     {"author", no_argument, nullptr, kAuthor},
     {"hud", no_argument, nullptr, kHud},
     {"verbose", no_argument, nullptr, 'v'},
+    {"load-show-plugins", no_argument, nullptr, kLoadShowPlugins},
+    {"self-contained", no_argument, nullptr, kSelfContained},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -202,6 +206,12 @@ bool Apply(int code, const char *value, PlayerOptions &options)
     case kCheck:
         options.check = true;
         return true;
+    case kLoadShowPlugins:
+        options.loadShowPlugins = true;
+        return true;
+    case kSelfContained:
+        options.selfContained = true;
+        return true;
     case kTracks:
         options.tracksPath = value;
         return !options.tracksPath.empty();
@@ -295,8 +305,8 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
             error = "bad value \"" + std::string(optarg ? optarg : "") + "\" for " + OptionName(code) + ValueHint(code);
             return false;
         }
-        // Changing the run directory alone still lets the dialog ask.
-        if (code != 'C')
+        // Changing the run directory or trusting its plug-ins alone still lets the dialog ask.
+        if (code != 'C' && code != kLoadShowPlugins)
             options.showDialog = false;
     }
     if (optind < argc)
@@ -312,6 +322,16 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
     if (options.check && (!options.capturePath.empty() || options.watch || options.fullscreen))
     {
         error = "--check takes only -C and --tracks";
+        return false;
+    }
+    if (options.check && options.loadShowPlugins)
+    {
+        error = "--check never loads a show's plug-ins: it names them (drop --load-show-plugins)";
+        return false;
+    }
+    if (options.selfContained && options.newShow.empty())
+    {
+        error = "--self-contained is for --new";
         return false;
     }
     if (options.watch && !options.capturePath.empty())
@@ -339,11 +359,14 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
 std::string UsageText(const std::string &program)
 {
     return "Usage: " + program + " [OPTION]...\n"
-           "Plays the presentation in ./data with the plug-ins in ./plugins.\n"
+           "Plays the presentation in ./data with the player's own plug-ins.\n"
            "Without options other than -C a setup dialog asks for the resolution.\n"
            "\n"
-           "  -C, --dir=DIR          run in DIR (its plugins/ and data/); a relative capture\n"
+           "  -C, --dir=DIR          run in DIR (the show: its data/); a relative capture\n"
            "                         path stays relative to the directory the player started in\n"
+           "      --load-show-plugins  also load and run the native code in the show's\n"
+           "                         plugins/ (only for a show you trust; a player that lives\n"
+           "                         in the show's folder always uses its plugins/)\n"
            "      --width=W          window or video width in pixels (default 1280)\n"
            "      --height=H         window or video height in pixels (default 720)\n"
            "      --fullscreen       full screen on the primary display\n"
@@ -358,7 +381,9 @@ std::string UsageText(const std::string &program)
            "      --hud              the overlay (time, bar.beat, row, scene, frame rate),\n"
            "                         also in captures\n"
            "      --new=DIR          lay out a new show in DIR (new or empty) that plays as it\n"
-           "                         is, and exit\n"
+           "                         is: data/ only, played by this player with -C DIR; exit\n"
+           "      --self-contained   with --new: also a copy of this player, libmorv and its\n"
+           "                         plug-ins in DIR, which then plays wherever it is copied\n"
            "      --tracks=FILE      play the sync tracks of the text FILE (relative to the run\n"
            "                         directory) instead of the one data/kelvane.demo names\n"
            "                         (tracks = NAME); without either, the track files play\n"
@@ -384,6 +409,11 @@ std::string UsageText(const std::string &program)
            "      --version          print the version and exit\n"
            "  -v, --verbose          name each plug-in library before loading it (as does\n"
            "                         MORV_VERBOSE=1 in the environment)\n"
+           "\n"
+           "Plug-ins are loaded from the player's own plugins/ (beside it in a run\n"
+           "directory, lib/morv/plugins once installed), then from each directory of\n"
+           "MORV_PLUGIN_PATH (separated by ':'), a later one replacing a plug-in of the\n"
+           "same id.\n"
            "\n"
            "Keys in a window: Escape quits; A turns author mode on and off. In author mode:\n"
            "  Space                  pause / resume (at the end: from the start again)\n"

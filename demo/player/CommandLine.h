@@ -22,6 +22,13 @@ struct PlayerOptions
     std::string directory;
     // --new: the directory to lay a new show out in, instead of playing.
     std::string newShow;
+    // --self-contained: the new show carries a copy of the player and its plug-ins.
+    bool selfContained = false;
+    // Also load the plug-ins in the show's plugins/ (its native code).
+    bool loadShowPlugins = false;
+    // Where the plug-ins are loaded from, in order; filled by the program
+    // before it plays or checks.
+    std::vector<std::string> pluginDirectories;
 
     // Check the run directory and exit instead of playing.
     bool check = false;

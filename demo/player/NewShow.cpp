@@ -321,18 +321,32 @@ bool IsPlugin(const fs::path &path)
            name.find("_d.so") == std::string::npos;
 }
 
-void Lay(const fs::path &root)
+// The player a run directory carries: this one when it runs from a run
+// directory; once installed, the copy built to find libmorv in lib/ beside it.
+fs::path RunDirectoryPlayer(const fs::path &program)
+{
+    const fs::path programDirectory = program.parent_path();
+    if (fs::is_directory(programDirectory / "plugins"))
+        return program;
+    const fs::path installed = programDirectory / InstalledModuleDirectory() / "Kelvane";
+    if (!InstalledModuleDirectory().empty() && fs::exists(installed))
+        return installed;
+    throw std::runtime_error("no player for a run directory beside this one or where it was installed");
+}
+
+// A copy of this player, libmorv, the plug-ins and the setup dialog.
+void LayPlayer(const fs::path &root)
 {
     const fs::path program = ProgramPath();
     const fs::path programDirectory = program.parent_path();
-    const std::string library = LibraryPathOf(reinterpret_cast<const void *>(&morv::Engine::Initialize));
+    const std::string library = LibraryPathOf(reinterpret_cast<const void *>(&morv::Engine::Terminate));
     const fs::path plugins = PluginDirectory(programDirectory);
     if (program.empty() || library.empty())
         throw std::runtime_error("cannot find the player's own files to copy");
     if (plugins.empty())
         throw std::runtime_error("no plug-ins beside the player (plugins/) or where it was installed");
 
-    CopyFile(program, root / "Kelvane", true);
+    CopyFile(RunDirectoryPlayer(program), root / "Kelvane", true);
     CopyFile(library, root / "lib" / "libmorv.so.0", false);
     for (const fs::path &dialog : {programDirectory / "kelvane_setup_gtk.so",
                                    programDirectory / InstalledModuleDirectory() / "kelvane_setup_gtk.so"})
@@ -348,6 +362,12 @@ void Lay(const fs::path &root)
         if (IsPlugin(entry.path()))
             CopyFile(entry.path(), root / "plugins" / entry.path().filename(), false);
     }
+}
+
+void Lay(const fs::path &root, bool selfContained)
+{
+    if (selfContained)
+        LayPlayer(root);
 
     const fs::path data = root / "data";
     WriteBytes(data / "kelvane.demo", kDemo);
@@ -365,7 +385,7 @@ void Lay(const fs::path &root)
 
 } // namespace
 
-int CreateNewShow(const std::string &directory)
+int CreateNewShow(const std::string &directory, bool selfContained)
 {
     const fs::path root(directory);
     std::error_code error;
@@ -392,7 +412,7 @@ int CreateNewShow(const std::string &directory)
     s_layRoot_ = scratch;
     try
     {
-        Lay(scratch);
+        Lay(scratch, selfContained);
         if (std::rename(scratch.c_str(), root.c_str()) != 0)
             failure = std::strerror(errno);
     }
@@ -411,12 +431,16 @@ int CreateNewShow(const std::string &directory)
                                    << " (nothing was left behind)";
         return 1;
     }
+    // A data-only show is played by an installed player (or this one, by its path).
+    const std::string self = ProgramPath();
+    const std::string player = selfContained ? directory + "/Kelvane" : self.empty() ? std::string("Kelvane") : self;
     std::cout << "Kelvane: a new show in \"" << directory << "\": one scene, " << TrackCount()
-              << " tracks, " << kBeats << " beats of music at " << kTempo << " BPM\n"
-              << "  play it:            " << directory << "/Kelvane -C " << directory << "\n"
+              << " tracks, " << kBeats << " beats of music at " << kTempo << " BPM"
+              << (selfContained ? ", with a copy of this player" : ", data only") << "\n"
+              << "  play it:            " << player << " -C " << directory << "\n"
               << "  edit its tracks:    " << directory << "/data/kelvane.tracks (every run reads it)\n"
               << "  see them all:       synctrack timeline " << directory << " timeline.png\n"
-              << "  work on it live:    " << directory << "/Kelvane -C " << directory << " --watch\n";
+              << "  work on it live:    " << player << " -C " << directory << " --watch\n";
     return 0;
 }
 

@@ -7,15 +7,14 @@
 namespace kelvane
 {
 
-// Lays out a new show in a directory that does not exist yet or is empty: a
-// run directory that plays as it is, with a copy of this player, libmorv,
-// the plug-ins and the setup dialog; data/ with the shaders, one scene of a
-// backdrop and one moving sprite, their images, a short generated
-// soundtrack and the tracks' text source naming every track the player
-// binds; and those tracks compiled beside the player. Prints what it made
-// on standard output. Returns the exit status: 0, or 1 with one line on
-// standard error saying why.
-int CreateNewShow(const std::string &directory);
+// Lays out a new show in a directory that does not exist yet or is empty:
+// data/ with the shaders, one scene of a backdrop and one moving sprite,
+// their images, a short generated soundtrack and the tracks' text source
+// naming every track the player binds. With selfContained, also a run
+// directory that plays as it is: a copy of this player, libmorv, the
+// plug-ins and the setup dialog. Prints what it made on standard output.
+// Returns the exit status: 0, or 1 with one line on standard error saying why.
+int CreateNewShow(const std::string &directory, bool selfContained = false);
 
 // The player's shaders, by their name under data/.
 const std::vector<std::pair<std::string, std::string>> &NewShowShaders();

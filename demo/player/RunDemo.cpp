@@ -454,7 +454,7 @@ int RunDemo(const PlayerOptions &options)
         return JoinCapture(request, format, soundtrack, [] { return StopSignal() != 0; });
     }
 
-    Engine::Initialize("gl44-glfw");
+    Engine::Initialize("gl44-glfw", options.pluginDirectories);
     if (Engine::gPlatform == nullptr)
     {
         Engine::Terminate();

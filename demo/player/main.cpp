@@ -2,6 +2,7 @@
 #include "CommandLine.h"
 #include "NewShow.h"
 #include "PlayerLog.h"
+#include "PluginSearch.h"
 #include "RunCheck.h"
 #include "RunDemo.h"
 #include "SetupDialog.h"
@@ -19,8 +20,8 @@ using namespace kelvane;
 namespace
 {
 
-// -C: the run directory becomes the working directory, so that "./plugins"
-// and "./data" are its own. A relative capture path keeps meaning what it
+// -C: the show's directory becomes the working directory, so that "./data"
+// and its track files are its own. A relative capture path keeps meaning what it
 // meant where the player was started.
 bool EnterRunDirectory(PlayerOptions &options)
 {
@@ -34,10 +35,10 @@ bool EnterRunDirectory(PlayerOptions &options)
                                    << "\": " << (found ? "not a directory" : std::strerror(errno));
         return false;
     }
-    const std::string plugins = options.directory + "/plugins";
-    if (stat(plugins.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    const std::string data = options.directory + "/data";
+    if (stat(data.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     {
-        Log(morv::Severity::Error) << "\"" << options.directory << "\" is not a run directory (it has no plugins/)";
+        Log(morv::Severity::Error) << "\"" << options.directory << "\" is not a show (it has no data/)";
         return false;
     }
     for (std::string *path : {&options.capturePath, &options.join})
@@ -82,9 +83,14 @@ int main(int argc, char **argv)
         return 0;
     }
     if (!options.newShow.empty())
-        return CreateNewShow(options.newShow);
+        return CreateNewShow(options.newShow, options.selfContained);
+    char started[4096];
+    if (getcwd(started, sizeof(started)) == nullptr)
+        started[0] = '\0';
     if (!EnterRunDirectory(options))
         return 1;
+    // --check names a show's plug-ins instead of running them.
+    options.pluginDirectories = PluginDirectories(started, options.loadShowPlugins && !options.check);
     if (options.check)
         return RunCheck(options);
 

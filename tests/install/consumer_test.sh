@@ -37,8 +37,8 @@ for f in bin/Kelvane bin/synctrack bin/morvconf $libdir/libmorv.so.0 $libdir/lib
   [ -e "$prefix/$f" ] || { echo "FAIL not installed: $f"; fail=1; }
 done
 check soname "libmorv.so.0" "$(readelf -d "$prefix/$libdir/libmorv.so.0" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')"
-# Installed programs and plug-ins find libmorv relative to themselves, never in the build tree.
-for f in bin/synctrack bin/Kelvane $libdir/morv/plugins/morvloader_png.so; do
+# Installed programs find libmorv relative to themselves, never in the build tree.
+for f in bin/synctrack bin/Kelvane; do
   runpath=$(readelf -d "$prefix/$f" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
   case $runpath in
     *'$ORIGIN'*) ;;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Kelvane --new lays out a show that plays as it is: it captures with nothing
+# Kelvane --new --self-contained lays out a show that plays as it is: it captures with nothing
 # on standard error but progress, its tracks are their text alone (an edit
 # shows in the next still), and it never writes into a directory that has files.
 set -u
@@ -11,7 +11,7 @@ fail=0
 source "$(dirname "$0")/../support/sanitizers.sh"
 cd "$work"
 
-"$kelvane" --new=show >out.txt 2>err.txt; status=$?
+"$kelvane" --new=show --self-contained >out.txt 2>err.txt; status=$?
 [ $status -eq 0 ] || { echo "FAIL --new: status $status"; cat err.txt; fail=1; }
 [ -s err.txt ] && { echo "FAIL --new wrote to standard error:"; cat err.txt; fail=1; }
 grep -qF 'show/Kelvane -C show' out.txt || { echo "FAIL --new does not say how to play it:"; cat out.txt; fail=1; }

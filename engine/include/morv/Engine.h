@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace morv
 {
@@ -32,6 +33,10 @@ public:
     // platform exists, says so on standard error and leaves gPlatform and
     // gFilesystem null.
     static void Initialize(const std::string &platformName);
+    // The same with the plug-ins of each directory in turn; a plug-in that
+    // gives an id already registered replaces the earlier one, so a later
+    // directory overrides an earlier one.
+    static void Initialize(const std::string &platformName, const std::vector<std::string> &pluginDirectories);
     // Opens the window, then creates the graphics device, the audio device and
     // the input manager. Does nothing without a platform. Without soundOutput
     // the audio device opens no sound output (for offline rendering).
