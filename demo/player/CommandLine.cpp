@@ -69,6 +69,7 @@ const option kOptions[] = {
     {"author", no_argument, nullptr, kAuthor},
     {"hud", no_argument, nullptr, kHud},
     {"verbose", no_argument, nullptr, 'v'},
+    {"quiet", no_argument, nullptr, 'q'},
     {"load-show-plugins", no_argument, nullptr, kLoadShowPlugins},
     {"self-contained", no_argument, nullptr, kSelfContained},
     {nullptr, 0, nullptr, 0},
@@ -76,7 +77,7 @@ const option kOptions[] = {
 
 // "+" stops at the first non-option instead of reordering; ":" reports a
 // missing value as ':' so that the message can say which option lacks it.
-const char kShortOptions[] = "+:hvC:y";
+const char kShortOptions[] = "+:hvVqC:y";
 
 std::string OptionName(int code)
 {
@@ -289,7 +290,7 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
             options.help = true;
             continue;
         }
-        if (code == kVersion)
+        if (code == kVersion || code == 'V')
         {
             options.version = true;
             continue;
@@ -298,6 +299,11 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
         if (code == 'v')
         {
             options.verbose = true;
+            continue;
+        }
+        if (code == 'q')
+        {
+            options.quiet = true;
             continue;
         }
         if (!Apply(code, optarg, options))
@@ -312,6 +318,11 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
     if (optind < argc)
     {
         error = "unexpected argument \"" + std::string(args[optind]) + "\"";
+        return false;
+    }
+    if (options.quiet && options.verbose)
+    {
+        error = "-q (warnings and errors only) and -v (every plug-in named) exclude each other";
         return false;
     }
     if (options.to >= 0.0 && options.to <= options.from)
@@ -406,9 +417,11 @@ std::string UsageText(const std::string &program)
            "      --join=LIST        join the videos of an ffmpeg concat LIST into OUT and\n"
            "                         mux the soundtrack, without encoding them again\n"
            "  -h, --help             print this text and exit\n"
-           "      --version          print the version and exit\n"
+           "  -V, --version          print the version and exit\n"
            "  -v, --verbose          name each plug-in library before loading it (as does\n"
            "                         MORV_VERBOSE=1 in the environment)\n"
+           "  -q, --quiet            only warnings and errors on standard error: no notes,\n"
+           "                         no capture progress (as does MORV_QUIET=1)\n"
            "\n"
            "Plug-ins are loaded from the player's own plugins/ (beside it in a run\n"
            "directory, lib/morv/plugins once installed), then from each directory of\n"

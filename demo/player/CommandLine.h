@@ -18,6 +18,8 @@ struct PlayerOptions
     bool version = false;
     // Name each plug-in library on standard error before loading it.
     bool verbose = false;
+    // Only warnings and errors on standard error.
+    bool quiet = false;
     // The run directory to change into before anything else; empty: the current one.
     std::string directory;
     // --new: the directory to lay a new show out in, instead of playing.

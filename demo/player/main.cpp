@@ -6,6 +6,7 @@
 #include "RunCheck.h"
 #include "RunDemo.h"
 #include "SetupDialog.h"
+#include "../../tools/common/StandardOutput.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -63,7 +64,10 @@ bool EnterRunDirectory(PlayerOptions &options)
 
 } // namespace
 
-int main(int argc, char **argv)
+namespace
+{
+
+int Main(int argc, char **argv)
 {
     PlayerOptions options;
     std::string error;
@@ -72,6 +76,9 @@ int main(int argc, char **argv)
         std::cerr << "Kelvane: " << error << "\nTry 'Kelvane --help' for more information.\n";
         return 2;
     }
+    // Before anything speaks; the engine and the plug-ins read it too.
+    if (options.quiet)
+        setenv("MORV_QUIET", "1", 1);
     if (options.help)
     {
         std::cout << UsageText("Kelvane");
@@ -124,4 +131,11 @@ int main(int argc, char **argv)
         Log(morv::Severity::Error) << "out of memory; stopped";
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return FinishStandardOutput("Kelvane", Main(argc, argv));
 }

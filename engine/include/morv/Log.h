@@ -37,6 +37,9 @@ void Write(Severity severity, const char *component, const std::string &text);
 ILogSink *SetSink(ILogSink *sink);
 // True when MORV_VERBOSE is set to anything but "" or "0".
 bool Verbose();
+// True when MORV_QUIET is set to anything but "" or "0": the standard-error
+// sink then shows warnings and errors only (other sinks see every line).
+bool Quiet();
 // How the standard-error sink formats a message: "component: text".
 std::string Format(const char *component, const std::string &text);
 
