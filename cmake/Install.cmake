@@ -2,7 +2,7 @@
 #   bin/                      Kelvane, synctrack, morvconf
 #   LIBDIR/libmorv.so.*       the engine; headers in include/morv/
 #   LIBDIR/morv/plugins/      the plug-ins, copied into a run directory's plugins/
-#   LIBDIR/morv/              the player's setup dialog module
+#   LIBDIR/morv/              the player's setup dialog module, and its copy for run directories
 #   LIBDIR/cmake/morv/        find_package(morv) -> morv::morv
 #   LIBDIR/pkgconfig/morv.pc  pkg-config morv
 #   share/man/man1/           a page per program, from its --help
@@ -102,8 +102,10 @@ foreach(program Kelvane synctrack morvconf)
   endif()
 endforeach()
 # The player that Kelvane --new --self-contained copies into a run directory,
-# as staged: it finds libmorv in the lib/ beside it.
-if(TARGET Kelvane)
+# as staged: it finds libmorv in the lib/ beside it. A player installed in
+# the system's directories (a distribution's package) has none: a search
+# path of its own is not for such a package.
+if(TARGET Kelvane AND NOT morv_system_libdir)
   install(PROGRAMS $<TARGET_FILE:Kelvane> DESTINATION ${MORV_INSTALL_PKGLIBDIR} COMPONENT runtime)
 endif()
 # Where an installed player looks for its plug-ins, its dialog and its copy
@@ -119,18 +121,26 @@ if(TARGET kelvane_setup_gtk)
   install(TARGETS kelvane_setup_gtk LIBRARY DESTINATION ${MORV_INSTALL_PKGLIBDIR} COMPONENT runtime)
 endif()
 
-# A man page per program, from its --help and --version.
+# A man page per program, from its --help and --version, its whatis line,
+# and the ENVIRONMENT and SEE ALSO sections of docs/man/.
 find_program(MORV_HELP2MAN help2man)
+set(MORV_MAN_NAME_Kelvane "play a morv presentation in step with its soundtrack")
+set(MORV_MAN_NAME_synctrack "plot, draw, compile and dump the sync tracks of a morv show")
+set(MORV_MAN_NAME_morvconf "show what the morv engine reads from a configuration file")
 if(MORV_HELP2MAN)
   set(man_pages)
   foreach(program Kelvane synctrack morvconf)
     if(TARGET ${program})
       set(page ${PROJECT_BINARY_DIR}/man/${program}.1)
+      set(sections ${PROJECT_SOURCE_DIR}/docs/man/common.h2m ${PROJECT_SOURCE_DIR}/docs/man/${program}.h2m)
       add_custom_command(OUTPUT ${page}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
         COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
-                ${MORV_HELP2MAN} --no-info --output=${page} $<TARGET_FILE:${program}>
-        DEPENDS ${program}
+                ${MORV_HELP2MAN} --no-info "--name=${MORV_MAN_NAME_${program}}"
+                --include=${PROJECT_SOURCE_DIR}/docs/man/common.h2m
+                --include=${PROJECT_SOURCE_DIR}/docs/man/${program}.h2m
+                --output=${page} $<TARGET_FILE:${program}>
+        DEPENDS ${program} ${sections}
         COMMENT "Writing the man page of ${program}"
         VERBATIM)
       list(APPEND man_pages ${page})

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "../../tools/common/Version.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -445,7 +447,7 @@ std::string UsageText(const std::string &program)
 
 std::string VersionText(const std::string &program)
 {
-    return program + " (morv) " MORV_VERSION "\n";
+    return ::VersionText(program, MORV_VERSION);
 }
 
 } // namespace kelvane

@@ -347,7 +347,7 @@ void LayPlayer(const fs::path &root)
         throw std::runtime_error("no plug-ins beside the player (plugins/) or where it was installed");
 
     CopyFile(RunDirectoryPlayer(program), root / "Kelvane", true);
-    CopyFile(library, root / "lib" / "libmorv.so.0", false);
+    CopyFile(library, root / "lib" / fs::path(library).filename(), false);
     for (const fs::path &dialog : {programDirectory / "kelvane_setup_gtk.so",
                                    programDirectory / InstalledModuleDirectory() / "kelvane_setup_gtk.so"})
     {

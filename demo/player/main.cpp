@@ -103,6 +103,11 @@ int Main(int argc, char **argv)
 
     if (options.showDialog)
     {
+#ifdef KELVANE_NO_SETUP_DIALOG
+        Log(morv::Severity::Info) << "this player was built without its setup dialog: playing at " << options.width
+                                  << " x " << options.height << " in a window (--width, --height and --fullscreen "
+                                                                "choose)";
+#else
         VideoSettings settings;
         switch (ShowSetupDialog(settings))
         {
@@ -116,6 +121,7 @@ int Main(int argc, char **argv)
         options.width = settings.width;
         options.height = settings.height;
         options.fullscreen = settings.windowed == 0;
+#endif
     }
     // The engine reads it when it loads the plug-ins.
     if (options.verbose)

@@ -15,7 +15,8 @@ cd "$work"
 [ $status -eq 0 ] || { echo "FAIL --new: status $status"; cat err.txt; fail=1; }
 [ -s err.txt ] && { echo "FAIL --new wrote to standard error:"; cat err.txt; fail=1; }
 grep -qF 'show/Kelvane -C show' out.txt || { echo "FAIL --new does not say how to play it:"; cat out.txt; fail=1; }
-for f in Kelvane lib/libmorv.so.0 plugins/morvplatform_gl44_glfw.so plugins/morvloader_png.so \
+soname=$(readelf -d "$kelvane" | sed -n 's/.*NEEDED.*\[\(libmorv[^]]*\)\]/\1/p')
+for f in Kelvane "lib/$soname" plugins/morvplatform_gl44_glfw.so plugins/morvloader_png.so \
          plugins/morvloader_glsl.so data/kelvane.demo data/kelvane.tracks data/shaders/overlay_ps.glsl \
          data/images/star.png data/music/soundtrack.wav; do
   [ -s "show/$f" ] || { echo "FAIL no show/$f"; fail=1; }

@@ -16,8 +16,9 @@ for f in "$work/run/Kelvane" "$work/run/plugins/"*.so "$work/run/kelvane_setup_g
     echo "FAIL $(basename "$f") names the build tree: $(readelf -d "$f" | grep -E 'R(UN)?PATH')"; fail=1
   fi
 done
-resolved=$(ldd "$work/run/Kelvane" | sed -n 's/.*libmorv.so.0 => \([^ ]*\).*/\1/p')
-[ "$(realpath -m "$resolved")" = "$(realpath -m "$work/run/lib/libmorv.so.0")" ] || { echo "FAIL libmorv resolves to \"$resolved\""; fail=1; }
+soname=$(readelf -d "$work/run/Kelvane" | sed -n 's/.*NEEDED.*\[\(libmorv[^]]*\)\]/\1/p')
+resolved=$(ldd "$work/run/Kelvane" | sed -n "s/.*$soname => \\([^ ]*\\).*/\\1/p")
+[ -n "$soname" ] && [ "$(realpath -m "$resolved")" = "$(realpath -m "$work/run/lib/$soname")" ] || { echo "FAIL libmorv resolves to \"$resolved\""; fail=1; }
 
 # One second captured from the copy, started from elsewhere with -C.
 cd "$work"

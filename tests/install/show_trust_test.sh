@@ -20,6 +20,7 @@ cmake --install "$build" --prefix "$prefix" --component runtime >"$work/install.
   || { echo "FAIL cmake --install"; tail -20 "$work/install.log"; exit 1; }
 installed=$prefix/bin/Kelvane
 staged=$stage/Kelvane
+soname=$(readelf -d "$staged" | sed -n 's/.*NEEDED.*\[\(libmorv[^]]*\)\]/\1/p')
 
 # Every shipped binary searches only the folder its libmorv is in: no empty
 # entry (the working directory), nothing outside its own tree.
@@ -44,12 +45,12 @@ expect_runpath() { # file, the directory it must resolve to ("" for none)
 expect_runpath "$staged" "$stage/lib"
 # Plug-ins take the libmorv of the program that loads them.
 for f in "$stage"/plugins/*.so; do expect_runpath "$f" ""; done
-expect_runpath "$stage/lib/libmorv.so.0" ""
+expect_runpath "$stage/lib/$soname" ""
 expect_runpath "$build/bin/synctrack" "$stage/lib"
 expect_runpath "$build/bin/morvconf" "$stage/lib"
 for f in "$prefix"/bin/*; do expect_runpath "$f" "$prefix/lib"; done
 for f in "$prefix"/lib/morv/plugins/*.so; do expect_runpath "$f" ""; done
-expect_runpath "$prefix/lib/libmorv.so.0" ""
+expect_runpath "$prefix/lib/$soname" ""
 [ -e "$stage/kelvane_setup_gtk.so" ] && expect_runpath "$stage/kelvane_setup_gtk.so" ""
 
 # Shows: data only, made by the installed player, and self-contained.
@@ -67,14 +68,14 @@ for f in "$plant"/own/plugins/*.so; do expect_runpath "$f" ""; done
 
 # Junk under the name of every library the player and its plug-ins need, in
 # the working directory (also beside the shows) and in the data-only show.
-needed=$(for f in "$staged" "$stage"/plugins/*.so "$stage/lib/libmorv.so.0"; do
+needed=$(for f in "$staged" "$stage"/plugins/*.so "$stage/lib/$soname"; do
            readelf -d "$f" | sed -n 's/.*NEEDED.*\[\(.*\)\]/\1/p'; done | sort -u)
 for name in $needed; do
   echo junk >"$plant/$name"
   echo junk >"$plant/show/$name"
 done
 mkdir -p "$plant/show/lib" "$plant/show/plugins"
-echo junk >"$plant/show/lib/libmorv.so.0"
+echo junk >"$plant/show/lib/$soname"
 
 for player in "$staged" "$installed" "$plant/own/Kelvane"; do
   version=$("$player" --version 2>&1); status=$?

@@ -23,6 +23,8 @@ cases=$(cat <<'CASES'
 0|out|Usage: synctrack COMMAND|SYNCTRACK|plot|--help
 0|out|synctrack (morv) VERSION|SYNCTRACK|--version
 0|out|synctrack (morv) VERSION|SYNCTRACK|-V
+0|out|License MIT|SYNCTRACK|--version
+0|out|Copyright (C) 2026 the morv authors|MORVCONF|-V
 0|none||SYNCTRACK|plot|show.tracks|--track=[CAMERA] x|--output=a.png
 0|none||SYNCTRACK|plot|--track|[CAMERA] x|-o|b.png|show.tracks
 0|none||SYNCTRACK|plot|show.tracks|--track=b|-ob2.png|--rows=b0:b4|--size=100x80|--tempo=90

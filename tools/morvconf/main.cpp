@@ -9,6 +9,7 @@
 #include "../common/InputFile.h"
 #include "../common/OptionErrors.h"
 #include "../common/StandardOutput.h"
+#include "../common/Version.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -94,7 +95,7 @@ int Main(int argc, char **argv)
             std::cout << kHelp;
             return 0;
         case 'V':
-            std::cout << "morvconf (morv) " MORV_VERSION "\n";
+            std::cout << VersionText("morvconf", MORV_VERSION);
             return 0;
         case 'q':
             // The log's standard-error sink reads it: warnings and errors only.

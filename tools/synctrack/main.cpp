@@ -9,6 +9,7 @@
 #include "../common/InputFile.h"
 #include "../common/OptionErrors.h"
 #include "../common/StandardOutput.h"
+#include "../common/Version.h"
 
 #include "sync/TrackFile.h"
 #include "sync/TrackName.h"
@@ -578,7 +579,7 @@ int ReadOptions(int argc, char **argv, bool inOrder, CommandLine &line)
             std::cout << kHelp;
             return 0;
         case 'V':
-            std::cout << "synctrack (morv) " MORV_VERSION "\n";
+            std::cout << VersionText("synctrack", MORV_VERSION);
             return 0;
         case 'q':
             // The log's standard-error sink reads it: warnings and errors only.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morv/Export.h>
 #include <string>
 #include <vector>
 
@@ -25,7 +26,7 @@ class IAudioDevice;
 
 // The engine's lifecycle and its registry of services. Every pointer is null
 // until the operation that sets it, and null again after Terminate.
-class Engine
+class MORV_API Engine
 {
 public:
     // Loads the plug-ins of "./plugins", starts the platform "/platform/" +

@@ -48,7 +48,9 @@ while IFS='|' read -r status output text rest; do
     grep -qF -- "$text" err.txt || { echo "FAIL $label: no \"$text\" on standard error"; cat err.txt; fail=1; }
   fi
 done <<<"$cases"
-grep -qF "Kelvane (morv)" <("$kelvane" -V) || { echo "FAIL -V prints no version"; fail=1; }
+"$kelvane" -V >out.txt
+grep -qF "Kelvane (morv)" out.txt && grep -qF "License MIT" out.txt && grep -qF "Copyright (C)" out.txt \
+  || { echo "FAIL -V prints no version, copyright and licence:"; cat out.txt; fail=1; }
 [ "$(ls quiet 2>/dev/null | wc -l)" -eq 2 ] || { echo "FAIL the quiet capture wrote $(ls quiet | wc -l) frames"; fail=1; }
 
 # Every video format is the same bytes from run to run.
