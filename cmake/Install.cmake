@@ -143,6 +143,11 @@ if(MORV_HELP2MAN)
         DEPENDS ${program} ${sections}
         COMMENT "Writing the man page of ${program}"
         VERBATIM)
+      if(MORV_DEB)
+        # Debian installs its manual pages compressed.
+        add_custom_command(OUTPUT ${page}.gz COMMAND gzip -9nkf ${page} DEPENDS ${page} VERBATIM)
+        set(page ${page}.gz)
+      endif()
       list(APPEND man_pages ${page})
     endif()
   endforeach()
