@@ -20,8 +20,7 @@ find_library(LODEPNG_LIBRARY lodepng REQUIRED)
 find_path(LODEPNG_INCLUDE_DIR lodepng.h REQUIRED)
 target_sources(Kelvane PRIVATE ${PROJECT_SOURCE_DIR}/demo/player/NewShow.cpp ${PROJECT_SOURCE_DIR}/demo/player/NewShowEffects.cpp
   ${PROJECT_BINARY_DIR}/generated/NewShowShaders.cpp)
-if(UNIX)
-  target_sources(Kelvane PRIVATE ${PROJECT_SOURCE_DIR}/demo/player/ProgramFilesPosix.cpp)
-endif()
+# A new show's soundtrack is written with libsndfile.
+pkg_check_modules(SNDFILE_NEW_SHOW REQUIRED IMPORTED_TARGET sndfile)
 target_include_directories(Kelvane PRIVATE ${PROJECT_SOURCE_DIR}/demo/player ${LODEPNG_INCLUDE_DIR})
-target_link_libraries(Kelvane PRIVATE ${LODEPNG_LIBRARY})
+target_link_libraries(Kelvane PRIVATE ${LODEPNG_LIBRARY} PkgConfig::SNDFILE_NEW_SHOW)

@@ -34,6 +34,7 @@ SECONDS_PER_LOOP = 68.0
 loops = int(args.minutes * 60 / SECONDS_PER_LOOP) + 1
 
 work = tempfile.mkdtemp(prefix="kelvane-longrun-")
+player = None
 try:
     # The run directory: the staged player, plug-ins and data, with the
     # soundtrack repeated and every track repeated to match.
@@ -64,14 +65,16 @@ try:
                 last = row
     with open(os.path.join(work, "looped.tracks"), "w") as f:
         f.write("\n".join(source) + "\n")
-    subprocess.run([synctrack, "compile", os.path.join(work, "looped.tracks"), work], check=True)
+    # The looped text is checked here, and played in place of data/kelvane.tracks.
+    subprocess.run([synctrack, "compile", os.path.join(work, "looped.tracks"), os.path.join(work, "compiled")],
+                   check=True, stdout=subprocess.DEVNULL)
 
     seconds = args.minutes * 60
-    command = ["./Kelvane", "--capture", os.path.join(work, "out.mp4"), "--fps", str(args.fps),
-               "--to", str(seconds), "--width", width, "--height", height]
+    command = ["./Kelvane", "--tracks", "looped.tracks", "--capture", os.path.join(work, "out.mp4"),
+               "--fps", str(args.fps), "--to", str(seconds), "--width", width, "--height", height]
     print("long run: %d loops, %.0f s of music at %d fps, %sx%s" % (loops, seconds, args.fps, width, height))
     start = time.time()
-    player = subprocess.Popen(command, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    player = subprocess.Popen(command, cwd=work, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     samples = []
     progress = re.compile(r"frame (\d+)/(\d+)")
 
@@ -85,12 +88,25 @@ try:
             return None
         return None
 
+    def available():
+        """What the player wrote on standard error since the last call, without waiting."""
+        chunks = []
+        while True:
+            try:
+                chunk = os.read(player.stderr.fileno(), 65536)
+            except BlockingIOError:
+                break
+            if not chunk:
+                break
+            chunks.append(chunk)
+        return b"".join(chunks).decode("utf-8", "replace")
+
     # Standard error carries the progress; read it without blocking the samples.
     os.set_blocking(player.stderr.fileno(), False)
     frame, total, tail = 0, 0, ""
     while player.poll() is None:
         time.sleep(args.every)
-        chunk = player.stderr.read() or ""
+        chunk = available()
         tail = (tail + chunk)[-4000:]
         for match in progress.finditer(chunk):
             frame, total = int(match.group(1)), int(match.group(2))
@@ -100,13 +116,16 @@ try:
             print("  %7.1f s  frame %6d  music %7.1f s  RSS %7.1f MiB" % (
                 samples[-1][0], frame, frame / args.fps, rss / 1024.0), flush=True)
     status = player.wait()
-    tail += player.stderr.read() or ""
+    tail += available()
     if status != 0:
         print("long run: the player exited with %d:\n%s" % (status, tail[-2000:]))
         sys.exit(1)
 
     # Loading is over once frames are being captured; compare the first
     # sample a minute of music in with the largest and the last.
+    if not samples:
+        print("long run: the run ended before the first sample; give more --minutes or a shorter --every")
+        sys.exit(1)
     settled = [s for s in samples if s[1] >= args.fps * 60] or samples
     base = settled[0][2]
     peak = max(s[2] for s in settled)
@@ -117,4 +136,12 @@ try:
           "at the end %.1f MiB; growth %.1f bytes a frame" % (
               frame, time.time() - start, base / 1024.0, peak / 1024.0, last / 1024.0, growth))
 finally:
+    # Interrupted or failed: the player does not outlive us.
+    if player is not None and player.poll() is None:
+        player.terminate()
+        try:
+            player.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            player.kill()
+            player.wait()
     shutil.rmtree(work, ignore_errors=True)

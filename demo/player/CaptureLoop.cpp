@@ -107,7 +107,7 @@ int RunCapture(Presentation &presentation, const CapturePlan &plan)
     CaptureStream clock(static_cast<float>(static_cast<double>(plan.endFrame) / plan.fps));
     clock.Play();
     const long total = plan.endFrame - plan.firstFrame;
-    CaptureProgress progress(total, isatty(STDERR_FILENO) == 1);
+    CaptureProgress progress(total, isatty(STDERR_FILENO) == 1, morv::log::Quiet() ? nullptr : stderr);
     long done = 0;
     bool stopped = false;
     for (long frame = plan.firstFrame; frame < plan.endFrame; ++frame)

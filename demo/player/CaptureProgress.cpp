@@ -36,6 +36,8 @@ double CaptureProgress::Rate(long done) const
 
 void CaptureProgress::Update(long done)
 {
+    if (out_ == nullptr)
+        return;
     const auto now = Clock::now();
     // A terminal shows every change at once; a log gets a line every 5 s.
     const auto every = terminal_ ? std::chrono::milliseconds(100) : std::chrono::milliseconds(5000);
@@ -48,6 +50,8 @@ void CaptureProgress::Update(long done)
 
 void CaptureProgress::Finish(long done)
 {
+    if (out_ == nullptr)
+        return;
     if (done != lastDone_)
         Print(done);
     if (terminal_ && lastDone_ >= 0)

@@ -13,6 +13,7 @@ namespace kelvane
 class CaptureProgress
 {
 public:
+    // A null out prints nothing (a quiet run).
     CaptureProgress(long total, bool terminal, std::FILE *out = stderr);
     // After each frame; prints when it is time to.
     void Update(long done);

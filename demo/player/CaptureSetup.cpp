@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 #include <morv/FileAccess.h>
 
@@ -68,8 +69,10 @@ bool CheckCaptureRequest(const CaptureRequest &request, CaptureFormat &format)
     if (!CheckCaptureSize(request.output.empty() ? CaptureCodec::Png : format.codec, request.width, request.height,
                           error))
         return Fail(error);
-    if (!ProcessPipe::InPath("ffmpeg"))
-        return Fail("ffmpeg is not installed (not found in PATH); capture needs it");
+    if (!ProcessPipe::InPath(VideoEncoder::FfmpegProgram()))
+        return Fail(std::getenv("MORV_FFMPEG") != nullptr && *std::getenv("MORV_FFMPEG") != '\0'
+                        ? "MORV_FFMPEG names \"" + VideoEncoder::FfmpegProgram() + "\", which is no program; capture needs ffmpeg"
+                        : std::string("ffmpeg is not installed (not found in PATH; or name it with MORV_FFMPEG); capture needs it"));
     if (request.chunks > 0 && !request.join.empty())
         return Fail("--chunk and --join go into separate runs");
     if ((request.chunks > 0 || !request.join.empty()) && (!request.stills.empty() || format.codec == CaptureCodec::Png))

@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include "../../tools/common/Version.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -41,6 +43,8 @@ enum OptionCode
     kWatch,
     kEditor,
     kTemplate,
+    kLoadShowPlugins,
+    kSelfContained,
 };
 
 const option kOptions[] = {
@@ -69,12 +73,15 @@ const option kOptions[] = {
     {"author", no_argument, nullptr, kAuthor},
     {"hud", no_argument, nullptr, kHud},
     {"verbose", no_argument, nullptr, 'v'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"load-show-plugins", no_argument, nullptr, kLoadShowPlugins},
+    {"self-contained", no_argument, nullptr, kSelfContained},
     {nullptr, 0, nullptr, 0},
 };
 
 // "+" stops at the first non-option instead of reordering; ":" reports a
 // missing value as ':' so that the message can say which option lacks it.
-const char kShortOptions[] = "+:hvC:y";
+const char kShortOptions[] = "+:hvVqC:y";
 
 std::string OptionName(int code)
 {
@@ -207,6 +214,12 @@ bool Apply(int code, const char *value, PlayerOptions &options)
     case kCheck:
         options.check = true;
         return true;
+    case kLoadShowPlugins:
+        options.loadShowPlugins = true;
+        return true;
+    case kSelfContained:
+        options.selfContained = true;
+        return true;
     case kTracks:
         options.tracksPath = value;
         return !options.tracksPath.empty();
@@ -286,7 +299,7 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
             options.help = true;
             continue;
         }
-        if (code == kVersion)
+        if (code == kVersion || code == 'V')
         {
             options.version = true;
             continue;
@@ -297,18 +310,28 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
             options.verbose = true;
             continue;
         }
+        if (code == 'q')
+        {
+            options.quiet = true;
+            continue;
+        }
         if (!Apply(code, optarg, options))
         {
             error = "bad value \"" + std::string(optarg ? optarg : "") + "\" for " + OptionName(code) + ValueHint(code);
             return false;
         }
-        // Changing the run directory alone still lets the dialog ask.
-        if (code != 'C')
+        // Changing the run directory or trusting its plug-ins alone still lets the dialog ask.
+        if (code != 'C' && code != kLoadShowPlugins)
             options.showDialog = false;
     }
     if (optind < argc)
     {
         error = "unexpected argument \"" + std::string(args[optind]) + "\"";
+        return false;
+    }
+    if (options.quiet && options.verbose)
+    {
+        error = "-q (warnings and errors only) and -v (every plug-in named) exclude each other";
         return false;
     }
     if (options.to >= 0.0 && options.to <= options.from)
@@ -319,6 +342,16 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
     if (options.check && (!options.capturePath.empty() || options.watch || options.fullscreen))
     {
         error = "--check takes only -C and --tracks";
+        return false;
+    }
+    if (options.check && options.loadShowPlugins)
+    {
+        error = "--check never loads a show's plug-ins: it names them (drop --load-show-plugins)";
+        return false;
+    }
+    if (options.selfContained && options.newShow.empty())
+    {
+        error = "--self-contained is for --new";
         return false;
     }
     if (options.showTemplate != "basic" && options.newShow.empty())
@@ -351,11 +384,14 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
 std::string UsageText(const std::string &program)
 {
     return "Usage: " + program + " [OPTION]...\n"
-           "Plays the presentation in ./data with the plug-ins in ./plugins.\n"
+           "Plays the presentation in ./data with the player's own plug-ins.\n"
            "Without options other than -C a setup dialog asks for the resolution.\n"
            "\n"
-           "  -C, --dir=DIR          run in DIR (its plugins/ and data/); a relative capture\n"
+           "  -C, --dir=DIR          run in DIR (the show: its data/); a relative capture\n"
            "                         path stays relative to the directory the player started in\n"
+           "      --load-show-plugins  also load and run the native code in the show's\n"
+           "                         plugins/ (only for a show you trust; a player that lives\n"
+           "                         in the show's folder always uses its plugins/)\n"
            "      --width=W          window or video width in pixels (default 1280)\n"
            "      --height=H         window or video height in pixels (default 720)\n"
            "      --fullscreen       full screen on the primary display\n"
@@ -370,7 +406,9 @@ std::string UsageText(const std::string &program)
            "      --hud              the overlay (time, bar.beat, row, scene, frame rate),\n"
            "                         also in captures\n"
            "      --new=DIR          lay out a new show in DIR (new or empty) that plays as it\n"
-           "                         is, and exit\n"
+           "                         is: data/ only, played by this player with -C DIR; exit\n"
+           "      --self-contained   with --new: also a copy of this player, libmorv and its\n"
+           "                         plug-ins in DIR, which then plays wherever it is copied\n"
            "      --template=T       what --new lays out: basic (default; sprites on tracks)\n"
            "                         or effects (a full-screen effect, shaders, blend modes)\n"
            "      --tracks=FILE      play the sync tracks of the text FILE (relative to the run\n"
@@ -395,9 +433,16 @@ std::string UsageText(const std::string &program)
            "      --join=LIST        join the videos of an ffmpeg concat LIST into OUT and\n"
            "                         mux the soundtrack, without encoding them again\n"
            "  -h, --help             print this text and exit\n"
-           "      --version          print the version and exit\n"
+           "  -V, --version          print the version and exit\n"
            "  -v, --verbose          name each plug-in library before loading it (as does\n"
            "                         MORV_VERBOSE=1 in the environment)\n"
+           "  -q, --quiet            only warnings and errors on standard error: no notes,\n"
+           "                         no capture progress (as does MORV_QUIET=1)\n"
+           "\n"
+           "Plug-ins are loaded from the player's own plugins/ (beside it in a run\n"
+           "directory, lib/morv/plugins once installed), then from each directory of\n"
+           "MORV_PLUGIN_PATH (separated by ':'), a later one replacing a plug-in of the\n"
+           "same id.\n"
            "\n"
            "Keys in a window: Escape quits; A turns author mode on and off. In author mode:\n"
            "  Space                  pause / resume (at the end: from the start again)\n"
@@ -416,7 +461,7 @@ std::string UsageText(const std::string &program)
 
 std::string VersionText(const std::string &program)
 {
-    return program + " (morv) " MORV_VERSION "\n";
+    return ::VersionText(program, MORV_VERSION);
 }
 
 } // namespace kelvane

@@ -18,6 +18,8 @@ struct PlayerOptions
     bool version = false;
     // Name each plug-in library on standard error before loading it.
     bool verbose = false;
+    // Only warnings and errors on standard error.
+    bool quiet = false;
     // The run directory to change into before anything else; empty: the current one.
     std::string directory;
     // --new: the directory to lay a new show out in, instead of playing.
@@ -25,6 +27,13 @@ struct PlayerOptions
     // --template: what --new lays out, "basic" (one scene of sprites) or
     // "effects" (shader effects, "[UNIFORM]" tracks, blend modes).
     std::string showTemplate = "basic";
+    // --self-contained: the new show carries a copy of the player and its plug-ins.
+    bool selfContained = false;
+    // Also load the plug-ins in the show's plugins/ (its native code).
+    bool loadShowPlugins = false;
+    // Where the plug-ins are loaded from, in order; filled by the program
+    // before it plays or checks.
+    std::vector<std::string> pluginDirectories;
 
     // Check the run directory and exit instead of playing.
     bool check = false;

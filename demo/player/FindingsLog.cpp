@@ -63,7 +63,7 @@ void FindingsLog::Write(morv::Severity severity, const char *component, const st
     }
     if (previous_ != nullptr)
         previous_->Write(severity, component, text);
-    else
+    else if (severity >= morv::Severity::Warning || !morv::log::Quiet())
         std::cerr << morv::log::Format(component, text) << '\n' << std::flush;
 }
 

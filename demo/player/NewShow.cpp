@@ -7,6 +7,7 @@
 #include <morv/FileAccess.h>
 
 #include <lodepng.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <vector>
 
 namespace kelvane
 {
@@ -221,14 +223,63 @@ std::vector<unsigned char> Star(unsigned size)
     return pixels;
 }
 
+// libsndfile's file access over a string, so that the sound is written with
+// the show's other files (and fails as they do).
+struct MemoryFile
+{
+    std::string bytes;
+    sf_count_t position = 0;
+};
+
+sf_count_t MemoryLength(void *user)
+{
+    return static_cast<sf_count_t>(static_cast<MemoryFile *>(user)->bytes.size());
+}
+
+sf_count_t MemorySeek(sf_count_t offset, int whence, void *user)
+{
+    auto *file = static_cast<MemoryFile *>(user);
+    const sf_count_t base = whence == SEEK_CUR ? file->position
+                            : whence == SEEK_END ? static_cast<sf_count_t>(file->bytes.size())
+                                                 : 0;
+    file->position = std::max<sf_count_t>(0, base + offset);
+    return file->position;
+}
+
+sf_count_t MemoryRead(void *data, sf_count_t count, void *user)
+{
+    auto *file = static_cast<MemoryFile *>(user);
+    const sf_count_t size = static_cast<sf_count_t>(file->bytes.size());
+    const sf_count_t available = std::max<sf_count_t>(0, std::min(count, size - file->position));
+    std::memcpy(data, file->bytes.data() + file->position, static_cast<size_t>(available));
+    file->position += available;
+    return available;
+}
+
+sf_count_t MemoryWrite(const void *data, sf_count_t count, void *user)
+{
+    auto *file = static_cast<MemoryFile *>(user);
+    const size_t end = static_cast<size_t>(file->position + count);
+    if (file->bytes.size() < end)
+        file->bytes.resize(end);
+    std::memcpy(&file->bytes[static_cast<size_t>(file->position)], data, static_cast<size_t>(count));
+    file->position += count;
+    return count;
+}
+
+sf_count_t MemoryTell(void *user)
+{
+    return static_cast<MemoryFile *>(user)->position;
+}
+
 // A beat you can play against: a low note on every beat, a higher one on
 // each bar's first, each dying away; 16-bit mono WAV.
 std::string Soundtrack()
 {
     const int samplesPerBeat = static_cast<int>(kSampleRate * 60.0f / kTempo);
     const int count = samplesPerBeat * kBeats;
-    std::string data;
-    data.reserve(static_cast<size_t>(count) * 2);
+    std::vector<short> samples;
+    samples.reserve(static_cast<size_t>(count));
     const double pi = 3.14159265358979323846;
     for (int i = 0; i < count; ++i)
     {
@@ -236,18 +287,23 @@ std::string Soundtrack()
         const double t = static_cast<double>(i % samplesPerBeat) / kSampleRate;
         const double pitch = beat % 4 == 0 ? 220.0 : 110.0;
         const double sample = 0.5 * std::exp(-6.0 * t) * std::sin(2.0 * pi * pitch * t);
-        const auto value = static_cast<int16_t>(std::lround(sample * 32767.0));
-        data.push_back(static_cast<char>(value & 0xff));
-        data.push_back(static_cast<char>((value >> 8) & 0xff));
+        samples.push_back(static_cast<short>(std::lround(sample * 32767.0)));
     }
-    auto u32 = [](uint32_t v) {
-        return std::string{static_cast<char>(v & 0xff), static_cast<char>((v >> 8) & 0xff),
-                           static_cast<char>((v >> 16) & 0xff), static_cast<char>((v >> 24) & 0xff)};
-    };
-    auto u16 = [](uint16_t v) { return std::string{static_cast<char>(v & 0xff), static_cast<char>(v >> 8)}; };
-    const auto size = static_cast<uint32_t>(data.size());
-    return "RIFF" + u32(36 + size) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(1) + u32(kSampleRate) +
-           u32(kSampleRate * 2) + u16(2) + u16(16) + "data" + u32(size) + data;
+    SF_VIRTUAL_IO io = {MemoryLength, MemorySeek, MemoryRead, MemoryWrite, MemoryTell};
+    MemoryFile file;
+    SF_INFO info = {};
+    info.samplerate = kSampleRate;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *sound = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (sound == nullptr)
+        throw std::runtime_error(std::string("cannot make the soundtrack: ") + sf_strerror(nullptr));
+    const bool written = sf_write_short(sound, samples.data(), count) == count;
+    const std::string problem = written ? std::string() : sf_strerror(sound);
+    sf_close(sound);
+    if (!written)
+        throw std::runtime_error("cannot make the soundtrack: " + problem);
+    return file.bytes;
 }
 
 void CopyFile(const fs::path &from, const fs::path &to, bool executable)
@@ -321,19 +377,33 @@ bool IsPlugin(const fs::path &path)
            name.find("_d.so") == std::string::npos;
 }
 
-void Lay(const fs::path &root, bool effects)
+// The player a run directory carries: this one when it runs from a run
+// directory; once installed, the copy built to find libmorv in lib/ beside it.
+fs::path RunDirectoryPlayer(const fs::path &program)
+{
+    const fs::path programDirectory = program.parent_path();
+    if (fs::is_directory(programDirectory / "plugins"))
+        return program;
+    const fs::path installed = programDirectory / InstalledModuleDirectory() / "Kelvane";
+    if (!InstalledModuleDirectory().empty() && fs::exists(installed))
+        return installed;
+    throw std::runtime_error("no player for a run directory beside this one or where it was installed");
+}
+
+// A copy of this player, libmorv, the plug-ins and the setup dialog.
+void LayPlayer(const fs::path &root)
 {
     const fs::path program = ProgramPath();
     const fs::path programDirectory = program.parent_path();
-    const std::string library = LibraryPathOf(reinterpret_cast<const void *>(&morv::Engine::Initialize));
+    const std::string library = LibraryPathOf(reinterpret_cast<const void *>(&morv::Engine::Terminate));
     const fs::path plugins = PluginDirectory(programDirectory);
     if (program.empty() || library.empty())
         throw std::runtime_error("cannot find the player's own files to copy");
     if (plugins.empty())
         throw std::runtime_error("no plug-ins beside the player (plugins/) or where it was installed");
 
-    CopyFile(program, root / "Kelvane", true);
-    CopyFile(library, root / "lib" / "libmorv.so.0", false);
+    CopyFile(RunDirectoryPlayer(program), root / "Kelvane", true);
+    CopyFile(library, root / "lib" / fs::path(library).filename(), false);
     for (const fs::path &dialog : {programDirectory / "kelvane_setup_gtk.so",
                                    programDirectory / InstalledModuleDirectory() / "kelvane_setup_gtk.so"})
     {
@@ -348,6 +418,12 @@ void Lay(const fs::path &root, bool effects)
         if (IsPlugin(entry.path()))
             CopyFile(entry.path(), root / "plugins" / entry.path().filename(), false);
     }
+}
+
+void Lay(const fs::path &root, bool selfContained, bool effects)
+{
+    if (selfContained)
+        LayPlayer(root);
 
     const fs::path data = root / "data";
     WriteBytes(data / "kelvane.demo", kDemo);
@@ -370,7 +446,7 @@ void Lay(const fs::path &root, bool effects)
 
 } // namespace
 
-int CreateNewShow(const std::string &directory, const std::string &showTemplate)
+int CreateNewShow(const std::string &directory, bool selfContained, const std::string &showTemplate)
 {
     const bool effects = showTemplate == "effects";
     const fs::path root(directory);
@@ -398,7 +474,7 @@ int CreateNewShow(const std::string &directory, const std::string &showTemplate)
     s_layRoot_ = scratch;
     try
     {
-        Lay(scratch, effects);
+        Lay(scratch, selfContained, effects);
         if (std::rename(scratch.c_str(), root.c_str()) != 0)
             failure = std::strerror(errno);
     }
@@ -417,15 +493,18 @@ int CreateNewShow(const std::string &directory, const std::string &showTemplate)
                                    << " (nothing was left behind)";
         return 1;
     }
+    // A data-only show is played by an installed player (or this one, by its path).
+    const std::string self = ProgramPath();
+    const std::string player = selfContained ? directory + "/Kelvane" : self.empty() ? std::string("Kelvane") : self;
     std::cout << "Kelvane: a new show in \"" << directory << "\": one scene"
               << (effects ? " with a full-screen effect and shaders of its own" : "") << ", "
               << TrackCount(effects ? EffectsShowFiles(kTracks, kBeats)[1].second.c_str() : kTracks) << " tracks, "
-              << kBeats << " beats of music at " << kTempo
-              << " BPM\n"
-              << "  play it:            " << directory << "/Kelvane -C " << directory << "\n"
+              << kBeats << " beats of music at " << kTempo << " BPM"
+              << (selfContained ? ", with a copy of this player" : ", data only") << "\n"
+              << "  play it:            " << player << " -C " << directory << "\n"
               << "  edit its tracks:    " << directory << "/data/kelvane.tracks (every run reads it)\n"
               << "  see them all:       synctrack timeline " << directory << " timeline.png\n"
-              << "  work on it live:    " << directory << "/Kelvane -C " << directory << " --watch\n";
+              << "  work on it live:    " << player << " -C " << directory << " --watch\n";
     return 0;
 }
 

@@ -25,7 +25,10 @@ public:
         int signal = 0;
     };
 
-    // Whether the program can be found in PATH (as Start would look it up).
+    // The program's file: itself when it names a path, else the first in an
+    // absolute directory of PATH; empty when there is none.
+    static std::string Find(const std::string &program);
+    // Whether the program can be found (as Start would look it up).
     static bool InPath(const std::string &program);
 
     // Starts the program (looked up in PATH) with the arguments; false with a

@@ -56,10 +56,10 @@ ProcessPipe::~ProcessPipe()
     Finish();
 }
 
-bool ProcessPipe::InPath(const std::string &program)
+std::string ProcessPipe::Find(const std::string &program)
 {
     if (program.find('/') != std::string::npos)
-        return access(program.c_str(), X_OK) == 0;
+        return access(program.c_str(), X_OK) == 0 ? program : std::string();
     const char *path = std::getenv("PATH");
     std::string directories = path ? path : "/usr/local/bin:/usr/bin:/bin";
     size_t start = 0;
@@ -68,14 +68,23 @@ bool ProcessPipe::InPath(const std::string &program)
         size_t end = directories.find(':', start);
         if (end == std::string::npos)
             end = directories.size();
-        const std::string directory = end > start ? directories.substr(start, end - start) : ".";
+        const std::string directory = directories.substr(start, end - start);
+        start = end + 1;
+        // An empty or relative entry would be the working directory, which
+        // is the show's: a program there is none of the player's.
+        if (directory.empty() || directory.front() != '/')
+            continue;
         const std::string candidate = directory + "/" + program;
         struct stat info;
         if (stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
+            return candidate;
     }
-    return false;
+    return std::string();
+}
+
+bool ProcessPipe::InPath(const std::string &program)
+{
+    return !Find(program).empty();
 }
 
 bool ProcessPipe::Start(const std::vector<std::string> &arguments, std::string &error, bool keepErrors)
@@ -127,9 +136,11 @@ bool ProcessPipe::Start(const std::vector<std::string> &arguments, std::string &
     posix_spawnattr_setpgroup(&attributes, 0);
 
     std::vector<char *> argv = ArgumentVector(arguments);
+    const std::string program = Find(arguments[0]);
 
     pid_t pid = -1;
-    const int result = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    const int result = program.empty() ? ENOENT
+                                       : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(fds[0]);
@@ -224,8 +235,10 @@ bool ProcessPipe::Run(const std::vector<std::string> &arguments, std::string &ou
     posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     std::vector<char *> argv = ArgumentVector(arguments);
+    const std::string program = Find(arguments[0]);
     pid_t pid = -1;
-    const int started = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int started = program.empty() ? ENOENT
+                                        : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (started != 0)

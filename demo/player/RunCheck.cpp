@@ -2,6 +2,7 @@
 
 #include "ClockStreams.h"
 #include "PlayerLog.h"
+#include "PluginSearch.h"
 #include "Presentation.h"
 #include "ScopedEnvironment.h"
 #include "ShowFiles.h"
@@ -161,7 +162,7 @@ int RunCheck(const PlayerOptions &options)
     std::vector<LogCollector::Line> startup;
     {
         LogCollector quiet;
-        Engine::Initialize("gl44-glfw");
+        Engine::Initialize("gl44-glfw", options.pluginDirectories);
         startup = quiet.Held();
     }
     if (Engine::gPlatform == nullptr || Engine::gFilesystem == nullptr)
@@ -208,6 +209,15 @@ int RunCheck(const PlayerOptions &options)
     int findings = static_cast<int>(pluginLines.size());
     for (const LogCollector::Line &line : pluginLines)
         std::cout << log::Format(line.component.c_str(), line.text) << "\n";
+    // A show's own plug-ins are native code that would run with the user's
+    // rights: named, never loaded here.
+    for (const std::string &file : ShowPluginFiles())
+    {
+        std::cout << log::Format("Kelvane", "this show carries native code: " + file +
+                                                " (not loaded; only --load-show-plugins runs it)")
+                  << "\n";
+        ++findings;
+    }
     {
         LogCollector findingsLog(&std::cout);
         const Configuration demo = ReadDemo();

@@ -459,7 +459,7 @@ int RunDemo(const PlayerOptions &options)
         return JoinCapture(request, format, soundtrack, [] { return StopSignal() != 0; });
     }
 
-    Engine::Initialize("gl44-glfw");
+    Engine::Initialize("gl44-glfw", options.pluginDirectories);
     if (Engine::gPlatform == nullptr)
     {
         Engine::Terminate();
@@ -522,7 +522,8 @@ int RunDemo(const PlayerOptions &options)
 
     // Only now is the music's length known.
     const float length = stream ? stream->GetLength() : 0.0f;
-    if (!capture && length > 0.0f && options.from > length)
+    // A wrong command line, captured or not: a capture from the very end would have nothing to write.
+    if (length > 0.0f && (capture ? options.from >= length : options.from > length))
     {
         std::cerr << "Kelvane: --from " << options.from << " lies beyond the end of the music (" << length
                   << " s)\nTry 'Kelvane --help' for more information.\n";

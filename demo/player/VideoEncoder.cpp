@@ -2,6 +2,7 @@
 
 #include "PlayerLog.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <sys/stat.h>
@@ -85,6 +86,10 @@ void Append(std::vector<std::string> &args, const std::vector<std::string> &more
     args.insert(args.end(), more.begin(), more.end());
 }
 
+// No date, random id or encoder version in the file: the same frames make the
+// same bytes in every run.
+const std::vector<std::string> kBitExact = {"-fflags", "+bitexact", "-flags:v", "+bitexact", "-flags:a", "+bitexact"};
+
 } // namespace
 
 std::vector<std::string> VideoEncoder::Arguments(const Settings &settings)
@@ -93,7 +98,7 @@ std::vector<std::string> VideoEncoder::Arguments(const Settings &settings)
     const std::string size = std::to_string(settings.width) + "x" + std::to_string(settings.height);
     // The fourth byte of a pixel is whatever the shaders left in the alpha
     // channel: frames are opaque, so it is not read.
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+    std::vector<std::string> args = {FfmpegProgram(), "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
                                      "-f", "rawvideo", "-pix_fmt", "rgb0", "-s", size,
                                      "-framerate", std::to_string(settings.fps), "-i", "pipe:0"};
     if (settings.still)
@@ -116,13 +121,14 @@ std::vector<std::string> VideoEncoder::Arguments(const Settings &settings)
     }
     Append(args, VideoCodec(settings));
     Append(args, Container(settings.output));
+    Append(args, kBitExact);
     args.push_back(AsFile(target));
     return args;
 }
 
 std::vector<std::string> VideoEncoder::JoinArguments(const std::string &list, const Settings &settings)
 {
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
+    std::vector<std::string> args = {FfmpegProgram(), "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
                                      "-f", "concat", "-safe", "0", "-i", AsFile(list)};
     if (!settings.soundtrack.empty())
     {
@@ -132,8 +138,28 @@ std::vector<std::string> VideoEncoder::JoinArguments(const std::string &list, co
     }
     Append(args, {"-c:v", "copy"});
     Append(args, Container(settings.output));
+    Append(args, kBitExact);
     args.push_back(AsFile(settings.writeTo.empty() ? settings.output : settings.writeTo));
     return args;
+}
+
+std::string VideoEncoder::FfmpegProgram()
+{
+    const char *named = std::getenv("MORV_FFMPEG");
+    return named != nullptr && *named != '\0' ? std::string(named) : std::string("ffmpeg");
+}
+
+std::string VideoEncoder::FfprobeProgram()
+{
+    const std::string ffmpeg = FfmpegProgram();
+    const size_t slash = ffmpeg.rfind('/');
+    if (slash != std::string::npos)
+    {
+        const std::string beside = ffmpeg.substr(0, slash + 1) + "ffprobe";
+        if (ProcessPipe::InPath(beside))
+            return beside;
+    }
+    return "ffprobe";
 }
 
 std::string VideoEncoder::DescribeEnd(const ProcessPipe::Status &status)
@@ -253,12 +279,13 @@ long VideoEncoder::CountFrames() const
         struct stat info;
         return stat(target_.c_str(), &info) == 0 && info.st_size > 0 ? 1 : 0;
     }
-    if (!ProcessPipe::InPath("ffprobe"))
+    const std::string ffprobe = FfprobeProgram();
+    if (!ProcessPipe::InPath(ffprobe))
         return -1;
     // The packets of the video stream, read without decoding: a file whose
     // index was never written reads as none.
     std::string output, error;
-    if (!ProcessPipe::Run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+    if (!ProcessPipe::Run({ffprobe, "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
                            "stream=nb_read_packets", "-of", "csv=p=0", AsFile(target_)},
                           output, error))
         return 0;

@@ -46,6 +46,11 @@ public:
     // ffmpeg reads them as plain file names, and the container is named, not
     // taken from the file name.
     static std::vector<std::string> Arguments(const Settings &settings);
+    // The ffmpeg program: MORV_FFMPEG when set, else "ffmpeg" from PATH.
+    static std::string FfmpegProgram();
+    // ffprobe: beside MORV_FFMPEG when that names a path and it is there,
+    // else "ffprobe" from PATH.
+    static std::string FfprobeProgram();
     // The ffmpeg command line that joins video segments (a concat list file)
     // into output without encoding them again, muxing the soundtrack as a
     // single capture of the same format does.

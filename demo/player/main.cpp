@@ -2,9 +2,11 @@
 #include "CommandLine.h"
 #include "NewShow.h"
 #include "PlayerLog.h"
+#include "PluginSearch.h"
 #include "RunCheck.h"
 #include "RunDemo.h"
 #include "SetupDialog.h"
+#include "../../tools/common/StandardOutput.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -19,8 +21,8 @@ using namespace kelvane;
 namespace
 {
 
-// -C: the run directory becomes the working directory, so that "./plugins"
-// and "./data" are its own. A relative capture path keeps meaning what it
+// -C: the show's directory becomes the working directory, so that "./data"
+// and its track files are its own. A relative capture path keeps meaning what it
 // meant where the player was started.
 bool EnterRunDirectory(PlayerOptions &options)
 {
@@ -34,10 +36,10 @@ bool EnterRunDirectory(PlayerOptions &options)
                                    << "\": " << (found ? "not a directory" : std::strerror(errno));
         return false;
     }
-    const std::string plugins = options.directory + "/plugins";
-    if (stat(plugins.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    const std::string data = options.directory + "/data";
+    if (stat(data.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
     {
-        Log(morv::Severity::Error) << "\"" << options.directory << "\" is not a run directory (it has no plugins/)";
+        Log(morv::Severity::Error) << "\"" << options.directory << "\" is not a show (it has no data/)";
         return false;
     }
     for (std::string *path : {&options.capturePath, &options.join})
@@ -62,7 +64,10 @@ bool EnterRunDirectory(PlayerOptions &options)
 
 } // namespace
 
-int main(int argc, char **argv)
+namespace
+{
+
+int Main(int argc, char **argv)
 {
     PlayerOptions options;
     std::string error;
@@ -71,6 +76,9 @@ int main(int argc, char **argv)
         std::cerr << "Kelvane: " << error << "\nTry 'Kelvane --help' for more information.\n";
         return 2;
     }
+    // Before anything speaks; the engine and the plug-ins read it too.
+    if (options.quiet)
+        setenv("MORV_QUIET", "1", 1);
     if (options.help)
     {
         std::cout << UsageText("Kelvane");
@@ -82,14 +90,24 @@ int main(int argc, char **argv)
         return 0;
     }
     if (!options.newShow.empty())
-        return CreateNewShow(options.newShow, options.showTemplate);
+        return CreateNewShow(options.newShow, options.selfContained, options.showTemplate);
+    char started[4096];
+    if (getcwd(started, sizeof(started)) == nullptr)
+        started[0] = '\0';
     if (!EnterRunDirectory(options))
         return 1;
+    // --check names a show's plug-ins instead of running them.
+    options.pluginDirectories = PluginDirectories(started, options.loadShowPlugins && !options.check);
     if (options.check)
         return RunCheck(options);
 
     if (options.showDialog)
     {
+#ifdef KELVANE_NO_SETUP_DIALOG
+        Log(morv::Severity::Info) << "this player was built without its setup dialog: playing at " << options.width
+                                  << " x " << options.height << " in a window (--width, --height and --fullscreen "
+                                                                "choose)";
+#else
         VideoSettings settings;
         switch (ShowSetupDialog(settings))
         {
@@ -103,6 +121,7 @@ int main(int argc, char **argv)
         options.width = settings.width;
         options.height = settings.height;
         options.fullscreen = settings.windowed == 0;
+#endif
     }
     // The engine reads it when it loads the plug-ins.
     if (options.verbose)
@@ -118,4 +137,11 @@ int main(int argc, char **argv)
         Log(morv::Severity::Error) << "out of memory; stopped";
         return 1;
     }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return FinishStandardOutput("Kelvane", Main(argc, argv));
 }

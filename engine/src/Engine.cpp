@@ -24,11 +24,20 @@ namespace
 
 const char *const kPluginDirectory = "./plugins";
 
-void ReportMissingPlatform(const std::string &id, bool registered)
+std::string Joined(const std::vector<std::string> &directories)
+{
+    std::string text;
+    for (const std::string &directory : directories)
+        text += (text.empty() ? "" : ", ") + directory;
+    return text.empty() ? std::string("no plug-in directory") : text;
+}
+
+void ReportMissingPlatform(const std::string &id, bool registered, const std::vector<std::string> &directories)
 {
     if (registered)
     {
-        LogLine(Severity::Error, "morv") << "plug-in \"" << id << "\" in " << kPluginDirectory << " gave no platform instance";
+        LogLine(Severity::Error, "morv") << "plug-in \"" << id << "\" in " << Joined(directories)
+                                         << " gave no platform instance";
         return;
     }
     std::string found;
@@ -37,7 +46,7 @@ void ReportMissingPlatform(const std::string &id, bool registered)
         const char *other = manifest->GetId();
         found += (found.empty() ? "" : ", ") + std::string(other ? other : "");
     }
-    LogLine(Severity::Error, "morv") << "no plug-in \"" << id << "\" in " << kPluginDirectory
+    LogLine(Severity::Error, "morv") << "no plug-in \"" << id << "\" in " << Joined(directories)
               << " (found: " << (found.empty() ? "none" : found) << ")";
 }
 
@@ -52,8 +61,14 @@ void Release(T *&service)
 
 void Engine::Initialize(const std::string &platformName)
 {
+    Initialize(platformName, {kPluginDirectory});
+}
+
+void Engine::Initialize(const std::string &platformName, const std::vector<std::string> &pluginDirectories)
+{
     gPluginManager = new PluginManager;
-    gPluginManager->RegisterAll(kPluginDirectory);
+    for (const std::string &directory : pluginDirectories)
+        gPluginManager->RegisterAll(directory);
 
     const std::string id = "/platform/" + platformName;
     IPluginManifest *manifest = gPluginManager->Get(id);
@@ -65,7 +80,7 @@ void Engine::Initialize(const std::string &platformName)
     }
     else
     {
-        ReportMissingPlatform(id, manifest != nullptr);
+        ReportMissingPlatform(id, manifest != nullptr, pluginDirectories);
     }
 
     gCache = new Cache;

@@ -16,8 +16,10 @@ namespace
 class StandardErrorSink : public ILogSink
 {
 public:
-    void Write(Severity, const char *component, const std::string &text) override
+    void Write(Severity severity, const char *component, const std::string &text) override
     {
+        if (severity < Severity::Warning && log::Quiet())
+            return;
         std::cerr << log::Format(component, text) << '\n';
         std::cerr.flush();
     }
@@ -52,10 +54,25 @@ ILogSink *SetSink(ILogSink *sink)
     return previous;
 }
 
+namespace
+{
+
+bool Set(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value && *value && std::strcmp(value, "0") != 0;
+}
+
+} // namespace
+
 bool Verbose()
 {
-    const char *value = std::getenv("MORV_VERBOSE");
-    return value && *value && std::strcmp(value, "0") != 0;
+    return Set("MORV_VERBOSE");
+}
+
+bool Quiet()
+{
+    return Set("MORV_QUIET");
 }
 
 std::string Format(const char *component, const std::string &text)

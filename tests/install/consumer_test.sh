@@ -30,15 +30,21 @@ source "$source/tests/support/sanitizers.sh"
 prefix=$work/prefix
 quietly cmake --install "$build" --prefix "$prefix" || exit 1
 libdir=lib
-for f in bin/Kelvane bin/synctrack bin/morvconf $libdir/libmorv.so.0 $libdir/libmorv.so include/morv/Engine.h \
+for f in bin/Kelvane bin/synctrack bin/morvconf $libdir/libmorv.so.@MORV_SOVERSION@ $libdir/libmorv.so include/morv/Engine.h \
          $libdir/cmake/morv/morvConfig.cmake $libdir/cmake/morv/morvConfigVersion.cmake $libdir/pkgconfig/morv.pc \
          $libdir/morv/plugins/morvplatform_gl44_glfw.so $libdir/morv/plugins/morvloader_png.so \
          $libdir/morv/plugins/morvloader_glsl.so $libdir/morv/kelvane_setup_gtk.so; do
   [ -e "$prefix/$f" ] || { echo "FAIL not installed: $f"; fail=1; }
 done
-check soname "libmorv.so.0" "$(readelf -d "$prefix/$libdir/libmorv.so.0" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')"
-# Installed programs and plug-ins find libmorv relative to themselves, never in the build tree.
-for f in bin/synctrack bin/Kelvane $libdir/morv/plugins/morvloader_png.so; do
+check soname "libmorv.so.@MORV_SOVERSION@" "$(readelf -d "$prefix/$libdir/libmorv.so.@MORV_SOVERSION@" | sed -n 's/.*SONAME.*\[\(.*\)\]/\1/p')"
+# Only the public API is exported: no symbol outside namespace morv (the C++
+# library's template code included), and the package asks for C++17.
+others=$(nm -D --defined-only -C "$prefix/$libdir/libmorv.so.@MORV_SOVERSION@" | awk '$2 != "A" && $2 != "U"' \
+  | cut -d' ' -f3- | grep -v -e 'morv::' -e '^_init$' -e '^_fini$' | head -5)
+[ -z "$others" ] || { echo "FAIL libmorv exports more than its API, e.g.:"; printf '%s\n' "$others"; fail=1; }
+grep -q 'cxx_std_17' "$prefix/$libdir/cmake/morv/morvTargets.cmake" || { echo "FAIL morv::morv does not ask for C++17"; fail=1; }
+# Installed programs find libmorv relative to themselves, never in the build tree.
+for f in bin/synctrack bin/Kelvane; do
   runpath=$(readelf -d "$prefix/$f" | sed -n 's/.*R\(UN\)\{0,1\}PATH.*\[\(.*\)\]/\2/p')
   case $runpath in
     *'$ORIGIN'*) ;;
@@ -49,13 +55,14 @@ done
 # The prefix moves: a copy elsewhere still runs.
 mv "$prefix" "$work/moved"
 prefix=$work/moved
-check moved-prefix-runs "synctrack (morv) @PROJECT_VERSION@" "$(env -u LD_LIBRARY_PATH "$prefix/bin/synctrack" --version)"
+check moved-prefix-runs "synctrack (morv) @PROJECT_VERSION@" "$(env -u LD_LIBRARY_PATH "$prefix/bin/synctrack" --version | head -1)"
 [ -s "$prefix/share/man/man1/synctrack.1" ] || { echo "FAIL no man page for synctrack"; fail=1; }
 
 expected="tempo float(120.000000), size.y 4"
 
 # 1. find_package(morv)
 if quietly cmake -S "$source/tests/install/consumer" -B "$work/by-package" -DCMAKE_PREFIX_PATH="$prefix" \
+     -DMORV_WANTED_VERSION=@PROJECT_VERSION_MAJOR@.@PROJECT_VERSION_MINOR@ \
      -DCMAKE_CXX_FLAGS="$flags" "${launcher[@]}" && quietly cmake --build "$work/by-package"; then
   check find_package "$expected" "$("$work/by-package/consumer")"
 fi
@@ -75,7 +82,8 @@ if quietly cmake -S "$source/tests/install/consumer" -B "$work/by-subdirectory" 
      "${launcher[@]}" && quietly cmake --build "$work/by-subdirectory" -j2; then
   check add_subdirectory "$expected" "$("$work/by-subdirectory/consumer")"
   check no-parent-build-type "" "$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$work/by-subdirectory/CMakeCache.txt")"
-  check no-tests "OFF OFF" "$(sed -n 's/^MORV_TESTS:BOOL=//p;s/^MORV_BENCH:BOOL=//p' "$work/by-subdirectory/CMakeCache.txt" | xargs)"
+  check no-tests-no-programs "OFF OFF OFF" \
+    "$(sed -n 's/^MORV_TESTS:BOOL=//p;s/^MORV_BENCH:BOOL=//p;s/^MORV_PROGRAMS:BOOL=//p' "$work/by-subdirectory/CMakeCache.txt" | xargs)"
 fi
 
 # The example plug-in, built against the installed engine and loaded.

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Kelvane --new lays out a show that plays as it is: it captures with nothing
+# Kelvane --new --self-contained lays out a show that plays as it is: it captures with nothing
 # on standard error but progress, its tracks are their text alone (an edit
 # shows in the next still), and it never writes into a directory that has files.
 set -u
@@ -11,11 +11,12 @@ fail=0
 source "$(dirname "$0")/../support/sanitizers.sh"
 cd "$work"
 
-"$kelvane" --new=show >out.txt 2>err.txt; status=$?
+"$kelvane" --new=show --self-contained >out.txt 2>err.txt; status=$?
 [ $status -eq 0 ] || { echo "FAIL --new: status $status"; cat err.txt; fail=1; }
 [ -s err.txt ] && { echo "FAIL --new wrote to standard error:"; cat err.txt; fail=1; }
 grep -qF 'show/Kelvane -C show' out.txt || { echo "FAIL --new does not say how to play it:"; cat out.txt; fail=1; }
-for f in Kelvane lib/libmorv.so.0 plugins/morvplatform_gl44_glfw.so plugins/morvloader_png.so \
+soname=$(readelf -d "$kelvane" | sed -n 's/.*NEEDED.*\[\(libmorv[^]]*\)\]/\1/p')
+for f in Kelvane "lib/$soname" plugins/morvplatform_gl44_glfw.so plugins/morvloader_png.so \
          plugins/morvloader_glsl.so data/kelvane.demo data/kelvane.tracks data/shaders/overlay_ps.glsl \
          data/images/star.png data/music/soundtrack.wav; do
   [ -s "show/$f" ] || { echo "FAIL no show/$f"; fail=1; }
@@ -66,11 +67,11 @@ mkdir empty
 for f in data/shaders/pulse.glsl data/shaders/glow.glsl data/shaders/beat_star.glsl; do
   [ -s "fx/$f" ] || { echo "FAIL no fx/$f"; fail=1; }
 done
-fx/Kelvane -C fx --check >out.txt 2>&1 || { echo "FAIL --check of the effects show:"; cat out.txt; fail=1; }
+"$kelvane" -C fx --check >out.txt 2>&1 || { echo "FAIL --check of the effects show:"; cat out.txt; fail=1; }
 # Without a display the shaders are not compiled, so nothing is known of what they read: no finding.
-env -u DISPLAY -u WAYLAND_DISPLAY fx/Kelvane -C fx --check >out.txt 2>&1 \
+env -u DISPLAY -u WAYLAND_DISPLAY "$kelvane" -C fx --check >out.txt 2>&1 \
   || { echo "FAIL --check of the effects show without a display:"; cat out.txt; fail=1; }
-fx/Kelvane -C fx --stills 4,4.25 --width 160 --height 90 2>err.txt || { echo "FAIL effects stills"; cat err.txt; fail=1; }
+"$kelvane" -C fx --stills 4,4.25 --width 160 --height 90 2>err.txt || { echo "FAIL effects stills"; cat err.txt; fail=1; }
 brightness() { ffmpeg -loglevel error -i "$1" -vf crop=40:20:60:5 -f rawvideo -pix_fmt gray - | od -An -v -tu1 | tr -s ' ' '\n' | awk 'NF {s += $1} END {print s}'; }
 on=$(brightness fx/still_4s.png); off=$(brightness fx/still_4.25s.png)
 [ "${on:-0}" -gt "${off:-0}" ] || { echo "FAIL the effect does not pulse: $on on the beat, $off after it"; fail=1; }

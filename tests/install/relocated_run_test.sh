@@ -16,8 +16,9 @@ for f in "$work/run/Kelvane" "$work/run/plugins/"*.so "$work/run/kelvane_setup_g
     echo "FAIL $(basename "$f") names the build tree: $(readelf -d "$f" | grep -E 'R(UN)?PATH')"; fail=1
   fi
 done
-resolved=$(ldd "$work/run/Kelvane" | sed -n 's/.*libmorv.so.0 => \([^ ]*\).*/\1/p')
-[ "$resolved" = "$work/run/lib/libmorv.so.0" ] || { echo "FAIL libmorv resolves to \"$resolved\""; fail=1; }
+soname=$(readelf -d "$work/run/Kelvane" | sed -n 's/.*NEEDED.*\[\(libmorv[^]]*\)\]/\1/p')
+resolved=$(ldd "$work/run/Kelvane" | sed -n "s/.*$soname => \\([^ ]*\\).*/\\1/p")
+[ -n "$soname" ] && [ "$(realpath -m "$resolved")" = "$(realpath -m "$work/run/lib/$soname")" ] || { echo "FAIL libmorv resolves to \"$resolved\""; fail=1; }
 
 # One second captured from the copy, started from elsewhere with -C.
 cd "$work"
@@ -27,7 +28,7 @@ status=$?
 count=$(ls "$work/frames" 2>/dev/null | wc -l)
 [ "$count" -eq 10 ] || { echo "FAIL $count frames captured, expected 10"; fail=1; }
 
-# -C to a missing directory, to a file, or to one without plugins/: one line, status 1.
+# -C to a missing directory, to a file, or to one without data/: one line, status 1.
 mkdir -p "$work/empty"
 for dir in "$work/missing" "$work/err.txt" "$work/empty"; do
   "$work/run/Kelvane" --dir="$dir" --capture "$work/never/" --to 1 >"$work/out.txt" 2>"$work/err.txt"

@@ -13,7 +13,8 @@ fail=0
 printf 'track "[CAMERA] x"\n    0 0 linear\n    32 1 hold\ntrack "b"\n    0 2 hold\n' >show.tracks
 printf 'tempo = float(120)\n' >demo.cfg
 
-# One case a line: expected status | where the text shows (out, err, none) |
+# One case a line: expected status | where the text shows (out, err, none;
+# full: standard output is /dev/full, the text on standard error) |
 # a text that line must contain | the arguments, separated by "|".
 cases=$(cat <<'CASES'
 0|out|Usage: synctrack COMMAND|SYNCTRACK|--help
@@ -22,6 +23,8 @@ cases=$(cat <<'CASES'
 0|out|Usage: synctrack COMMAND|SYNCTRACK|plot|--help
 0|out|synctrack (morv) VERSION|SYNCTRACK|--version
 0|out|synctrack (morv) VERSION|SYNCTRACK|-V
+0|out|License MIT|SYNCTRACK|--version
+0|out|Copyright (C) 2026 the morv authors|MORVCONF|-V
 0|none||SYNCTRACK|plot|show.tracks|--track=[CAMERA] x|--output=a.png
 0|none||SYNCTRACK|plot|--track|[CAMERA] x|-o|b.png|show.tracks
 0|none||SYNCTRACK|plot|show.tracks|--track=b|-ob2.png|--rows=b0:b4|--size=100x80|--tempo=90
@@ -51,6 +54,15 @@ cases=$(cat <<'CASES'
 2|err|dump takes FILE|MORVCONF|dump
 2|err|no command given|MORVCONF
 1|err|cannot open "missing.cfg"|MORVCONF|dump|missing.cfg
+0|out|tempo|MORVCONF|-q|keys|demo.cfg
+0|out|0.5|SYNCTRACK|--quiet|eval|ROWFILE|-8|16
+1|full|synctrack: cannot write to standard output: No space left on device|SYNCTRACK|--help
+1|full|synctrack: cannot write to standard output: No space left on device|SYNCTRACK|-V
+1|full|synctrack: cannot write to standard output: No space left on device|SYNCTRACK|dump|.
+1|full|synctrack: cannot write to standard output: No space left on device|SYNCTRACK|eval|ROWFILE|-8|16
+1|full|morvconf: cannot write to standard output: No space left on device|MORVCONF|--help
+1|full|morvconf: cannot write to standard output: No space left on device|MORVCONF|keys|demo.cfg
+1|full|morvconf: cannot write to standard output: No space left on device|MORVCONF|dump|demo.cfg
 CASES
 )
 
@@ -62,7 +74,11 @@ while IFS='|' read -r status stream text program rest; do
   for i in "${!args[@]}"; do [ "${args[$i]}" = ROWFILE ] && args[$i]=$rowfile; done
   [ "$program" = SYNCTRACK ] && program=$synctrack || program=$morvconf
   text=${text//VERSION/@PROJECT_VERSION@}
-  "$program" "${args[@]}" >out.txt 2>err.txt
+  if [ "$stream" = full ]; then
+    "$program" "${args[@]}" >/dev/full 2>err.txt
+  else
+    "$program" "${args[@]}" >out.txt 2>err.txt
+  fi
   got=$?
   label="$(basename "$program") ${args[*]}"
   if [ "$got" != "$status" ]; then
@@ -71,6 +87,7 @@ while IFS='|' read -r status stream text program rest; do
   case $stream in
     out) [ -s err.txt ] && { echo "FAIL $label: standard error not empty"; cat err.txt; fail=1; }
          grep -qF -- "$text" out.txt || { echo "FAIL $label: no \"$text\" on standard output"; cat out.txt; fail=1; } ;;
+    full) grep -qF -- "$text" err.txt || { echo "FAIL $label: no \"$text\" on standard error"; cat err.txt; fail=1; } ;;
     err) [ -s out.txt ] && { echo "FAIL $label: standard output not empty"; fail=1; }
          grep -qF -- "$text" err.txt || { echo "FAIL $label: no \"$text\" on standard error"; cat err.txt; fail=1; } ;;
     none) { [ -s out.txt ] || [ -s err.txt ]; } && { echo "FAIL $label: printed something"; cat out.txt err.txt; fail=1; } ;;

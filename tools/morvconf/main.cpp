@@ -8,7 +8,10 @@
 #include "scene/DataText.h"
 #include "../common/InputFile.h"
 #include "../common/OptionErrors.h"
+#include "../common/StandardOutput.h"
+#include "../common/Version.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <getopt.h>
 #include <iostream>
@@ -45,10 +48,11 @@ const char kHelp[] =
     "Options:\n"
     "  -h, --help           print this help and exit\n"
     "  -V, --version        print the version and exit\n"
+    "  -q, --quiet          only warnings and errors on standard error\n"
     "\n"
     "Exit status:\n"
     "  0  success\n"
-    "  1  the file could not be read\n"
+    "  1  the file could not be read, or the output could not be written\n"
     "  2  the command line is wrong\n";
 
 // The bytes the player reads for a data file, or false with one line saying
@@ -70,16 +74,20 @@ bool ReadFile(const std::string &path, std::string &text)
 
 } // namespace
 
-int main(int argc, char **argv)
+namespace
+{
+
+int Main(int argc, char **argv)
 {
     const option options[] = {
         {"help", no_argument, nullptr, 'h'},
         {"version", no_argument, nullptr, 'V'},
+        {"quiet", no_argument, nullptr, 'q'},
         {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
     int code;
-    while ((code = getopt_long(argc, argv, ":hV", options, nullptr)) != -1)
+    while ((code = getopt_long(argc, argv, ":hVq", options, nullptr)) != -1)
     {
         switch (code)
         {
@@ -87,8 +95,12 @@ int main(int argc, char **argv)
             std::cout << kHelp;
             return 0;
         case 'V':
-            std::cout << "morvconf (morv) " MORV_VERSION "\n";
+            std::cout << VersionText("morvconf", MORV_VERSION);
             return 0;
+        case 'q':
+            // The log's standard-error sink reads it: warnings and errors only.
+            setenv("MORV_QUIET", "1", 1);
+            break;
         default:
             return UsageError("morvconf", UnusableOptionReason(argv[optind - 1], optopt));
         }
@@ -122,4 +134,11 @@ int main(int argc, char **argv)
         std::cout << position++ << '\t' << key << '\t' << TypeName(value.GetType()) << '\t' << value.ToString() << '\n';
     }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return FinishStandardOutput("morvconf", Main(argc, argv));
 }

@@ -1,4 +1,4 @@
-// musicgen: renders the sample presentation's soundtrack to a WAV file.
+// musicgen: renders the sample presentation's soundtrack to an Ogg Vorbis or WAV file.
 #include <cstdio>
 #include <string>
 
@@ -6,20 +6,21 @@
 
 #include "Song.h"
 #include "Synth.h"
-#include "WavFile.h"
+#include "SoundFile.h"
 
 int main(int argc, char **argv)
 {
     if (argc != 2 || std::string(argv[1]).empty() || argv[1][0] == '-')
     {
-        std::fprintf(stderr, "usage: musicgen OUTPUT.wav\n");
+        std::fprintf(stderr, "usage: musicgen OUTPUT.ogg|OUTPUT.wav\n");
         return 2;
     }
     using namespace musicgen;
     std::vector<float> song = RenderSong();
-    if (!WriteWav(argv[1], song, kSampleRate))
+    std::string error;
+    if (!WriteSound(argv[1], song, kSampleRate, error))
     {
-        morv::LogLine(morv::Severity::Error, "musicgen") << "cannot write " << argv[1];
+        morv::LogLine(morv::Severity::Error, "musicgen") << "cannot write " << argv[1] << ": " << error;
         return 1;
     }
     const float rowsPerSecond = kTempo / 60.0f * kRowsPerBeat;

@@ -8,6 +8,8 @@
 #include "TrackText.h"
 #include "../common/InputFile.h"
 #include "../common/OptionErrors.h"
+#include "../common/StandardOutput.h"
+#include "../common/Version.h"
 
 #include "sync/TrackFile.h"
 #include "sync/TrackName.h"
@@ -19,6 +21,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -64,13 +67,15 @@ const char kHelp[] =
     "                             the compiled files match the source exactly\n"
     "  -h, --help                 print this help and exit\n"
     "  -V, --version              print the version and exit\n"
+    "  -q, --quiet                only warnings and errors on standard error\n"
     "\n"
     "Rows may be written as beats: b4 is row 32 (8 rows per beat). The text form\n"
     "of tracks is described in docs/tracks.md.\n"
     "\n"
     "Exit status:\n"
     "  0  success\n"
-    "  1  a file could not be read, written or understood\n"
+    "  1  a file could not be read, written or understood, or the output could\n"
+    "     not be written\n"
     "  2  the command line is wrong\n";
 
 bool ReadFile(const std::string &path, std::string &bytes)
@@ -479,6 +484,7 @@ const option kOptions[] = {
     {"prune", no_argument, nullptr, kPrune},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
+    {"quiet", no_argument, nullptr, 'q'},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -514,7 +520,7 @@ int ReadOptions(int argc, char **argv, bool inOrder, CommandLine &line)
     opterr = 0;
     optind = 0; // starts afresh, also for the second pass
     int code;
-    while ((code = getopt_long(argc, argv, inOrder ? "+:o:dhV" : ":o:dhV", kOptions, nullptr)) != -1)
+    while ((code = getopt_long(argc, argv, inOrder ? "+:o:dhVq" : ":o:dhVq", kOptions, nullptr)) != -1)
     {
         switch (code)
         {
@@ -573,8 +579,12 @@ int ReadOptions(int argc, char **argv, bool inOrder, CommandLine &line)
             std::cout << kHelp;
             return 0;
         case 'V':
-            std::cout << "synctrack (morv) " MORV_VERSION "\n";
+            std::cout << VersionText("synctrack", MORV_VERSION);
             return 0;
+        case 'q':
+            // The log's standard-error sink reads it: warnings and errors only.
+            setenv("MORV_QUIET", "1", 1);
+            break;
         case ':':
             if (optopt >= 256 || std::strncmp(argv[optind - 1], "--", 2) == 0)
                 return UsageError("synctrack", std::string("option '--") + OptionName(optopt) + "' requires a value");
@@ -588,7 +598,10 @@ int ReadOptions(int argc, char **argv, bool inOrder, CommandLine &line)
 
 } // namespace
 
-int main(int argc, char **argv)
+namespace
+{
+
+int Main(int argc, char **argv)
 {
     CommandLine line;
     int status = ReadOptions(argc, argv, true, line);
@@ -656,4 +669,11 @@ int main(int argc, char **argv)
         return Name(operands, line.decode);
     }
     return UsageError("synctrack", "unknown command \"" + command + "\"");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return FinishStandardOutput("synctrack", Main(argc, argv));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morv/Export.h>
 // Sound output, implemented by the platform plug-in. Main thread only; sound
 // plays inside the sound library on its own.
 
@@ -10,7 +11,7 @@ namespace audio
 
 class IAudioStream;
 
-class IAudioDevice
+class MORV_API IAudioDevice
 {
 public:
     // A new stopped stream playing the encoded sound file in data; the stream
@@ -32,7 +33,7 @@ public:
 };
 
 // One playable sound. Positions and lengths are in seconds from the sound's start.
-class IAudioStream
+class MORV_API IAudioStream
 {
 public:
     virtual float GetVolume() = 0;

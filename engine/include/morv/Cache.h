@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morv/Export.h>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -36,7 +37,7 @@ struct CacheLoaderOf<gpu::IShader>
 };
 
 // Base of objects that remove their name from their cache when destroyed.
-class ICacheEntry
+class MORV_API ICacheEntry
 {
 public:
     explicit ICacheEntry(Cache *owner = nullptr);
@@ -56,7 +57,7 @@ protected:
 };
 
 // A text resource.
-class StringCacheEntry : public ICacheEntry
+class MORV_API StringCacheEntry : public ICacheEntry
 {
 public:
     explicit StringCacheEntry(const std::string &text, Cache *owner = nullptr);
@@ -71,7 +72,7 @@ private:
 };
 
 // The instance of a "/loader/..." plug-in: turns files of its kind into objects.
-class ILoader : public IPlugin
+class MORV_API ILoader : public IPlugin
 {
 public:
     ILoader();
@@ -87,7 +88,7 @@ public:
 
 // Resources by name (a path below the file system's root), each loaded at most
 // once. The cache owns none of the objects it names: they outlive it.
-class Cache
+class MORV_API Cache
 {
 public:
     Cache();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morv/Export.h>
 #include <cstdint>
 
 namespace morv
@@ -7,7 +8,7 @@ namespace morv
 
 // Stopwatch over the monotonic clock: seconds since start or reset, minus the
 // time spent paused, plus any offset.
-class Clock
+class MORV_API Clock
 {
 public:
     // Starts running at zero.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morv/Export.h>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,7 +22,7 @@ namespace morv
 // of inserted keys; data files number their entries by it. Handles handed out
 // by Get and List refer to the stored values and stay valid after the store is
 // emptied or destroyed.
-class Configuration
+class MORV_API Configuration
 {
 public:
     // An empty store.
@@ -102,7 +103,7 @@ private:
 // written: out of an int's or unsigned int's range (stored clamped or
 // wrapped), past the float range (stored as an infinity), or not a finite
 // number. Stored files rely on what is stored; this only says so.
-struct ChangedLiteral
+struct MORV_API ChangedLiteral
 {
     // The line (from 1) and the key as Parse stores it.
     int line = 0;
@@ -114,6 +115,6 @@ struct ChangedLiteral
 };
 
 // Every such literal of the text, in line order.
-std::vector<ChangedLiteral> FindChangedLiterals(const std::string &text);
+MORV_API std::vector<ChangedLiteral> FindChangedLiterals(const std::string &text);
 
 } // namespace morv

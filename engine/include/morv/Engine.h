@@ -22,7 +22,9 @@
 // Every object a plug-in made must be released before Terminate: its code
 // lives in the plug-in's library, which Terminate unloads.
 
+#include <morv/Export.h>
 #include <string>
+#include <vector>
 
 namespace morv
 {
@@ -46,7 +48,7 @@ class IAudioDevice;
 
 // The engine's lifecycle and its registry of services. Every pointer is null
 // until the operation that sets it, and null again after Terminate.
-class Engine
+class MORV_API Engine
 {
 public:
     // Loads the plug-ins of "./plugins", starts the platform "/platform/" +
@@ -54,6 +56,10 @@ public:
     // platform exists, says so in the log and leaves gPlatform and
     // gFilesystem null.
     static void Initialize(const std::string &platformName);
+    // The same with the plug-ins of each directory in turn; a plug-in that
+    // gives an id already registered replaces the earlier one, so a later
+    // directory overrides an earlier one.
+    static void Initialize(const std::string &platformName, const std::vector<std::string> &pluginDirectories);
     // Opens the window, then creates the graphics device, the audio device and
     // the input manager. Does nothing without a platform. Without soundOutput
     // the audio device opens no sound output (for offline rendering).

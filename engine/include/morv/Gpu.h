@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morv/Export.h>
 #include <string>
 #include <vector>
 
@@ -259,7 +260,7 @@ class IVertexInput;
 // Drawing state set here stays until changed. Initial state after Initialize:
 // blending off (One, Zero); depth test off, writes on, Less; the back buffer,
 // no pipeline, no textures.
-class IGraphicsDevice
+class MORV_API IGraphicsDevice
 {
 public:
     // Loads the graphics interface for the current context and resets the state;
@@ -314,7 +315,7 @@ public:
     virtual unsigned MaxTextureSize() { return 0; }
 };
 
-class IBuffer
+class MORV_API IBuffer
 {
 public:
     // Returns true; no caller.
@@ -334,7 +335,7 @@ public:
 };
 
 // Drawing goes to the first n colour attachments, n being how many it holds.
-class IRenderTarget
+class MORV_API IRenderTarget
 {
 public:
     // Attaches the image's texture at the index, replacing what was there.
@@ -356,7 +357,7 @@ struct ShaderUniformInfo
     std::string type;
 };
 
-class IShader
+class MORV_API IShader
 {
 public:
     // The type last compiled; None before.
@@ -385,7 +386,7 @@ public:
 };
 
 // Assigns a uniform of the shader's program at once. Assign and Set behave alike.
-class IShaderVariable
+class MORV_API IShaderVariable
 {
 public:
     // Column-major, as glm stores it.
@@ -412,7 +413,7 @@ public:
     virtual ~IShaderVariable() = default;
 };
 
-class IShaderPipeline
+class MORV_API IShaderPipeline
 {
 public:
     // Uses the shader's program for the stage; it must be compiled for that stage.
@@ -424,7 +425,7 @@ public:
     virtual ~IShaderPipeline() = default;
 };
 
-class ITexture
+class MORV_API ITexture
 {
 public:
     ITexture();
@@ -452,7 +453,7 @@ public:
     void CreateFromPixmap(Pixmap *pixmap, bool mipmaps);
 };
 
-class ITextureImage
+class MORV_API ITextureImage
 {
 public:
     virtual ETextureImageType GetType() = 0;
@@ -466,7 +467,7 @@ public:
     virtual ~ITextureImage() = default;
 };
 
-class IVertexInput
+class MORV_API IVertexInput
 {
 public:
     // Appends the next attribute: the n-th call defines shader input location

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morv/Export.h>
 #include <sstream>
 #include <string>
 
@@ -16,7 +17,7 @@ enum class Severity
 
 // Receives every diagnostic line of the process. One sink serves the engine,
 // the plug-ins, the player and the tools; the default one writes standard error.
-class ILogSink
+class MORV_API ILogSink
 {
 public:
     virtual ~ILogSink() = default;
@@ -30,15 +31,18 @@ namespace log
 
 // Sends one message to the sink in use. Debug messages are dropped unless
 // Verbose(). Safe to call from any thread; lines are never interleaved.
-void Write(Severity severity, const char *component, const std::string &text);
+MORV_API void Write(Severity severity, const char *component, const std::string &text);
 // Installs a sink (not owned) and returns the one in use before it; null
 // restores the standard-error sink. The caller keeps the sink alive until it
 // puts the previous one back.
-ILogSink *SetSink(ILogSink *sink);
+MORV_API ILogSink *SetSink(ILogSink *sink);
 // True when MORV_VERBOSE is set to anything but "" or "0".
-bool Verbose();
+MORV_API bool Verbose();
+// True when MORV_QUIET is set to anything but "" or "0": the standard-error
+// sink then shows warnings and errors only (other sinks see every line).
+MORV_API bool Quiet();
 // How the standard-error sink formats a message: "component: text".
-std::string Format(const char *component, const std::string &text);
+MORV_API std::string Format(const char *component, const std::string &text);
 
 } // namespace log
 

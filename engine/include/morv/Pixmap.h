@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morv/Export.h>
 #include <cstddef>
 #include <cstdint>
 
@@ -17,7 +18,7 @@ enum class EPixmapFormat : int
 
 // An image in main memory with one owned buffer: rows of pixels, channels
 // interleaved, no padding.
-class Pixmap
+class MORV_API Pixmap
 {
 public:
     // 0 x 0, no channels, format None, no buffer.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morv/Export.h>
 #include <string>
 
 #include <glm/vec2.hpp>
@@ -140,7 +141,7 @@ enum class ESeekOrigin : int
 };
 
 // The platform plug-in's instance.
-class IPlatform : public IPlugin
+class MORV_API IPlatform : public IPlugin
 {
 public:
     // Starts the window system; true on success. Called once, before anything else.
@@ -167,7 +168,7 @@ public:
     virtual audio::IAudioDevice *CreateSilentAudioDevice() = 0;
 };
 
-class IWindow
+class MORV_API IWindow
 {
 public:
     // Opens the window (full screen on the primary display when asked) with an
@@ -210,7 +211,7 @@ struct KeyPress
     bool repeat = false;
 };
 
-class IInputManager
+class MORV_API IInputManager
 {
 public:
     // Processes pending events and takes a new sample.
@@ -252,7 +253,7 @@ public:
 class IFile;
 
 // Files named by relative paths with "/" separators below the file system's root.
-class IFilesystem
+class MORV_API IFilesystem
 {
 public:
     // True when the file can be opened for reading.
@@ -265,7 +266,7 @@ public:
 };
 
 // An open file; deleting it closes it.
-class IFile
+class MORV_API IFile
 {
 public:
     // Reads up to count elements of size bytes from the current position; returns whole elements read.

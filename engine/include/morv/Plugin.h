@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morv/Export.h>
 #include <memory>
 
 namespace morv
@@ -9,7 +10,7 @@ namespace morv
 // crosses from a plug-in to the engine as an IPlugin pointer and is converted
 // with a static downcast to the interface its id's kind names ("/loader/..." an
 // ILoader, "/platform/..." an IPlatform).
-class IPlugin
+class MORV_API IPlugin
 {
 protected:
     IPlugin() = default;
@@ -19,7 +20,7 @@ protected:
 
 // Describes one plug-in library. Each library's Initialize creates one with new;
 // the plug-in manager owns it and deletes it before unloading the library.
-class IPluginManifest
+class MORV_API IPluginManifest
 {
 public:
     // The id, "/kind/name"; a constant of the library, valid while it is loaded.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morv/Export.h>
 #include <map>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ struct PluginRecord;
 
 // Registry of the plug-in libraries of a directory, by manifest id. Owns every
 // manifest and keeps every registered library loaded until it is destroyed.
-class PluginManager
+class MORV_API PluginManager
 {
 public:
     // An empty registry.

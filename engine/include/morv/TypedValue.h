@@ -1,5 +1,6 @@
 #pragma once
 
+#include <morv/Export.h>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -17,7 +18,7 @@ namespace morv
 // Storage is either owned (allocated by a TypedValue operation and shared by
 // every handle to it, freed with the last one) or a caller's variable reached
 // by pointer, which the caller keeps alive.
-class TypedValue
+class MORV_API TypedValue
 {
 public:
     enum Type : int32_t

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -193,12 +194,36 @@ TEST(Musicgen, SoundtrackHasTheSongsLengthHeadroomAndBeat)
 TEST(Musicgen, BuildEncodedTheSoundtrackToOggVorbis)
 {
     const std::string ogg = BUILT_OGG_PATH;
-    if (!fs::exists(ogg))
-        GTEST_SKIP() << "no " << ogg << " (oggenc missing at build time)";
+    ASSERT_TRUE(fs::exists(ogg)) << "no " << ogg;
     std::string seconds = Capture("soxi -D '" + ogg + "' 2>/dev/null");
     ASSERT_FALSE(seconds.empty()) << "soxi cannot read " << ogg;
     EXPECT_NEAR(std::stod(seconds), musicgen::SongSeconds(), 0.05);
     EXPECT_NE(Capture("soxi -e '" + ogg + "' 2>/dev/null").find("Vorbis"), std::string::npos);
+}
+
+std::string ReadBytes(const fs::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The Ogg stream's serial number is fixed, so that every build writes the
+// same file; every page keeps a valid checksum (sox decodes it whole).
+TEST(Musicgen, OggVorbisIsTheSameFromRunToRun)
+{
+    fs::path dir = ScratchDir("music-ogg");
+    const fs::path first = dir / "a.ogg", second = dir / "b.ogg";
+    ASSERT_EQ(RunQuiet(std::string(MUSICGEN_PATH) + " " + first.string()), 0);
+    ASSERT_EQ(RunQuiet(std::string(MUSICGEN_PATH) + " " + second.string()), 0);
+    const std::string bytes = ReadBytes(first);
+    ASSERT_GT(bytes.size(), 28u);
+    EXPECT_EQ(bytes.compare(0, 4, "OggS"), 0);
+    EXPECT_EQ(bytes.substr(14, 4), std::string("\x01\0\0\0", 4)) << "stream serial number";
+    EXPECT_TRUE(bytes == ReadBytes(second)) << "two runs wrote different files";
+    const std::string seconds = Capture("sox '" + first.string() + "' -n stat 2>&1 | sed -n 's/^Length (seconds): *//p'");
+    ASSERT_FALSE(seconds.empty()) << "sox cannot decode " << first;
+    EXPECT_NEAR(std::stod(seconds), musicgen::SongSeconds(), 0.01);
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -109,8 +109,8 @@ if not exact_only:
         ("too large", ["--capture", out + "/big.mp4", "--width", "16384", "--height", "16384"], None, 1,
          "larger than ffmpeg takes"),
         ("--to overflowing", ["--capture", out + "/x.mp4", "--to", "1e19"], None, 2, "bad value \"1e19\" for --to"),
-        ("--from past the end", ["--capture", out + "/x.mp4", "--from", "100"], None, 1, "past the music's end"),
-        ("ffmpeg missing", ["--capture", out + "/x.mp4"], missing, 1, "ffmpeg is not installed (not found in PATH)"),
+        ("--from past the end", ["--capture", out + "/x.mp4", "--from", "100"], None, 2, "lies beyond the end of the music"),
+        ("ffmpeg missing", ["--capture", out + "/x.mp4"], missing, 1, "ffmpeg is not installed (not found in PATH"),
         ("ffmpeg killed", ["--capture", out + "/killed.mp4", "--to", "2"], dying, 1, "killed by signal 9 (SIGKILL"),
     ]
     for name, args, env, status, line in cases:

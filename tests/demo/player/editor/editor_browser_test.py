@@ -51,7 +51,7 @@ def text():
         return f.read()
 
 
-player = subprocess.Popen([os.path.join(show, "Kelvane"), "-C", show, "--editor", "--width", str(WIDTH),
+player = subprocess.Popen([kelvane, "-C", show, "--editor", "--width", str(WIDTH),
                            "--height", str(HEIGHT)], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 found = editor_address(player)
 address, port, token = found if found else (None, None, None)

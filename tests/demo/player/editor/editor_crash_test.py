@@ -58,7 +58,7 @@ total = 0
 for round in range(ROUNDS):
     with open(tracks, "wb") as f:
         f.write(original)
-    player = subprocess.Popen([os.path.join(show, "Kelvane"), "-C", show, "--editor", "--width", "64",
+    player = subprocess.Popen([kelvane, "-C", show, "--editor", "--width", "64",
                                "--height", "36"], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     address = editor_address(player)
     if address is None:

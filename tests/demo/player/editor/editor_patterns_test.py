@@ -54,7 +54,7 @@ def text():
         return f.read()
 
 
-player = subprocess.Popen([os.path.join(show, "Kelvane"), "-C", show, "--editor", "--width", "160", "--height", "90"],
+player = subprocess.Popen([kelvane, "-C", show, "--editor", "--width", "160", "--height", "90"],
                           stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
 found = editor_address(player)
 address, port, token = found if found else (None, None, None)

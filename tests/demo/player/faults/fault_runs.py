@@ -909,7 +909,7 @@ HOSTILE_CASES = [
      kelvane(*CAPTURE), 0,
      ['kelvane.scenes:41: "intro.moon.scale" is float(1e999), past the float range; read as inf',
       '"intro.moon.position" is vec2(nan, 290), component 1 is not a number'], {}),
-    ("new show on a full disk", set_limit(1 << 20), kelvane("--new", "newshow"), 1,
+    ("new show on a full disk", set_limit(1 << 18), kelvane("--new", "newshow"), 1,
      ['Kelvane: cannot make a new show in "newshow": writing ', "File too large", "(nothing was left behind)"],
      {"preexec": file_size_limit, "after": new_show_gone}),
     ("render-chunks refuses an existing output first", existing_output,
