@@ -1,5 +1,7 @@
 #include "scene/DrawHelpers.h"
+#include "scene/Entity.h"
 #include "scene/ShaderAccess.h"
+#include "scene/SpriteDef.h"
 
 #include <cstdint>
 
@@ -26,6 +28,26 @@ morv::gpu::IBuffer *CreateFilledBuffer(morv::gpu::IGraphicsDevice &device, const
     buffer->Allocate(size, morv::gpu::EBufferFlags::DynamicStorage);
     buffer->Upload(0, size, data);
     return buffer;
+}
+
+void SpriteUniforms::SetPlacement(const Entity &entity, const SpriteDef *sprite) const
+{
+    using shader_access::SetIf;
+    SetIf(position, glm::vec2(entity.x, entity.y));
+    if (sprite)
+        SetIf(size, glm::vec2(sprite->width / static_cast<float>(sprite->frameCount), sprite->height));
+    SetIf(scale, entity.scale);
+    if (sprite)
+    {
+        SetIf(numFrames, static_cast<float>(sprite->frameCount));
+        SetIf(currentFrame, static_cast<float>(sprite->currentFrame));
+    }
+}
+
+void SpriteUniforms::SetLook(const Entity &entity) const
+{
+    shader_access::SetIf(texInput, 0);
+    shader_access::SetIf(alpha, entity.alpha);
 }
 
 void ViewUniforms::Find(morv::gpu::IShader *vertexShader)

@@ -38,6 +38,31 @@ private:
 // change them later. The caller owns the buffer.
 morv::gpu::IBuffer *CreateFilledBuffer(morv::gpu::IGraphicsDevice &device, const void *data, int size);
 
+struct Entity;
+struct SpriteDef;
+
+// The variables a shader may have for each sprite drawn; null where it has
+// none. The sprite pipeline finds the placement in its vertex shader and the
+// look in its pixel shader; an effect's pixel shader may have all of them.
+struct SpriteUniforms
+{
+    morv::gpu::IShaderVariable *layer = nullptr;
+    morv::gpu::IShaderVariable *position = nullptr;
+    morv::gpu::IShaderVariable *size = nullptr;
+    morv::gpu::IShaderVariable *scale = nullptr;
+    morv::gpu::IShaderVariable *numFrames = nullptr;
+    morv::gpu::IShaderVariable *currentFrame = nullptr;
+    morv::gpu::IShaderVariable *texInput = nullptr;
+    morv::gpu::IShaderVariable *alpha = nullptr;
+
+    // Sets the entity's position, its sprite's frame size, its scale, the
+    // sprite's frame count and current frame, in that order; without a
+    // sprite, the position and the scale only.
+    void SetPlacement(const Entity &entity, const SpriteDef *sprite) const;
+    // Sets the texture unit (0) and the entity's opacity.
+    void SetLook(const Entity &entity) const;
+};
+
 // The view variables that the sprite and the particle vertex shaders share;
 // null where the shader has none.
 struct ViewUniforms

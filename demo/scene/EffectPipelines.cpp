@@ -84,14 +84,15 @@ const EffectPipeline *EffectPipelines::Get(const std::string &pixelFile, bool fu
     auto variable = [&](const char *name) {
         return reads.empty() || reads.count(name) ? pixel->GetVariable(name) : nullptr;
     };
-    made->texInput = variable("uTexInput");
-    made->spriteAlpha = variable("uSpriteAlpha");
-    made->spritePosition = variable("uSpritePosition");
-    made->spriteScale = variable("uSpriteScale");
-    made->spriteLayer = variable("uSpriteLayer");
-    made->spriteSize = variable("uSpriteSize");
-    made->spriteNumFrames = variable("uSpriteNumFrames");
-    made->spriteCurrentFrame = variable("uSpriteCurrentFrame");
+    SpriteUniforms &sprite = made->sprite;
+    sprite.layer = variable("uSpriteLayer");
+    sprite.position = variable("uSpritePosition");
+    sprite.size = variable("uSpriteSize");
+    sprite.scale = variable("uSpriteScale");
+    sprite.numFrames = variable("uSpriteNumFrames");
+    sprite.currentFrame = variable("uSpriteCurrentFrame");
+    sprite.texInput = variable("uTexInput");
+    sprite.alpha = variable("uSpriteAlpha");
     made->view.screenSize = variable("uScreenSize");
     made->view.parallaxScale = variable("uParallaxScale");
     made->view.cameraPosition = variable("uCameraPosition");

@@ -23,14 +23,7 @@ struct EffectPipeline
     morv::gpu::IShader *pixel = nullptr;
     // What the renderer sets for each entity drawn; null where the shader
     // does not read it.
-    morv::gpu::IShaderVariable *texInput = nullptr;
-    morv::gpu::IShaderVariable *spriteAlpha = nullptr;
-    morv::gpu::IShaderVariable *spritePosition = nullptr;
-    morv::gpu::IShaderVariable *spriteScale = nullptr;
-    morv::gpu::IShaderVariable *spriteLayer = nullptr;
-    morv::gpu::IShaderVariable *spriteSize = nullptr;
-    morv::gpu::IShaderVariable *spriteNumFrames = nullptr;
-    morv::gpu::IShaderVariable *spriteCurrentFrame = nullptr;
+    SpriteUniforms sprite;
     // The camera and screen, as the sprite vertex shader gets them.
     ViewUniforms view;
     UniformSlots pixelSlots;

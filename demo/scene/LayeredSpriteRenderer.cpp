@@ -39,14 +39,15 @@ LayeredSpriteRenderer::LayeredSpriteRenderer()
         pipeline_->SetShader(EShaderStage::Pixel, pixelShader);
         // Variables are the same objects on every lookup: find them once.
         uniforms_.view.Find(vertexShader);
-        uniforms_.spriteLayer = Variable(vertexShader, "uSpriteLayer");
-        uniforms_.spritePosition = Variable(vertexShader, "uSpritePosition");
-        uniforms_.spriteSize = Variable(vertexShader, "uSpriteSize");
-        uniforms_.spriteScale = Variable(vertexShader, "uSpriteScale");
-        uniforms_.spriteNumFrames = Variable(vertexShader, "uSpriteNumFrames");
-        uniforms_.spriteCurrentFrame = Variable(vertexShader, "uSpriteCurrentFrame");
-        uniforms_.texInput = Variable(pixelShader, "uTexInput");
-        uniforms_.spriteAlpha = Variable(pixelShader, "uSpriteAlpha");
+        SpriteUniforms &sprite = uniforms_.sprite;
+        sprite.layer = Variable(vertexShader, "uSpriteLayer");
+        sprite.position = Variable(vertexShader, "uSpritePosition");
+        sprite.size = Variable(vertexShader, "uSpriteSize");
+        sprite.scale = Variable(vertexShader, "uSpriteScale");
+        sprite.numFrames = Variable(vertexShader, "uSpriteNumFrames");
+        sprite.currentFrame = Variable(vertexShader, "uSpriteCurrentFrame");
+        sprite.texInput = Variable(pixelShader, "uTexInput");
+        sprite.alpha = Variable(pixelShader, "uSpriteAlpha");
 
         quad_ = std::make_unique<Quad>(*device, kQuadCorners);
     }
@@ -149,7 +150,7 @@ void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
     {
         // The layer's uniform is set once per layer, as entities of one layer follow each other.
         if (draw && (firstOfLayer || !(entity->layer == layer)))
-            SetIf(uniforms_.spriteLayer, entity->layer);
+            SetIf(uniforms_.sprite.layer, entity->layer);
         firstOfLayer = false;
         layer = entity->layer;
         SpriteDef *sprite = entity->sprite;
@@ -170,35 +171,15 @@ void LayeredSpriteRenderer::Render(const Camera *camera, bool draw, bool emit)
                 device->SetBlendState(BlendStateFor(entity->blend));
                 blend = entity->blend;
             }
+            // The sprite vertex shader places the quad; an effect's pixel shader may read it all too.
             if (sprite && !entity->fullscreen)
-            {
-                SetIf(uniforms_.spritePosition, glm::vec2(entity->x, entity->y));
-                SetIf(uniforms_.spriteSize,
-                      glm::vec2(sprite->width / static_cast<float>(sprite->frameCount), sprite->height));
-                SetIf(uniforms_.spriteScale, entity->scale);
-                SetIf(uniforms_.spriteNumFrames, static_cast<float>(sprite->frameCount));
-                SetIf(uniforms_.spriteCurrentFrame, static_cast<float>(sprite->currentFrame));
-            }
+                uniforms_.sprite.SetPlacement(*entity, sprite);
             if (effect)
             {
-                SetIf(effect->texInput, 0);
-                SetIf(effect->spriteAlpha, entity->alpha);
-                SetIf(effect->spritePosition, glm::vec2(entity->x, entity->y));
-                SetIf(effect->spriteScale, entity->scale);
-                SetIf(effect->spriteLayer, entity->layer);
-                if (sprite)
-                {
-                    SetIf(effect->spriteSize,
-                          glm::vec2(sprite->width / static_cast<float>(sprite->frameCount), sprite->height));
-                    SetIf(effect->spriteNumFrames, static_cast<float>(sprite->frameCount));
-                    SetIf(effect->spriteCurrentFrame, static_cast<float>(sprite->currentFrame));
-                }
+                effect->sprite.SetPlacement(*entity, sprite);
+                SetIf(effect->sprite.layer, entity->layer);
             }
-            else
-            {
-                SetIf(uniforms_.texInput, 0);
-                SetIf(uniforms_.spriteAlpha, entity->alpha);
-            }
+            (effect ? effect->sprite : uniforms_.sprite).SetLook(*entity);
         }
         if (device)
         {

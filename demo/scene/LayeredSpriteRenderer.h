@@ -94,13 +94,6 @@ private:
     struct Uniforms
     {
         ViewUniforms view;
-        morv::gpu::IShaderVariable *spriteLayer = nullptr;
-        morv::gpu::IShaderVariable *spritePosition = nullptr;
-        morv::gpu::IShaderVariable *spriteSize = nullptr;
-        morv::gpu::IShaderVariable *spriteScale = nullptr;
-        morv::gpu::IShaderVariable *spriteNumFrames = nullptr;
-        morv::gpu::IShaderVariable *spriteCurrentFrame = nullptr;
-        morv::gpu::IShaderVariable *texInput = nullptr;
-        morv::gpu::IShaderVariable *spriteAlpha = nullptr;
+        SpriteUniforms sprite;
     } uniforms_;
 };
