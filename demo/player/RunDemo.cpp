@@ -372,10 +372,8 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
 std::vector<std::string> UncompiledShaders(const Configuration &demo)
 {
     std::vector<std::string> broken;
-    for (const std::string &name : ShowFileNames(demo))
+    for (const std::string &name : ShowShaderNames(demo))
     {
-        if (name.size() < 5 || name.compare(name.size() - 5, 5, ".glsl") != 0)
-            continue;
         if (Engine::gCache == nullptr || !Engine::gCache->Has(name))
             continue;
         gpu::IShader *shader = Engine::gCache->Get<gpu::IShader>(name);

@@ -7,6 +7,31 @@
 namespace kelvane
 {
 
+namespace
+{
+
+bool EndsWith(const std::string &text, const std::string &end)
+{
+    return text.size() > end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The files named by the text values of config's keys that start with
+// prefix and end with suffix, each below directory.
+void InsertNamedFiles(const morv::Configuration &config, const std::string &prefix, const std::string &suffix,
+                      const std::string &directory, std::set<std::string> &names)
+{
+    for (const std::string &key : config.ListKeys(prefix))
+    {
+        if (!EndsWith(key, suffix))
+            continue;
+        morv::TypedValue value = config.Get(key);
+        if (value.GetType() == morv::TypedValue::String && !value.AsString().empty())
+            names.insert(directory + value.AsString());
+    }
+}
+
+} // namespace
+
 const std::vector<std::string> &PlayerShaderNames()
 {
     static const std::vector<std::string> names = {
@@ -32,31 +57,25 @@ std::set<std::string> ShowFileNames(const morv::Configuration &demo)
     if (scenesName.GetType() == morv::TypedValue::String && morv::Engine::gCache != nullptr)
     {
         const morv::Configuration scenes(morv::Engine::gCache->LoadString(scenesName.AsString()));
-        const std::string shaderKey = ".shader";
-        for (const std::string &key : scenes.ListKeys(""))
-        {
-            if (key.size() <= shaderKey.size() ||
-                key.compare(key.size() - shaderKey.size(), shaderKey.size(), shaderKey) != 0)
-                continue;
-            morv::TypedValue shader = scenes.Get(key);
-            if (shader.GetType() == morv::TypedValue::String && !shader.AsString().empty())
-                names.insert("shaders/" + shader.AsString());
-        }
+        InsertNamedFiles(scenes, "", ".shader", "shaders/", names);
     }
     morv::TypedValue assetsName = demo.Get("assets");
     if (assetsName.GetType() != morv::TypedValue::String || morv::Engine::gCache == nullptr)
         return names;
     const morv::Configuration assets(morv::Engine::gCache->LoadString(assetsName.AsString()));
-    const std::string suffix = ".src";
-    for (const std::string &key : assets.ListKeys("spritedef."))
-    {
-        if (key.size() <= suffix.size() || key.compare(key.size() - suffix.size(), suffix.size(), suffix) != 0)
-            continue;
-        morv::TypedValue source = assets.Get(key);
-        if (source.GetType() == morv::TypedValue::String && !source.AsString().empty())
-            names.insert(source.AsString());
-    }
+    InsertNamedFiles(assets, "spritedef.", ".src", "", names);
     return names;
+}
+
+std::vector<std::string> ShowShaderNames(const morv::Configuration &demo)
+{
+    std::vector<std::string> shaders;
+    for (const std::string &name : ShowFileNames(demo))
+    {
+        if (EndsWith(name, ".glsl"))
+            shaders.push_back(name);
+    }
+    return shaders;
 }
 
 } // namespace kelvane

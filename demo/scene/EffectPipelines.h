@@ -19,7 +19,7 @@ struct EffectPipeline
     // The pixel shader's file below data/.
     std::string pixelFile;
     bool fullscreen = false;
-    std::unique_ptr<morv::gpu::IShaderPipeline> pipeline;
+    GpuPtr<morv::gpu::IShaderPipeline> pipeline;
     morv::gpu::IShader *pixel = nullptr;
     // What the renderer sets for each entity drawn; null where the shader
     // does not read it.
@@ -66,6 +66,6 @@ private:
     ShowUniforms &uniforms_;
     const UniformSlots *spritePixelSlots_;
     // Covers the frame with the quad's corners as they are.
-    std::unique_ptr<morv::gpu::IShader> fullscreenVertex_;
+    GpuPtr<morv::gpu::IShader> fullscreenVertex_;
     std::map<std::pair<std::string, bool>, std::unique_ptr<EffectPipeline>> pipelines_;
 };
