@@ -130,7 +130,7 @@ try:
         browser.get("http://127.0.0.1:%s/?token=%s" % (port, token))
         deadline = time.time() + 30
         while time.time() < deadline and not browser.execute_script(
-                "return document.querySelectorAll('#grid td.wave div.peak').length > 0;"):
+                "return document.querySelectorAll('#grid td.wave[data-peak]').length > 0;"):
             time.sleep(0.1)
         body = browser.find_element(By.TAG_NAME, "body")
         body.send_keys(Keys.SPACE)

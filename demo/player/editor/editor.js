@@ -295,6 +295,12 @@
     return button;
   }
 
+  // Column widths in em, as the style sheet gives them to the cells.
+  const WIDTH = { label: 7.5, wave: 6, track: 8.5, folded: 7.5 };
+  function columnWidth(column) {
+    return column.kind === "fold" ? WIDTH.folded : WIDTH.track;
+  }
+
   // The header is built anew only when the columns or the cursor's column
   // change (a fold button must stay under the mouse while the music plays);
   // the values at the playhead are written into it every time.
@@ -325,16 +331,13 @@
     headKey = key;
     valueCells = [];
     // Widths fixed by the columns, not by the values they happen to show.
-    const widths = $("grid-columns");
-    widths.textContent = "";
-    widths.appendChild(element("col", "row-label"));
-    widths.appendChild(element("col", "wave"));
-    for (const column of columns) widths.appendChild(element("col", column.kind === "fold" ? "folded" : "track"));
+    $("grid").style.width = columns.reduce((sum, column) => sum + columnWidth(column), WIDTH.label + WIDTH.wave) + "em";
     const head = $("grid-head");
     head.textContent = "";
     const groups = element("tr", "groups");
     const names = element("tr", "names");
     const values = element("tr", "values");
+    for (const row of [groups, names, values]) row.setAttribute("role", "row");
     groups.appendChild(element("th", "row-label", "scene"));
     names.appendChild(element("th", "row-label", "track"));
     values.appendChild(element("th", "row-label", "value"));
@@ -347,7 +350,10 @@
       let span = 0;
       while (i + span < columns.length && columns[i + span].group === group) ++span;
       const cell = element("th", columns[i].kind === "fold" && columns[i].entity === null ? "folded" : "");
-      cell.colSpan = span;
+      const width = columns.slice(i, i + span).reduce((sum, column) => sum + columnWidth(column), 0) + "em";
+      cell.style.width = cell.style.maxWidth = width;
+      cell.setAttribute("role", "columnheader");
+      cell.setAttribute("aria-colspan", span);
       const label = group ? "[" + group + "]" : "(no scene)";
       cell.appendChild(foldButton((folded.has(group) ? "▸ " : "▾ ") + label, group,
         (folded.has(group) ? "Unfold " : "Fold ") + label));
@@ -401,9 +407,11 @@
     return frameSizes ? frameSizes.curves : $("curves-wrap").clientWidth;
   }
 
+  // A line's height in pixels, as the style sheet gives it.
+  const LINE = 19;
+
   function visibleLines() {
-    const line = 19;
-    return Math.max(8, Math.floor((gridHeight() - 3 * line - 16) / line));
+    return Math.max(8, Math.floor((gridHeight() - 3 * LINE - 16) / LINE));
   }
 
   function keyAt(track, row) {
@@ -471,11 +479,6 @@
       const label = element("td", "row-label");
       label.setAttribute("role", "rowheader");
       const wave = element("td", "wave");
-      const peak = element("div", "peak");
-      const rms = element("div", "rms");
-      wave.appendChild(peak);
-      wave.appendChild(rms);
-      wave.appendChild(element("div", "hit"));
       tr.appendChild(label);
       tr.appendChild(wave);
       const cells = columns.map((_, index) => {
@@ -486,7 +489,7 @@
         return cell;
       });
       body.appendChild(tr);
-      lines.push({ tr: tr, label: label, wave: wave, peak: peak, rms: rms, cells: cells, line: -1, filled: "" });
+      lines.push({ tr: tr, label: label, wave: wave, cells: cells, line: -1, filled: "" });
     }
   }
 
@@ -504,8 +507,11 @@
     cell.removeAttribute("title");
     delete cell.dataset.onset;
     const known = wave && line < wave.peak.length;
-    made.peak.style.width = known ? (100 * wave.peak[line]).toFixed(1) + "%" : "0";
-    made.rms.style.width = known ? (100 * wave.rms[line]).toFixed(1) + "%" : "0";
+    // The level as the cell's background: no boxes inside it to lay out.
+    const peak = known ? (100 * wave.peak[line]).toFixed(1) + "%" : "0%";
+    const rms = known ? (100 * wave.rms[line]).toFixed(1) + "%" : "0%";
+    cell.style.backgroundImage = "linear-gradient(to right, var(--rms) " + rms + ", var(--peak) " + rms + ", var(--peak) " +
+      peak + ", transparent " + peak + ")";
     if (!known) return;
     cell.dataset.peak = wave.peak[line];
     // An attack on this line: keys put here land on the music's hit.
@@ -568,11 +574,20 @@
     }
     const ordered = [];
     for (let line = first; line < first + count; ++line) ordered.push(byLine.get(line) || free.pop());
+    // Only the lines that take a new place move: they leave first, so that
+    // the lines that stay keep their order and are not moved around them. A
+    // line moved is laid out and painted anew, and while the music plays one
+    // line a frame comes in.
     const body = $("grid-body");
+    const stays = new Set(byLine.values());
+    ordered.forEach((made, i) => {
+      if (!stays.has(made) && body.children[i] !== made.tr) made.tr.remove();
+    });
     ordered.forEach((made, i) => {
       if (body.children[i] !== made.tr) body.insertBefore(made.tr, body.children[i] || null);
       const line = first + i;
       const row = line * zoom;
+      made.tr.style.top = line * LINE + "px";
       made.tr.hidden = i >= shown;
       if (i >= shown) {
         made.line = -1;
@@ -591,6 +606,10 @@
       columns.forEach((column, index) => fillCell(made.cells[index], column, index, row, cursorLine));
     });
     lines = ordered;
+    // Room below the last line, so that the frame can scroll any line to the top.
+    const height = (Math.floor(lastRow() / zoom) + 1 + count) * LINE + "px";
+    if (body.style.height !== height) body.style.height = height;
+    $("grid-wrap").scrollTop = first * LINE;
   }
 
   // ---- the curves ----------------------------------------------------------
@@ -1215,6 +1234,11 @@
     $("values").addEventListener("click", valuesBlock);
     $("interpolate").addEventListener("click", interpolateBlock);
     $("grid").addEventListener("wheel", onWheel, { passive: false });
+    // The rows' labels and the music stay in view only while the tracks are
+    // scrolled sideways: held in place, every line's two cells are drawn on
+    // their own each frame, which costs a smooth scroll its frames.
+    const wrap = $("grid-wrap");
+    wrap.addEventListener("scroll", () => wrap.classList.toggle("sideways", wrap.scrollLeft > 0), { passive: true });
     $("play").addEventListener("click", togglePlay);
     $("undo").addEventListener("click", () => history(true));
     $("redo").addEventListener("click", () => history(false));

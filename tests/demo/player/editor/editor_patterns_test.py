@@ -268,6 +268,26 @@ try:
           repr(selected_text()))
     press(Keys.ESCAPE)
 
+    # A line down: the line that comes in is the only one that moves in the
+    # page (every line moved is laid out and painted anew, which costs a
+    # scroll its frames), and the cursor's line stays where it was on screen.
+    # (One line down first: after a drag the lines stand where the mouse left them.)
+    settled = read_cursor() + 1
+    press(Keys.ARROW_DOWN)
+    wait_for(lambda: read_cursor() == settled)
+    script("window.moved = 0; window.watch = new MutationObserver((records) => records.forEach("
+           "(record) => window.moved += record.addedNodes.length));"
+           "window.watch.observe(document.getElementById('grid-body'), {childList: true});"
+           "window.cursorTop = document.querySelector('#grid td.current').getBoundingClientRect().top;")
+    before = read_cursor()
+    press(Keys.ARROW_DOWN)
+    wait_for(lambda: read_cursor() == before + 1)
+    moved, shift = script("window.watch.disconnect(); return [window.moved, "
+                          "document.querySelector('#grid td.current').getBoundingClientRect().top - window.cursorTop];")
+    check("a line down moves one line in the page, the cursor's line stays in place",
+          read_cursor() == before + 1 and moved == 1 and abs(shift) < 0.5, "cursor %s, lines moved %s, shift %s" % (
+              read_cursor(), moved, shift))
+
     errors = [entry for entry in browser.get_log("browser") if entry["level"] == "SEVERE"]
     check("no error in the page", not errors, str(errors))
 finally:
