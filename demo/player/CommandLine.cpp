@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "../../tools/common/OptionErrors.h"
 #include "../../tools/common/Version.h"
 
 #include <cerrno>
@@ -280,18 +281,12 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
             break;
         if (code == '?')
         {
-            const std::string given = args[optind - 1];
-            if (given.compare(0, 2, "--") != 0)
-                error = "unknown option \"-" + std::string(1, static_cast<char>(optopt)) + "\"";
-            else if (optopt != 0)
-                error = "option " + OptionName(optopt) + " takes no value";
-            else
-                error = "unknown or ambiguous option \"" + given + "\"";
+            error = UnusableOptionReason(args[optind - 1], optopt, kOptions);
             return false;
         }
         if (code == ':')
         {
-            error = "option " + std::string(args[optind - 1]) + " needs a value";
+            error = MissingValueReason(args[optind - 1], optopt, kOptions);
             return false;
         }
         if (code == 'h')

@@ -6,6 +6,7 @@
 #include "RunCheck.h"
 #include "RunDemo.h"
 #include "SetupDialog.h"
+#include "../../tools/common/OptionErrors.h"
 #include "../../tools/common/StandardOutput.h"
 
 #include <cerrno>
@@ -73,8 +74,7 @@ int Main(int argc, char **argv)
     std::string error;
     if (!ParseCommandLine(argc, argv, options, error))
     {
-        std::cerr << "Kelvane: " << error << "\nTry 'Kelvane --help' for more information.\n";
-        return 2;
+        return UsageError("Kelvane", error);
     }
     // Before anything speaks; the engine and the plug-ins read it too.
     if (options.quiet)

@@ -46,38 +46,20 @@ public:
     void Unload(const std::string &, void *) override {}
 };
 
-ILoader *s_instance = nullptr;
-
-class Manifest : public IPluginManifest
-{
-public:
-    const char *GetId() override { return kId.c_str(); }
-    const char *GetDescription() override { return "Fake loader"; }
-    int GetVersion() override { return 256; }
-    bool IsEnabled() override { return true; }
-    IPlugin *GetInstance() override
-    {
 #ifdef FAKE_LOADER_NO_INSTANCE
-        return nullptr;
-#else
-        if (!s_instance)
-            s_instance = new FakeLoader;
-        return s_instance;
-#endif
-    }
-};
-
-// Loader instances are never deleted by the engine; the library releases its
-// own when it is unloaded so that leak checks stay quiet.
-__attribute__((destructor)) void Unloaded()
+FakeLoader *NoInstance()
 {
-    delete s_instance;
-    s_instance = nullptr;
+    return nullptr;
 }
+#endif
 
 } // namespace
 
 MORV_PLUGIN_EXPORT morv::IPluginManifest *Initialize()
 {
-    return new Manifest;
+#ifdef FAKE_LOADER_NO_INSTANCE
+    return new morv::PluginManifest<FakeLoader, &NoInstance>(kId.c_str(), "Fake loader", 256);
+#else
+    return new morv::PluginManifest<FakeLoader>(kId.c_str(), "Fake loader", 256);
+#endif
 }

@@ -14,6 +14,7 @@
 #include <morv/Platform.h>
 
 #include "Fakes.h"
+#include "KeyboardOnlyInput.h"
 #include "RecordingGpu.h"
 
 namespace
@@ -133,7 +134,7 @@ private:
     bool closeRequested_ = false;
 };
 
-class FakeInputManager : public IInputManager
+class FakeInputManager : public fakes::KeyboardOnlyInput
 {
 public:
     FakeInputManager() { fakes::Record("input.create"); }
@@ -158,18 +159,6 @@ public:
             presses_.push_back(press);
         }
     }
-    bool HasJoystick() override { return false; }
-    bool IsJoystickButtonDown(int) override { return false; }
-    bool IsJoystickButtonPressed(int) override { return false; }
-    bool IsJoystickButtonReleased(int) override { return false; }
-    float GetJoystickAxis(int) override { return 0.0f; }
-    bool HasMouse() override { return true; }
-    glm::vec2 GetMousePosition() override { return glm::vec2(0.0f); }
-    float GetMouseScroll() override { return 0.0f; }
-    bool IsMouseButtonDown(int) override { return false; }
-    bool IsMouseButtonPressed(int) override { return false; }
-    bool IsMouseButtonReleased(int) override { return false; }
-    bool HasKeyboard() override { return true; }
     bool IsKeyDown(EKey key) override { return current_.count(key) != 0; }
     bool IsKeyPressed(EKey key) override { return current_.count(key) != 0 && previous_.count(key) == 0; }
     bool IsKeyReleased(EKey key) override { return current_.count(key) == 0 && previous_.count(key) != 0; }

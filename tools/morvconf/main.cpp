@@ -102,7 +102,7 @@ int Main(int argc, char **argv)
             setenv("MORV_QUIET", "1", 1);
             break;
         default:
-            return UsageError("morvconf", UnusableOptionReason(argv[optind - 1], optopt));
+            return UsageError("morvconf", UnusableOptionReason(argv[optind - 1], optopt, options));
         }
     }
     const int operands = argc - optind;

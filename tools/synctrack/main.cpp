@@ -501,16 +501,6 @@ struct CommandLine
     PlotOptions plot;
 };
 
-const char *OptionName(int code)
-{
-    for (const option &o : kOptions)
-    {
-        if (o.name != nullptr && o.val == code)
-            return o.name;
-    }
-    return "?";
-}
-
 // Reads the options of argv[1..argc) with getopt_long into line; operands
 // are left in argv from optind on. In order mode the first operand ends the
 // options, so that eval's rows may be negative. Returns -1 to go on, or the
@@ -586,11 +576,9 @@ int ReadOptions(int argc, char **argv, bool inOrder, CommandLine &line)
             setenv("MORV_QUIET", "1", 1);
             break;
         case ':':
-            if (optopt >= 256 || std::strncmp(argv[optind - 1], "--", 2) == 0)
-                return UsageError("synctrack", std::string("option '--") + OptionName(optopt) + "' requires a value");
-            return UsageError("synctrack", std::string("option '-") + static_cast<char>(optopt) + "' requires a value");
+            return UsageError("synctrack", MissingValueReason(argv[optind - 1], optopt, kOptions));
         default:
-            return UsageError("synctrack", UnusableOptionReason(argv[optind - 1], optopt));
+            return UsageError("synctrack", UnusableOptionReason(argv[optind - 1], optopt, kOptions));
         }
     }
     return -1;

@@ -94,14 +94,16 @@ TEST(CommandLine, VerboseNamesPluginsAndLeavesTheDialog)
 TEST(CommandLine, ErrorsNameTheOption)
 {
     const std::vector<std::pair<std::vector<const char *>, std::string>> cases = {
-        {{"--width"}, "option --width needs a value"},
-        {{"-C"}, "option -C needs a value"},
+        {{"--width"}, "option '--width' requires a value"},
+        {{"-C"}, "option '-C' requires a value"},
+        {{"--wid"}, "option '--width' requires a value"},
         {{"--width=12px"}, "bad value \"12px\" for --width"},
-        {{"--fullscreen=yes"}, "option --fullscreen takes no value"},
-        {{"--help=1"}, "option --help takes no value"},
-        {{"--frobnicate=3"}, "unknown or ambiguous option \"--frobnicate=3\""},
-        {{"--f"}, "unknown or ambiguous option \"--f\""},
-        {{"-x"}, "unknown option \"-x\""},
+        {{"--fullscreen=yes"}, "option '--fullscreen' takes no value"},
+        {{"--full=yes"}, "option '--fullscreen' takes no value"},
+        {{"--help=1"}, "option '--help' takes no value"},
+        {{"--frobnicate=3"}, "unknown option '--frobnicate'"},
+        {{"--f"}, "ambiguous option '--f' (--fullscreen, --fps, --from)"},
+        {{"-x"}, "unknown option '-x'"},
         {{"stray"}, "unexpected argument \"stray\""},
         {{"--width", "640", "stray", "--height", "480"}, "unexpected argument \"stray\""},
         {{"--check", "--capture", "x.mp4"}, "--check takes only -C and --tracks"},

@@ -2,6 +2,7 @@
 // whose position the test sets, at 120 beats a minute (a beat is 0.5 s).
 
 #include "FrameTimes.h"
+#include "KeyboardOnlyInput.h"
 #include "Transport.h"
 
 #include <gtest/gtest.h>
@@ -57,22 +58,9 @@ private:
 };
 
 // Keys pressed in the next update, and keys held down.
-class FakeKeys : public morv::IInputManager
+class FakeKeys : public morv::fakes::KeyboardOnlyInput
 {
 public:
-    void Update() override {}
-    bool HasJoystick() override { return false; }
-    bool IsJoystickButtonDown(int) override { return false; }
-    bool IsJoystickButtonPressed(int) override { return false; }
-    bool IsJoystickButtonReleased(int) override { return false; }
-    float GetJoystickAxis(int) override { return 0.0f; }
-    bool HasMouse() override { return true; }
-    glm::vec2 GetMousePosition() override { return glm::vec2(0.0f); }
-    float GetMouseScroll() override { return 0.0f; }
-    bool IsMouseButtonDown(int) override { return false; }
-    bool IsMouseButtonPressed(int) override { return false; }
-    bool IsMouseButtonReleased(int) override { return false; }
-    bool HasKeyboard() override { return true; }
     bool IsKeyDown(EKey key) override
     {
         return held.count(key) > 0 || std::find(pressed.begin(), pressed.end(), key) != pressed.end();

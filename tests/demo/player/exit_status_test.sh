@@ -25,7 +25,7 @@ cases=$(cat <<'CASES'
 2|file|lies beyond the end of the music|-C|STAGE|--capture|x.mp4|--from|99|--width|160|--height|90
 2|file|lies beyond the end of the music|-C|STAGE|--capture|frames/|--from|68|--width|160|--height|90
 2|file|exclude each other|-q|-v|--capture|frames/
-2|file|unknown or ambiguous option|--frobnicate
+2|file|unknown option '--frobnicate'|--frobnicate
 2|file|--self-contained is for --new|--self-contained
 1|file|is not a show (it has no data/)|-C|.
 0|file||-q|-C|STAGE|--capture|quiet/|--to|0.4|--fps|5|--width|160|--height|90

@@ -66,33 +66,9 @@ public:
     void Unload(const std::string &, void *) override {}
 };
 
-ILoader *s_instance = nullptr;
-
-class Manifest : public IPluginManifest
-{
-public:
-    const char *GetId() override { return "/loader/scenetest"; }
-    const char *GetDescription() override { return "Scene test loader"; }
-    int GetVersion() override { return 256; }
-    bool IsEnabled() override { return true; }
-    IPlugin *GetInstance() override
-    {
-        if (!s_instance)
-            s_instance = new SceneTestLoader;
-        return s_instance;
-    }
-};
-
-__attribute__((destructor)) void Unloaded()
-{
-    delete s_instance;
-    s_instance = nullptr;
-
-}
-
 } // namespace
 
 MORV_PLUGIN_EXPORT morv::IPluginManifest *Initialize()
 {
-    return new Manifest;
+    return new morv::PluginManifest<SceneTestLoader>("/loader/scenetest", "Scene test loader", 256);
 }
