@@ -32,7 +32,8 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/engine/include/morv DESTINATION ${CMAKE_
 
 install(EXPORT morvTargets NAMESPACE morv:: DESTINATION ${MORV_INSTALL_CMAKEDIR} COMPONENT dev)
 configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/morvConfig.cmake.in
-  ${PROJECT_BINARY_DIR}/morvConfig.cmake INSTALL_DESTINATION ${MORV_INSTALL_CMAKEDIR})
+  ${PROJECT_BINARY_DIR}/morvConfig.cmake INSTALL_DESTINATION ${MORV_INSTALL_CMAKEDIR}
+  PATH_VARS MORV_INSTALL_PLUGINDIR)
 # Before 1.0 every minor version may change the interfaces.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/morvConfigVersion.cmake COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/morvConfig.cmake ${PROJECT_BINARY_DIR}/morvConfigVersion.cmake

@@ -97,5 +97,22 @@ if quietly cmake -S "$source/docs/plugin_example" -B "$work/plugin" -DCMAKE_PREF
     "$(nm -D --defined-only "$work/plugin/morvloader_text.so" | awk '$2 == "T" {print $3}' | grep -v '^_' | xargs)"
 fi
 
+# The examples, built as another project would against the installed engine
+# and run: a configuration listed, a second of the sample's soundtrack, and
+# three frames of a sprite in a window (the test runs under its own display).
+if quietly cmake -S "$source/examples" -B "$work/examples" -DCMAKE_PREFIX_PATH="$prefix" \
+     -DCMAKE_CXX_FLAGS="$flags" "${launcher[@]}" && quietly cmake --build "$work/examples" -j2; then
+  printf 'tempo = float(120)\nname = "demo"\nsize = vec2(3, 4)\n' >"$work/listed.cfg"
+  check example-configuration "$(printf 'tempo = float(120.000000)\nname = "demo"\nsize = vec2(3.000000, 4.000000)')" \
+    "$("$work/examples/configuration" "$work/listed.cfg")"
+  # Its length first, then positions that move on in real time up to the second asked for.
+  "$work/examples/soundtrack" "$build/stage/data/music/kelvane.ogg" 1 >"$work/played" 2>"$work/soundtrack.err" ||
+    { echo "FAIL example-soundtrack"; cat "$work/soundtrack.err"; fail=1; }
+  check example-soundtrack "length, then moving on" "$(awk 'NR == 1 { ok = ($NF == "s" && $(NF - 1) > 60) }
+    NR > 1 { ok = ok && $1 == "at" && $2 + 0 >= last; last = $2 + 0; n++ }
+    END { print (ok && n >= 2 && last >= 0.4 ? "length, then moving on" : "unexpected output") }' "$work/played")"
+  "$work/examples/sprite" 3 2>"$work/sprite.err" || { echo "FAIL example-sprite"; cat "$work/sprite.err"; fail=1; }
+fi
+
 [ $fail -eq 0 ] && echo "consumers: all checks passed"
 exit $fail

@@ -1,0 +1,73 @@
+// Opens a window and draws a sprite through the graphics device: a 4x4
+// checker texture on a quad that sways, for a number of frames or until the
+// window is closed.
+//
+//   usage: sprite [FRAMES]
+#include <morv/Engine.h>
+#include <morv/Gpu.h>
+#include <morv/Platform.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+using namespace morv;
+
+// A quad from the vertex's number alone, so no vertex buffer is needed.
+const char *const kVertexShader = R"(#version 440 core
+uniform float uTime;
+out gl_PerVertex { vec4 gl_Position; };
+out vec2 vUv;
+void main() {
+    vUv = vec2(gl_VertexID & 1, gl_VertexID >> 1);
+    gl_Position = vec4((vUv - 0.5) * 0.8 + vec2(0.3 * sin(uTime), 0.0), 0.0, 1.0);
+})";
+const char *const kPixelShader = R"(#version 440 core
+layout(binding = 0) uniform sampler2D uTexture;
+in vec2 vUv;
+out vec4 outColor;
+void main() { outColor = texture(uTexture, vUv); })";
+
+// What the device makes is owned here and released before Engine::Terminate.
+void Draw(gpu::IGraphicsDevice &device, int frames)
+{
+    std::unique_ptr<gpu::IShader> vertex(device.CreateShader()), pixel(device.CreateShader());
+    vertex->Compile(gpu::EShaderType::Vertex, kVertexShader);
+    pixel->Compile(gpu::EShaderType::Pixel, kPixelShader);
+    std::unique_ptr<gpu::IShaderPipeline> pipeline(device.CreateShaderPipeline());
+    pipeline->SetShader(gpu::EShaderStage::Vertex, vertex.get());
+    pipeline->SetShader(gpu::EShaderStage::Pixel, pixel.get());
+
+    unsigned texels[16];
+    for (int i = 0; i < 16; ++i)
+        texels[i] = ((i ^ (i >> 2)) & 1) ? 0xff3080f0u : 0xffffffffu; // RGBA bytes, little-endian
+    std::unique_ptr<gpu::ITexture> texture(device.CreateTexture());
+    texture->Allocate({gpu::ETextureType::Texture2D, 4, 4, 0, 1, 0, gpu::ETextureFormat::RGBA8});
+    texture->GetImage(0, 0)->Upload({gpu::ETextureFormat::RGBA8, 0, 0, 0, 4, 4, 1}, texels);
+    texture->SetFilter(gpu::ETextureFilter::Nearest, gpu::ETextureFilter::Nearest, 0);
+
+    std::unique_ptr<gpu::IVertexInput> quad(device.CreateVertexInput());
+    quad->SetPrimitiveType(gpu::EPrimitiveType::TriangleStrip);
+    for (int frame = 0; frame != frames && !Engine::gWindow->ShouldClose(); ++frame)
+    {
+        device.Clear({0.1f, 0.1f, 0.12f, 1.0f}, 1.0f);
+        device.SetShaderPipeline(pipeline.get());
+        vertex->GetVariable("uTime")->Set(frame / 60.0f);
+        device.SetTexture(texture.get(), 0);
+        device.Draw(quad.get(), 4);
+        Engine::gWindow->Present();
+    }
+}
+
+int main(int argc, char **argv)
+{
+    Engine::Initialize("gl44-glfw", {MORV_PLUGIN_DIR});
+    Engine::CreateContext(640, 360, false, false);
+    if (Engine::gGraphicsDevice == nullptr)
+        std::fprintf(stderr, "sprite: no window could be opened\n");
+    else
+        Draw(*Engine::gGraphicsDevice, argc > 1 ? std::atoi(argv[1]) : -1);
+    const bool drew = Engine::gGraphicsDevice != nullptr;
+    Engine::Terminate();
+    return drew ? 0 : 1;
+}
