@@ -16,6 +16,8 @@ set(MORV_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/morv)
 # Relative paths between the install directories, for $ORIGIN and ${pcfiledir}.
 function(morv_relative_path out from to)
   file(RELATIVE_PATH path ${CMAKE_INSTALL_PREFIX}/${from} ${CMAKE_INSTALL_PREFIX}/${to})
+  # "../../" for the prefix itself: no trailing "/", so that joined paths have no "//".
+  string(REGEX REPLACE "/$" "" path "${path}")
   if(path STREQUAL "")
     set(path ".")
   endif()

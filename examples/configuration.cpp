@@ -1,12 +1,15 @@
 // Reads a configuration file and lists its entries in the store's order, each
-// with its value as configuration text.
+// with its value as configuration text. The format (sections, typed values,
+// lists) is in docs/authoring.md, "The configuration format".
 //
 //   usage: configuration FILE
 #include <morv/Configuration.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
+#include <iterator>
+#include <string>
 
 int main(int argc, char **argv)
 {
@@ -15,16 +18,19 @@ int main(int argc, char **argv)
         std::cerr << "usage: configuration FILE\n";
         return 2;
     }
-    std::ifstream file(argv[1], std::ios::binary);
-    std::stringstream text;
-    if (!(file && text << file.rdbuf()))
+    // A directory or a missing file is said so; reading one would throw.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(argv[1], error))
     {
-        std::cerr << "configuration: cannot read " << argv[1] << "\n";
+        std::cerr << "configuration: cannot read " << argv[1] << ": "
+                  << (std::filesystem::exists(argv[1], error) ? "not a file" : "no such file") << "\n";
         return 1;
     }
+    std::ifstream file(argv[1], std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 
     // Parsing never fails: a malformed line is skipped or read as a string.
-    const morv::Configuration configuration(text.str());
+    const morv::Configuration configuration(text);
 
     // "" lists every key; "camera." would list one group. The order depends
     // only on the order the keys came in, so a listing is the same each run.

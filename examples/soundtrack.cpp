@@ -1,6 +1,7 @@
 // Plays a sound file (WAV, FLAC, Ogg Vorbis, ...) and prints its position
-// every half second until it ends: the position is the clock a show follows.
-// With no sound card the platform's output is silent but keeps real time.
+// every half second until it ends or SECONDS have played: the position is the
+// clock a show follows. With no sound card the output is silent but keeps
+// real time.
 //
 //   usage: soundtrack FILE [SECONDS]
 #include <morv/Audio.h>
@@ -10,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -24,7 +26,7 @@ int Play(const char *name, const std::vector<char> &bytes, float seconds)
     std::unique_ptr<morv::audio::IAudioStream> stream(device->CreateStream(bytes.data(), int(bytes.size())));
     if (stream->GetLength() <= 0.0f)
     {
-        std::fprintf(stderr, "soundtrack: %s is no sound file\n", name);
+        std::fprintf(stderr, "soundtrack: %s is not a sound file\n", name);
         return 1;
     }
     std::printf("%s: %.2f s\n", name, stream->GetLength());
@@ -39,10 +41,19 @@ int Play(const char *name, const std::vector<char> &bytes, float seconds)
 
 int main(int argc, char **argv)
 {
-    if (argc < 2)
+    char *end = nullptr;
+    const float seconds = argc > 2 ? std::strtof(argv[2], &end) : 1e9f;
+    if (argc < 2 || argc > 3 || (argc == 3 && (*end != '\0' || !(seconds > 0.0f))))
     {
         std::fprintf(stderr, "usage: soundtrack FILE [SECONDS]\n");
         return 2;
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(argv[1], error))
+    {
+        std::fprintf(stderr, "soundtrack: cannot read %s: %s\n", argv[1],
+                     std::filesystem::exists(argv[1], error) ? "not a file" : "no such file");
+        return 1;
     }
     std::ifstream file(argv[1], std::ios::binary);
     const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
@@ -51,7 +62,7 @@ int main(int argc, char **argv)
     morv::Engine::Initialize("gl44-glfw", {MORV_PLUGIN_DIR});
     int status = 1;
     if (morv::Engine::gPlatform != nullptr)
-        status = Play(argv[1], bytes, argc > 2 ? std::strtof(argv[2], nullptr) : 1e9f);
+        status = Play(argv[1], bytes, seconds);
     else
         std::fprintf(stderr, "soundtrack: no platform plug-in in %s\n", MORV_PLUGIN_DIR);
     morv::Engine::Terminate();

@@ -7,6 +7,7 @@
 #include <morv/Gpu.h>
 #include <morv/Platform.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -48,11 +49,13 @@ void Draw(gpu::IGraphicsDevice &device, int frames)
 
     std::unique_ptr<gpu::IVertexInput> quad(device.CreateVertexInput());
     quad->SetPrimitiveType(gpu::EPrimitiveType::TriangleStrip);
+    const auto start = std::chrono::steady_clock::now();
     for (int frame = 0; frame != frames && !Engine::gWindow->ShouldClose(); ++frame)
     {
         device.Clear({0.1f, 0.1f, 0.12f, 1.0f}, 1.0f);
         device.SetShaderPipeline(pipeline.get());
-        vertex->GetVariable("uTime")->Set(frame / 60.0f);
+        // Seconds, not frames: the sway keeps its speed at any frame rate.
+        vertex->GetVariable("uTime")->Set(std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count());
         device.SetTexture(texture.get(), 0);
         device.Draw(quad.get(), 4);
         Engine::gWindow->Present();
@@ -61,12 +64,19 @@ void Draw(gpu::IGraphicsDevice &device, int frames)
 
 int main(int argc, char **argv)
 {
+    char *end = nullptr;
+    const long frames = argc > 1 ? std::strtol(argv[1], &end, 10) : -1;
+    if (argc > 2 || (argc == 2 && (*end != '\0' || frames < 1)))
+    {
+        std::fprintf(stderr, "usage: sprite [FRAMES]\n");
+        return 2;
+    }
     Engine::Initialize("gl44-glfw", {MORV_PLUGIN_DIR});
     Engine::CreateContext(640, 360, false, false);
     if (Engine::gGraphicsDevice == nullptr)
         std::fprintf(stderr, "sprite: no window could be opened\n");
     else
-        Draw(*Engine::gGraphicsDevice, argc > 1 ? std::atoi(argv[1]) : -1);
+        Draw(*Engine::gGraphicsDevice, int(frames));
     const bool drew = Engine::gGraphicsDevice != nullptr;
     Engine::Terminate();
     return drew ? 0 : 1;
