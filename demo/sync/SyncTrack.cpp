@@ -43,6 +43,17 @@ long FindSegment(const std::vector<Keyframe> &keys, int32_t whole)
     return current;
 }
 
+// The change of value from key a to key b.
+double SegmentChange(const Keyframe &a, const Keyframe &b)
+{
+    // The difference of two finite floats may pass the float range (from
+    // -3.4e38 to 3.4e38): it is then taken in double precision, where it fits.
+    const float difference = b.value - a.value;
+    return std::isfinite(difference) || !std::isfinite(a.value) || !std::isfinite(b.value)
+               ? static_cast<double>(difference)
+               : static_cast<double>(b.value) - static_cast<double>(a.value);
+}
+
 // The value at the row within the segment that starts at key current.
 double EvaluateSegment(const std::vector<Keyframe> &keys, long current, double row)
 {
@@ -57,12 +68,7 @@ double EvaluateSegment(const std::vector<Keyframe> &keys, long current, double r
     // The row difference is taken in 64 bits: keys far apart would overflow 32.
     const double span = static_cast<double>(static_cast<int64_t>(b.row) - static_cast<int64_t>(a.row));
     const double t = (row - a.row) / span;
-    // The difference of two finite floats may pass the float range (from
-    // -3.4e38 to 3.4e38): it is then taken in double precision, where it fits.
-    const float difference = b.value - a.value;
-    const double d = std::isfinite(difference) || !std::isfinite(a.value) || !std::isfinite(b.value)
-                         ? static_cast<double>(difference)
-                         : static_cast<double>(b.value) - static_cast<double>(a.value);
+    const double d = SegmentChange(a, b);
     switch (a.interpolation)
     {
     case KeyInterpolation::Hold:
@@ -88,12 +94,13 @@ double EvaluateTrack(const SyncTrack &track, double row)
     return EvaluateSegment(keys, FindSegment(keys, FloorRow(row)), row);
 }
 
-double EvaluateTrackFrom(const SyncTrack &track, double row, size_t &cursor)
+namespace
 {
-    const std::vector<Keyframe> &keys = track.keys;
-    if (keys.empty())
-        return 0.0;
-    const int32_t whole = FloorRow(row);
+
+// The segment of the whole row, from the one that starts at key cursor, and
+// the cursor moved to it.
+long FindSegmentFrom(const std::vector<Keyframe> &keys, int32_t whole, size_t &cursor)
+{
     long current = -1;
     size_t at = cursor;
     if (at < keys.size() && keys[at].row <= whole)
@@ -108,15 +115,66 @@ double EvaluateTrackFrom(const SyncTrack &track, double row, size_t &cursor)
     else
         current = FindSegment(keys, whole);
     cursor = current < 0 ? 0 : static_cast<size_t>(current);
-    return EvaluateSegment(keys, current, row);
+    return current;
 }
 
-float RoundTrackValue(double value)
+// A span of one constant value.
+TrackSpan ConstantSpan(int32_t low, int32_t high, double value)
 {
-    // A plain conversion of a value beyond the float range is undefined.
-    if (value > FLT_MAX)
-        return HUGE_VALF;
-    if (value < -FLT_MAX)
-        return -HUGE_VALF;
-    return static_cast<float>(value);
+    TrackSpan span;
+    span.low = low;
+    span.high = high;
+    span.value = RoundTrackValue(value);
+    return span;
+}
+
+} // namespace
+
+double EvaluateTrackFrom(const SyncTrack &track, double row, size_t &cursor)
+{
+    const std::vector<Keyframe> &keys = track.keys;
+    if (keys.empty())
+        return 0.0;
+    return EvaluateSegment(keys, FindSegmentFrom(keys, FloorRow(row), cursor), row);
+}
+
+int32_t WholeTrackRow(double row)
+{
+    return FloorRow(row);
+}
+
+TrackSpan FindTrackSpan(const SyncTrack &track, double row, size_t &cursor)
+{
+    // The ends are exclusive, so a span never holds the row INT32_MAX: that
+    // row is found again each time, which changes nothing but its cost.
+    const std::vector<Keyframe> &keys = track.keys;
+    if (keys.empty())
+        return ConstantSpan(INT32_MIN, INT32_MAX, 0.0);
+    const long current = FindSegmentFrom(keys, FloorRow(row), cursor);
+    if (current < 0)
+        return ConstantSpan(INT32_MIN, keys.front().row, keys.front().value);
+    const size_t k = static_cast<size_t>(current);
+    const Keyframe &a = keys[k];
+    if (k + 1 == keys.size())
+        return ConstantSpan(a.row, INT32_MAX, a.value);
+    const Keyframe &b = keys[k + 1];
+    switch (a.interpolation)
+    {
+    case KeyInterpolation::Linear:
+    case KeyInterpolation::Smoothstep:
+    case KeyInterpolation::Quadratic:
+        break;
+    default:
+        // Hold, or a number without a name; one value either way.
+        return ConstantSpan(a.row, b.row, EvaluateSegment(keys, current, row));
+    }
+    TrackSpan span;
+    span.low = a.row;
+    span.high = b.row;
+    span.shape = static_cast<int32_t>(a.interpolation);
+    span.value = a.value;
+    span.from = a.row;
+    span.span = static_cast<double>(static_cast<int64_t>(b.row) - static_cast<int64_t>(a.row));
+    span.change = SegmentChange(a, b);
+    return span;
 }

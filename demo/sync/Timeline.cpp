@@ -4,21 +4,6 @@
 
 Timeline *Timeline::s_current_ = nullptr;
 
-namespace
-{
-
-void Prefetch(const void *memory)
-{
-#if defined(__GNUC__)
-    if (memory != nullptr)
-        __builtin_prefetch(memory);
-#else
-    (void)memory;
-#endif
-}
-
-} // namespace
-
 Timeline::Timeline(float tempo, morv::audio::IAudioStream *stream, TrackFileReader reader)
     : stream_(stream), rowsPerSecond_(tempo / 60.0f * 8.0f), store_(reader)
 {
@@ -47,6 +32,7 @@ void Timeline::SettleBindings()
         return;
     // Whatever can fail comes first; below, nothing allocates.
     index_.Reserve(bindings_.size());
+    spans_.reserve(bindings_.size());
     // A name is looked up some bindings after its place in the index was
     // asked for, so that the index's memory is there when it is needed.
     constexpr size_t kAhead = 8;
@@ -65,40 +51,44 @@ void Timeline::SettleBindings()
         ++kept;
     }
     bindings_.erase(bindings_.begin() + static_cast<std::ptrdiff_t>(kept), bindings_.end());
+    // A default span holds no row: the first update finds each new one.
+    for (size_t i = settled_; i < kept; ++i)
+        spans_.push_back(BoundSpan{TrackSpan(), bindings_[i].target});
     settled_ = kept;
 }
 
 void Timeline::UpdateBindings(float row)
 {
     SettleBindings();
-    // Played forward, each binding's segment is where it was or a little
-    // after: no search, and the bindings in one array. Each binding's track
-    // and keys lie elsewhere in memory; they are asked for some bindings
-    // ahead (the track first, its keys once the track has arrived).
-    constexpr size_t kAhead = 4;
-    constexpr size_t kTrackAhead = 8;
-    const size_t count = bindings_.size();
+    // Played forward, a binding's value stays in the span it was last found
+    // in for many frames: then the frame reads the spans in one array, and
+    // neither the tracks nor their keys.
+    const double at = static_cast<double>(row);
+    const int32_t whole = WholeTrackRow(at);
+    const size_t count = spans_.size();
+    BoundSpan *spans = spans_.data();
     for (size_t i = 0; i < count; ++i)
     {
-        if (i + kTrackAhead < count)
-            Prefetch(bindings_[i + kTrackAhead].track);
-        if (i + kAhead < count)
-        {
-            const TrackBinding &next = bindings_[i + kAhead];
-            if (next.track != nullptr && next.cursor < next.track->keys.size())
-                Prefetch(next.track->keys.data() + next.cursor);
-        }
-        TrackBinding &binding = bindings_[i];
-        if (binding.track == nullptr)
-        {
-            // Tracks are loaded the first time: the store's index is asked
-            // for a few tracks ahead.
-            if (i + kAhead < bindings_.size() && bindings_[i + kAhead].track == nullptr)
-                store_.Prefetch(bindings_[i + kAhead].name);
-            binding.track = store_.FindOrLoadTrack(binding.name.c_str());
-        }
-        *binding.target = RoundTrackValue(EvaluateTrackFrom(*binding.track, static_cast<double>(row), binding.cursor));
+        BoundSpan &bound = spans[i];
+        if (!InTrackSpan(bound.span, whole))
+            FindSpan(i, at);
+        *bound.target = EvaluateTrackSpan(bound.span, at);
     }
+}
+
+void Timeline::FindSpan(size_t i, double row)
+{
+    TrackBinding &binding = bindings_[i];
+    if (binding.track == nullptr)
+    {
+        // Tracks are loaded the first time, many at once: the store's index
+        // is asked for a few tracks ahead.
+        constexpr size_t kAhead = 4;
+        if (i + kAhead < bindings_.size() && bindings_[i + kAhead].track == nullptr)
+            store_.Prefetch(bindings_[i + kAhead].name);
+        binding.track = store_.FindOrLoadTrack(binding.name.c_str());
+    }
+    spans_[i].span = FindTrackSpan(*binding.track, row, binding.cursor);
 }
 
 std::vector<std::string> Timeline::BoundNames() const

@@ -22,7 +22,7 @@ struct TrackBinding
     std::string name;
     float *target = nullptr;
     SyncTrack *track = nullptr;
-    // The key the last evaluation started at (EvaluateTrackFrom).
+    // The key the last search started at (FindTrackSpan).
     size_t cursor = 0;
 };
 
@@ -65,10 +65,23 @@ private:
 
     // Drops the bindings since the last call whose name is bound already.
     void SettleBindings();
+    // Finds the span of binding i's track at the row, the track loaded first
+    // if it is not yet.
+    void FindSpan(size_t i, double row);
+
+    // What a frame reads of a binding: its target and the span its value
+    // was last found in, one binding after the other.
+    struct BoundSpan
+    {
+        TrackSpan span;
+        float *target;
+    };
 
     // In the order bound, updated in one pass every frame; found by name
     // through index_. Those from settled_ on are new: their names may repeat.
     std::vector<TrackBinding> bindings_;
+    // The same bindings' spans, in the same order.
+    std::vector<BoundSpan> spans_;
     size_t settled_ = 0;
     NameIndex index_;
     morv::audio::IAudioStream *stream_;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -106,6 +108,74 @@ TEST(EvaluateTrackFrom, GivesTheSearchsValuesWhereverThePlayheadGoes)
     EXPECT_EQ(EvaluateTrack(track, 300.5), EvaluateTrackFrom(track, 300.5, cursor));
     SyncTrack empty;
     EXPECT_EQ(0.0, EvaluateTrackFrom(empty, 3.0, cursor));
+}
+
+} // namespace
+
+namespace
+{
+
+// The value from the span a binding remembers, as a frame finds it: the span
+// is found again only when the row has left it.
+float FromSpan(const SyncTrack &track, double row, TrackSpan &span, size_t &cursor)
+{
+    const int32_t whole = WholeTrackRow(row);
+    if (!InTrackSpan(span, whole))
+    {
+        span = FindTrackSpan(track, row, cursor);
+        // Only the last whole row is never held (see FindTrackSpan).
+        EXPECT_TRUE(InTrackSpan(span, whole) || whole == INT32_MAX) << "row " << row;
+    }
+    return EvaluateTrackSpan(span, row);
+}
+
+bool SameBits(float a, float b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// Spans give the bits of the rounded search, for every case of the table, on
+// a long track played forward and with jumps, and on keys at the ends of the
+// row and value ranges (negative zero included).
+TEST(TrackSpan, GivesTheSearchsBitsWhereverThePlayheadGoes)
+{
+    for (const EvaluationCase &c : kCases)
+    {
+        SyncTrack track;
+        track.keys = c.keys;
+        TrackSpan span;
+        size_t cursor = 0;
+        const float expected = RoundTrackValue(EvaluateTrack(track, c.row));
+        EXPECT_TRUE(SameBits(expected, FromSpan(track, c.row, span, cursor))) << c.what;
+    }
+
+    SyncTrack track;
+    for (int32_t key = 0; key < 200; ++key)
+        track.keys.push_back(Keyframe{10 + key * 5 + (key % 3), static_cast<float>((key * 37) % 101) - 50.0f,
+                                      static_cast<KeyInterpolation>(key % 5)});
+    SyncTrack ends;
+    ends.keys = {{INT32_MIN, -0.0f, Linear},   {-5, 3.4e38f, Smoothstep}, {0, -3.4e38f, Quadratic},
+                 {4, -0.0f, Hold},             {9, 1.0f, Linear},         {12, std::numeric_limits<float>::infinity(), Linear},
+                 {20, -0.0f, Quadratic},       {30, 0.0f, Linear},        {INT32_MAX - 1, 7.0f, Smoothstep},
+                 {INT32_MAX, -2.5f, Linear}};
+    std::vector<double> rows;
+    for (double row = -20.0; row < 1100.0; row += 140.0 / 60.0 * 8.0 / 60.0)
+        rows.push_back(row);
+    for (double row : {650.0, 12.0, 13.5, 400.25, 399.0, 9.0, -5.0, 1e12, -1e12, std::nan(""), 400.0, 401.5, 1e30,
+                       -2147483648.0, -2147483647.5, 2147483646.0, 2147483646.75, 2147483647.0, 2147483647.5, 21.0, 4.0,
+                       3.999, 0.0, -0.0})
+        rows.push_back(row);
+    for (const SyncTrack *played : {&track, &ends})
+    {
+        TrackSpan span;
+        size_t cursor = 0;
+        for (double row : rows)
+        {
+            const float expected = RoundTrackValue(EvaluateTrack(*played, row));
+            const float found = FromSpan(*played, row, span, cursor);
+            EXPECT_TRUE(SameBits(expected, found)) << "row " << row << ": " << expected << " against " << found;
+        }
+    }
 }
 
 } // namespace
