@@ -194,8 +194,10 @@ TEST_F(EngineTest, StartFailuresComeBackWithTheirReason)
         const morv::StartResult context = Engine::CreateContext(640, 480, false);
         EXPECT_FALSE(context) << c.what;
         if (c.initializeFails)
+        {
             EXPECT_EQ(context.component + ": " + context.message,
                       "morv: platform \"fake\" did not start; no window is opened");
+        }
         const morv::StartResult &failed = c.initializeFails ? started : context;
         EXPECT_EQ(failed.component, "fake") << c.what;
         EXPECT_EQ(failed.message, std::string("the ") + c.what + " is broken") << c.what;
