@@ -144,11 +144,13 @@ int main(int argc, char **argv)
     double render = 0.0, encode = 0.0, capture = 0.0;
     {
         QuietStdout quiet;
-        Engine::Initialize("gl44-glfw");
-        Engine::CreateContext(kWidth, kHeight, false, false);
-        if (Engine::gWindow == nullptr || Engine::gGraphicsDevice == nullptr)
+        morv::StartResult started = Engine::Initialize("gl44-glfw");
+        if (started)
+            started = Engine::CreateContext(kWidth, kHeight, false, false);
+        if (!started)
         {
-            std::cerr << "bench_capture: no window with an OpenGL device (is there a display?)\n";
+            std::cerr << "bench_capture: no window with an OpenGL device (" << started.component << ": "
+                      << started.message << ")\n";
             return 1;
         }
         const morv::Configuration demo(Engine::gCache->LoadString("kelvane.demo"));

@@ -140,7 +140,7 @@ public:
 class NullDevice : public IGraphicsDevice
 {
 public:
-    bool Initialize() override { return true; }
+    bool Initialize(std::string &) override { return true; }
     IBuffer *CreateBuffer() override { return new NullBuffer; }
     IRenderTarget *CreateRenderTarget() override { return new NullRenderTarget; }
     IShader *CreateShader() override { return new NullShader; }

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <morv/Gpu.h>
@@ -173,11 +174,21 @@ int main()
     if (!glfwInit())
         return 1;
     gl44::Window window;
-    window.Create(256, 256, false);
+    std::string problem;
+    if (!window.Create(256, 256, false, problem))
+    {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        glfwTerminate();
+        return 1;
+    }
     {
         gl44::GraphicsDevice device;
-        if (!device.Initialize())
+        if (!device.Initialize(problem))
+        {
+            std::fprintf(stderr, "%s\n", problem.c_str());
+            glfwTerminate();
             return 1;
+        }
         // Every OpenGL object is released while the context exists.
         Measure(device);
     }

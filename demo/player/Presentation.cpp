@@ -96,7 +96,11 @@ long StillFrame(double time, int fps)
 
 Presentation::Presentation() = default;
 
-Presentation::~Presentation() = default;
+// The GPU objects go in their order, the sprites' textures back to the shelf.
+Presentation::~Presentation()
+{
+    ReleaseRenderer();
+}
 
 void Presentation::UseFixedStep(float seconds, uint32_t particleSeed)
 {

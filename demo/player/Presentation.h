@@ -43,6 +43,8 @@ class Presentation
 {
 public:
     Presentation();
+    // Releases everything as ReleaseRenderer and Release do: destroy it
+    // before the engine terminates.
     ~Presentation();
     Presentation(const Presentation &) = delete;
     Presentation &operator=(const Presentation &) = delete;
@@ -97,7 +99,7 @@ public:
     void SetOverlay(IFrameOverlay *overlay) { overlay_ = overlay; }
     // Releases the GPU objects; before the engine terminates.
     void ReleaseRenderer();
-    // Releases the rest; after the engine terminates.
+    // Releases the rest (no plug-in objects), before or after the engine terminates.
     void Release();
 
     // The scene shown by the last frame, or null.

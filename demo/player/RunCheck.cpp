@@ -1,6 +1,7 @@
 #include "RunCheck.h"
 
 #include "ClockStreams.h"
+#include "EngineSession.h"
 #include "PlayerLog.h"
 #include "PluginSearch.h"
 #include "Presentation.h"
@@ -8,6 +9,7 @@
 #include "ShowFiles.h"
 #include "TrackSource.h"
 #include "scene/DataText.h"
+#include "scene/PluginPtr.h"
 #include "sync/Timeline.h"
 
 #include <algorithm>
@@ -93,16 +95,15 @@ void CheckSoundtrack(const Configuration &demo)
         Log(morv::Severity::Warning) << "\"kelvane.demo\" names no soundtrack (\"soundtrack = FILE\")";
         return;
     }
-    IFile *file = Engine::gFilesystem->Open(name);
+    const PluginPtr<IFile> file(Engine::gFilesystem->Open(name));
     const long size = file ? file->Size() : -1;
-    std::unique_ptr<audio::IAudioStream> stream;
+    PluginPtr<audio::IAudioStream> stream;
     if (file != nullptr && size > 0 && size <= 0x7fffffff && Engine::gAudioDevice != nullptr)
     {
         std::vector<char> bytes(static_cast<size_t>(size));
         const unsigned read = file->ReadAll(bytes.data(), static_cast<unsigned>(size));
         stream.reset(Engine::gAudioDevice->CreateStream(bytes.data(), static_cast<int>(read)));
     }
-    delete file;
     if (size < 0)
         Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" not found in ./data";
     else if (size == 0)
@@ -157,12 +158,15 @@ int RunCheck(const PlayerOptions &options)
     const char *display = std::getenv("DISPLAY");
     const bool windowed = display != nullptr && *display != '\0';
 
+    // Before everything the check makes through the plug-ins, which goes first.
+    EngineSession session;
     // Without a display the platform's note that its window system cannot
     // start is expected, and not a finding.
     std::vector<LogCollector::Line> startup;
+    bool started = false;
     {
         LogCollector quiet;
-        Engine::Initialize("gl44-glfw", options.pluginDirectories);
+        started = session.Initialize(options.pluginDirectories);
         startup = quiet.Held();
     }
     if (Engine::gPlatform == nullptr || Engine::gFilesystem == nullptr)
@@ -170,7 +174,6 @@ int RunCheck(const PlayerOptions &options)
         for (const LogCollector::Line &line : startup)
             log::Write(line.severity, line.component.c_str(), line.text);
         Log(morv::Severity::Error) << "cannot check: the platform plug-in did not start";
-        Engine::Terminate();
         return 1;
     }
     // What loading the plug-ins said of the files in plugins/ (one that is no
@@ -181,12 +184,13 @@ int RunCheck(const PlayerOptions &options)
         if (line.component == "morv" && line.severity >= morv::Severity::Warning)
             pluginLines.push_back(line);
     }
-    if (windowed)
+    // A platform that did not start has no window to give.
+    if (windowed && started)
     {
         LogCollector quiet;
         // Shaders are compiled in a window that never shows.
         ScopedEnvironment hidden("MORV_HIDDEN_WINDOW", "1");
-        Engine::CreateContext(64, 64, false);
+        session.CreateContext(64, 64, false, true);
         startup.insert(startup.end(), quiet.Held().begin(), quiet.Held().end());
     }
 
@@ -244,17 +248,11 @@ int RunCheck(const PlayerOptions &options)
             // show without a text plays): what it would say of them is said here.
             if (Timeline *timeline = presentation.GetTimeline())
                 timeline->UpdateBindings(0.0f);
-            presentation.ReleaseRenderer();
             findings += findingsLog.Lines();
             NoteUnreadFiles(demo, source.path);
-            Engine::Terminate();
-            presentation.Release();
         }
         else
-        {
             findings += findingsLog.Lines();
-            Engine::Terminate();
-        }
     }
     std::cout << "Kelvane --check: "
               << (findings == 0 ? std::string("no findings")

@@ -2,41 +2,29 @@
 
 #include "AuthorMarker.h"
 #include "CaptureLoop.h"
-#include "CaptureSetup.h"
-#include "ClockStreams.h"
-#include "CompiledTracks.h"
 #include "EditorLink.h"
 #include "EditorServer.h"
-#include "FindingsLog.h"
+#include "EngineSession.h"
 #include "Hud.h"
 #include "LiveReload.h"
+#include "LoadedShow.h"
 #include "SoundtrackLevels.h"
 #include "OpenInBrowser.h"
 #include "PlayerLog.h"
 #include "ScopedEnvironment.h"
-#include "ShowFiles.h"
 #include "Presentation.h"
 #include "StopSignals.h"
 #include "TrackSource.h"
 #include "Transport.h"
-#include "scene/DataText.h"
 #include "scene/TextureShelf.h"
 #include "sync/Timeline.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cmath>
-#include <cstring>
-#include <iostream>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include <morv/Audio.h>
-#include <morv/Cache.h>
-#include <morv/Configuration.h>
 #include <morv/Engine.h>
-#include <morv/FileAccess.h>
 #include <morv/Gpu.h>
 #include <morv/Log.h>
 #include <morv/Platform.h>
@@ -48,95 +36,6 @@ namespace kelvane
 
 namespace
 {
-
-// Particles start from the same seed live and captured, so that a live
-// picture can be the captured one.
-constexpr uint32_t kParticleSeed = 1;
-
-// The soundtrack as a stream, or null with one line saying why. keep: the
-// file's bytes are kept there when given (for the key editor's waveform).
-audio::IAudioStream *LoadSoundtrack(const std::string &name, std::vector<char> *keep)
-{
-    if (name.empty())
-    {
-        Log(morv::Severity::Warning) << "\"kelvane.demo\" names no soundtrack; playing on a silent clock";
-        return nullptr;
-    }
-    if (!StaysInData(name, "soundtrack", "\"kelvane.demo\""))
-        return nullptr;
-    IFile *file = Engine::gFilesystem ? Engine::gFilesystem->Open(name) : nullptr;
-    if (file == nullptr)
-    {
-        Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" not found in ./data; playing on a silent clock";
-        return nullptr;
-    }
-    const long size = file->Size();
-    // The audio device takes the file's bytes in one buffer of an int's size.
-    const long kMaxSoundtrackBytes = 0x7fffffff;
-    if (size > kMaxSoundtrackBytes)
-    {
-        Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" is " << size << " bytes, more than the "
-                                     << kMaxSoundtrackBytes
-                                     << " (2 GiB) a soundtrack may have; compress it (Ogg Vorbis, FLAC); "
-                                     << "playing on a silent clock";
-        delete file;
-        return nullptr;
-    }
-    audio::IAudioStream *stream = nullptr;
-    if (size > 0 && Engine::gAudioDevice != nullptr)
-    {
-        try
-        {
-            std::vector<char> bytes(static_cast<size_t>(size));
-            const unsigned read = file->ReadAll(bytes.data(), static_cast<unsigned>(size));
-            stream = Engine::gAudioDevice->CreateStream(bytes.data(), static_cast<int>(read));
-            if (keep != nullptr)
-            {
-                bytes.resize(read);
-                keep->swap(bytes);
-            }
-        }
-        catch (const std::bad_alloc &)
-        {
-            Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" (" << size
-                                         << " bytes) does not fit in memory; playing on a silent clock";
-            delete file;
-            return nullptr;
-        }
-    }
-    delete file;
-    if (stream != nullptr && stream->GetLength() <= 0.0f)
-    {
-        Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" cannot be played; playing on a silent clock";
-        delete stream;
-        stream = nullptr;
-    }
-    else if (stream == nullptr)
-    {
-        Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" cannot be played; playing on a silent clock";
-    }
-    return stream;
-}
-
-void Shutdown(Presentation &presentation, std::unique_ptr<audio::IAudioStream> &stream)
-{
-    presentation.ReleaseRenderer();
-    // The stream's code lives in the platform plug-in, unloaded by Terminate.
-    stream.reset();
-    Engine::Terminate();
-    presentation.Release();
-}
-
-// A stop signal (Ctrl+C, kill) while the show loads ends the run at once,
-// said in one line, instead of after the loading.
-bool StoppedWhileLoading(Presentation &presentation, std::unique_ptr<audio::IAudioStream> &stream)
-{
-    if (StopSignal() == 0)
-        return false;
-    Log(morv::Severity::Warning) << "stopped by signal " << StopSignal() << " while loading; nothing is played";
-    Shutdown(presentation, stream);
-    return true;
-}
 
 // Live reload for a run that watches its directory; null, said why, when it
 // cannot. findings: what building the show in use logged.
@@ -368,72 +267,67 @@ void PlayLoop(Presentation &first, audio::IAudioStream *clock, const PlayerOptio
     presentation->SetOverlay(nullptr);
 }
 
-// The shaders of the show (the player's and its entities' own) that were loaded but do not compile.
-std::vector<std::string> UncompiledShaders(const Configuration &demo)
+// Plays the loaded show in the window until the music ends, Escape or the
+// window closes, with the key editor when asked; the process status.
+int PlayShow(LoadedShow &show, const PlayerOptions &options)
 {
-    std::vector<std::string> broken;
-    for (const std::string &name : ShowShaderNames(demo))
+    std::unique_ptr<EditorSession> editor;
+    if (options.editor)
     {
-        if (Engine::gCache == nullptr || !Engine::gCache->Has(name))
-            continue;
-        gpu::IShader *shader = Engine::gCache->Get<gpu::IShader>(name);
-        if (shader != nullptr && !shader->IsCompiled())
-            broken.push_back(name);
+        editor = std::make_unique<EditorSession>();
+        editor->soundtrack = std::move(show.soundtrackBytes);
+        if (!StartEditor(*editor, options, show.trackSource.path))
+            return 1;
     }
-    return broken;
+    PlayLoop(show.presentation, show.Clock(), options, show.trackSource, show.authorTracks, show.textures,
+             show.findings, editor.get());
+    // The editor's port closes with the window.
+    return 0;
 }
 
-// The capture asked for on the command line.
-CaptureRequest CaptureRequestFrom(const PlayerOptions &options)
+// Renders the loaded show's capture plan; the process status.
+int CaptureShow(LoadedShow &show, const PlayerOptions &options)
 {
-    CaptureRequest request;
-    request.output = options.capturePath;
-    request.width = options.width;
-    request.height = options.height;
-    request.fps = options.fps;
-    request.from = options.from;
-    request.to = options.to;
-    request.codec = options.codec;
-    request.quality = options.quality;
-    request.stills = options.stills;
-    request.overwrite = options.overwrite;
-    request.chunk = options.chunk;
-    request.chunks = options.chunks;
-    request.join = options.join;
-    return request;
-}
-
-// The soundtrack's name from the demo description; empty when it names none.
-std::string SoundtrackName(const Configuration &demo)
-{
-    TypedValue value = demo.Get("soundtrack");
-    return value.GetType() == TypedValue::String ? value.AsString() : std::string();
-}
-
-// The soundtrack a join muxes, found as a capture finds it ("data/NAME"; empty
-// for none); false, said why, when kelvane.demo cannot be read.
-bool JoinSoundtrack(std::string &path)
-{
-    std::string text, problem;
-    if (!morv::ReadFileBelow("data", "kelvane.demo", text, morv::kMaxDataFileBytes, problem) &&
-        problem != std::strerror(ENOENT))
+    Presentation &presentation = show.presentation;
+    std::unique_ptr<Hud> hud;
+    if (options.hud)
     {
-        Log(morv::Severity::Error) << "data/kelvane.demo " << problem << "; nothing is joined";
+        hud = std::make_unique<Hud>(Engine::gGraphicsDevice, options.width, options.height);
+        hud->SetState(HudState{1.0 / options.fps, false, -1.0, -1.0, {}});
+        presentation.SetOverlay(hud.get());
+    }
+    // Frames from a later start are those of a capture from 0.
+    presentation.PreRoll(static_cast<double>(show.plan.firstFrame) / show.plan.fps, show.plan.fps);
+    const int status = RunCapture(presentation, show.plan);
+    presentation.SetOverlay(nullptr);
+    return status;
+}
+
+// Starts the engine and opens the window, unseen for a capture beside an
+// author's window; false, said why, when either cannot be done.
+bool StartEngine(EngineSession &session, const PlayerOptions &options, bool capture)
+{
+    if (!session.Initialize(options.pluginDirectories))
+    {
+        // A platform that is there but cannot start has no window to give.
+        if (Engine::gPlatform != nullptr)
+            Log(morv::Severity::Error) << "no window with an OpenGL 4.4 device could be opened";
         return false;
     }
-    const Configuration demo(DataTextProblem(text).empty() ? text : std::string());
-    const std::string name = SoundtrackName(demo);
-    if (name.empty() || !StaysInData(name, "soundtrack", "\"kelvane.demo\""))
-        return true;
-    // ffmpeg would wait on a FIFO for ever.
-    const std::string kind = morv::NonRegularKind("data/" + name);
-    if (!kind.empty())
+    // Beside an author's window a capture renders unseen, leaving the keys to the author.
+    std::unique_ptr<ScopedEnvironment> hidden;
+    if (capture && AuthorWindowOpen())
     {
-        Log(morv::Severity::Warning) << "soundtrack \"" << name << "\" is " << kind
-                                     << ", not a regular file; the joined video has no sound";
-        return true;
+        hidden = std::make_unique<ScopedEnvironment>("MORV_HIDDEN_WINDOW", "1");
+        Log(morv::Severity::Info) << "an author's window shows this run directory: the capture renders in a "
+                                     "window that is never shown";
     }
-    path = "data/" + name;
+    // A capture plays nothing: its soundtrack gives the length and is muxed by ffmpeg.
+    if (!session.CreateContext(options.width, options.height, options.fullscreen, !capture))
+    {
+        Log(morv::Severity::Error) << "no window with an OpenGL 4.4 device could be opened";
+        return false;
+    }
     return true;
 }
 
@@ -457,166 +351,16 @@ int RunDemo(const PlayerOptions &options)
         return JoinCapture(request, format, soundtrack, [] { return StopSignal() != 0; });
     }
 
-    Engine::Initialize("gl44-glfw", options.pluginDirectories);
-    if (Engine::gPlatform == nullptr)
-    {
-        Engine::Terminate();
+    // Before the show, so that everything the show holds of the plug-ins is
+    // released before the engine terminates.
+    EngineSession session;
+    if (!StartEngine(session, options, capture))
         return 1;
-    }
-    // A capture plays nothing: its soundtrack gives the length and is muxed by ffmpeg.
-    {
-        // Beside an author's window it renders unseen, leaving the keys to the author.
-        std::unique_ptr<ScopedEnvironment> hidden;
-        if (capture && AuthorWindowOpen())
-        {
-            hidden = std::make_unique<ScopedEnvironment>("MORV_HIDDEN_WINDOW", "1");
-            Log(morv::Severity::Info) << "an author's window shows this run directory: the capture renders in a "
-                                         "window that is never shown";
-        }
-        Engine::CreateContext(static_cast<unsigned>(options.width), static_cast<unsigned>(options.height),
-                              options.fullscreen, !capture);
-    }
-    if (Engine::gWindow == nullptr || Engine::gGraphicsDevice == nullptr)
-    {
-        Log(morv::Severity::Error) << "no window with an OpenGL 4.4 device could be opened";
-        Engine::Terminate();
-        return 1;
-    }
-
-    // Before the show, whose textures it holds until the show's renderer goes.
-    TextureShelf textures;
-    Presentation presentation;
-    presentation.UseTextureShelf(&textures);
-    presentation.UseFrameSize(options.width, options.height);
-    if (capture)
-        presentation.UseFixedStep(1.0f / static_cast<float>(options.fps), kParticleSeed);
-    else
-        presentation.UseParticleSeed(kParticleSeed);
-    // What loading and building the show logs is what the author's overlay
-    // and the key editor show until a reload finds anew.
-    auto heard = capture ? nullptr : std::make_unique<FindingsLog>();
-    presentation.BeginLoading();
-
-    const std::string demoText = Engine::gCache->LoadString("kelvane.demo");
-    const std::string binary = DataTextProblem(demoText);
-    const Configuration demo(binary.empty() ? demoText : std::string());
-    std::unique_ptr<audio::IAudioStream> stream;
-    if (demo.Count("") == 0)
-    {
-        if (binary.empty())
-            Log(morv::Severity::Error) << "\"kelvane.demo\" is missing or empty in ./data; nothing to play";
-        else
-            Log(morv::Severity::Error) << "\"kelvane.demo\" " << binary << "; nothing to play";
-        Shutdown(presentation, stream);
-        return 1;
-    }
-    const std::string soundtrack = SoundtrackName(demo);
-    std::unique_ptr<EditorSession> editor;
-    if (options.editor)
-        editor = std::make_unique<EditorSession>();
-    stream.reset(LoadSoundtrack(soundtrack, editor ? &editor->soundtrack : nullptr));
-    if (StoppedWhileLoading(presentation, stream))
-        return StopSignalExitStatus();
-
-    // Only now is the music's length known.
-    const float length = stream ? stream->GetLength() : 0.0f;
-    // A wrong command line, captured or not: a capture from the very end would have nothing to write.
-    if (length > 0.0f && (capture ? options.from >= length : options.from > length))
-    {
-        std::cerr << "Kelvane: --from " << options.from << " lies beyond the end of the music (" << length
-                  << " s)\nTry 'Kelvane --help' for more information.\n";
-        Shutdown(presentation, stream);
-        return 2;
-    }
-
-    CapturePlan plan;
-    if (capture && !PlanCapture(request, format, length, stream ? "data/" + soundtrack : std::string(), plan))
-    {
-        Shutdown(presentation, stream);
-        return 1;
-    }
-
-    SilentClockStream silentClock;
-    audio::IAudioStream *clock = stream ? stream.get() : &silentClock;
-    // Every mode plays the tracks' text that the demo description names; a
-    // run that watches may see a missing one appear.
-    const bool watching = options.watch || options.author;
-    const std::string tracksPath = ChooseTrackText(options.tracksPath, demo, watching);
-    const std::string namedTracks = TrackTextOfDemo(demo);
-    // Author mode takes up the named text only where a run would read it: inside data/.
-    const std::string authorTracks = namedTracks.empty() || !morv::PathOutsideRoot("data", namedTracks).empty()
-                                         ? std::string()
-                                         : "data/" + namedTracks;
-    TrackSource trackSource;
-    if (!tracksPath.empty())
-    {
-        trackSource.path = tracksPath;
-        // A watched source may be mended while the show runs; until then the track files play.
-        if (CompileTrackSourceLoudly(tracksPath, trackSource))
-        {
-            presentation.UseTrackSource(&trackSource);
-            // Only a note: the text plays, as it should.
-            WarnIfTrackFilesDiffer(trackSource, morv::Severity::Info);
-        }
-        else if (!watching)
-        {
-            Log(morv::Severity::Error) << tracksPath << " does not compile; nothing is "
-                                       << (capture ? "captured" : "played");
-            Shutdown(presentation, stream);
-            return 1;
-        }
-        else
-            Log(morv::Severity::Warning) << "the track files play until " << tracksPath << " compiles";
-    }
-    // Build names bound tracks without keys among its other warnings.
-    presentation.Build(demo, clock);
-    if (StoppedWhileLoading(presentation, stream))
-        return StopSignalExitStatus();
-    // A shader that does not compile draws a wrong picture. A live run for an
-    // author keeps going (the fix is a save away); any other run stops.
-    if (!options.watch && !options.author)
-    {
-        const std::vector<std::string> broken = UncompiledShaders(demo);
-        for (const std::string &name : broken)
-            Log(morv::Severity::Error) << "data/" << name << " does not compile (its compiler's lines are above)";
-        if (!broken.empty())
-        {
-            Log(morv::Severity::Error) << (capture ? "nothing is captured" : "nothing is played");
-            Shutdown(presentation, stream);
-            return 1;
-        }
-    }
-
-    const std::vector<std::string> findings = heard ? heard->Take() : std::vector<std::string>();
-    heard.reset();
-
+    LoadedShow show;
     int status = 0;
-    if (capture)
-    {
-        std::unique_ptr<Hud> hud;
-        if (options.hud)
-        {
-            hud = std::make_unique<Hud>(Engine::gGraphicsDevice, options.width, options.height);
-            hud->SetState(HudState{1.0 / options.fps, false, -1.0, -1.0, {}});
-            presentation.SetOverlay(hud.get());
-        }
-        // Frames from a later start are those of a capture from 0.
-        presentation.PreRoll(static_cast<double>(plan.firstFrame) / plan.fps, plan.fps);
-        status = RunCapture(presentation, plan);
-        presentation.SetOverlay(nullptr);
-    }
-    else if (editor && !StartEditor(*editor, options, trackSource.path))
-        status = 1;
-    else
-        PlayLoop(presentation, clock, options, trackSource, authorTracks, textures, findings, editor.get());
-    // The editor's port closes with the window; the waveform's measure ends
-    // before the device goes.
-    if (editor && editor->server)
-        editor->server->Stop();
-    if (editor)
-        editor->levels.Stop();
-
-    Shutdown(presentation, stream);
+    if (!LoadShow(options, request, format, show, status))
+        return status;
+    status = capture ? CaptureShow(show, options) : PlayShow(show, options);
     return StopSignal() != 0 ? StopSignalExitStatus() : status;
 }
 

@@ -1,16 +1,15 @@
 #pragma once
 
-#include <memory>
-
 #include <glm/vec2.hpp>
 #include <morv/Gpu.h>
 
-// GPU objects are created by the platform plug-in and deleted through their
-// interfaces. Members holding them are declared so that what refers to
-// another object goes first (a vertex input before its buffers, a pipeline
-// before its shaders), and every owner is gone before the plug-in unloads.
+#include "PluginPtr.h"
+
+// GPU objects are plug-in objects, held as such. Members holding them are
+// declared so that what refers to another object goes first (a vertex input
+// before its buffers, a pipeline before its shaders).
 template <typename T>
-using GpuPtr = std::unique_ptr<T>;
+using GpuPtr = PluginPtr<T>;
 
 // A square as two indexed triangles (corners 0, 1, 2 and 0, 2, 3), its
 // corners attribute 0 (two floats). (-1, 1) covers the frame in clip space;

@@ -3,7 +3,6 @@
 #include <morv/Audio.h>
 #include <morv/Cache.h>
 #include <morv/Gpu.h>
-#include <morv/Log.h>
 #include <morv/Platform.h>
 #include <morv/PluginManager.h>
 
@@ -32,22 +31,30 @@ std::string Joined(const std::vector<std::string> &directories)
     return text.empty() ? std::string("no plug-in directory") : text;
 }
 
-void ReportMissingPlatform(const std::string &id, bool registered, const std::vector<std::string> &directories)
+// Why no platform "id" could be had: one line for the caller.
+std::string MissingPlatform(const std::string &id, bool registered, const std::vector<std::string> &directories)
 {
     if (registered)
-    {
-        LogLine(Severity::Error, "morv") << "plug-in \"" << id << "\" in " << Joined(directories)
-                                         << " gave no platform instance";
-        return;
-    }
+        return "plug-in \"" + id + "\" in " + Joined(directories) + " gave no platform instance";
     std::string found;
     for (IPluginManifest *manifest : Engine::gPluginManager->Find(""))
     {
         const char *other = manifest->GetId();
         found += (found.empty() ? "" : ", ") + std::string(other ? other : "");
     }
-    LogLine(Severity::Error, "morv") << "no plug-in \"" << id << "\" in " << Joined(directories)
-              << " (found: " << (found.empty() ? "none" : found) << ")";
+    return "no plug-in \"" + id + "\" in " + Joined(directories) + " (found: " + (found.empty() ? "none" : found) +
+           ")";
+}
+
+// The platform speaks under its own name, as its log lines do.
+std::string gPlatformName;
+// A platform that did not start is asked for nothing more.
+bool gPlatformStarted = false;
+
+// A failure of the platform with its own reason, or a stated one when it gave none.
+StartResult PlatformFailure(const std::string &problem, const char *otherwise)
+{
+    return StartResult::Failure(gPlatformName, problem.empty() ? otherwise : problem);
 }
 
 template <typename T>
@@ -59,49 +66,68 @@ void Release(T *&service)
 
 } // namespace
 
-void Engine::Initialize(const std::string &platformName)
+StartResult Engine::Initialize(const std::string &platformName)
 {
-    Initialize(platformName, {kPluginDirectory});
+    return Initialize(platformName, {kPluginDirectory});
 }
 
-void Engine::Initialize(const std::string &platformName, const std::vector<std::string> &pluginDirectories)
+StartResult Engine::Initialize(const std::string &platformName, const std::vector<std::string> &pluginDirectories)
 {
     gPluginManager = new PluginManager;
     for (const std::string &directory : pluginDirectories)
         gPluginManager->RegisterAll(directory);
 
+    gPlatformName = platformName;
     const std::string id = "/platform/" + platformName;
     IPluginManifest *manifest = gPluginManager->Get(id);
     gPlatform = static_cast<IPlatform *>(manifest ? manifest->GetInstance() : nullptr);
+    StartResult result;
     if (gPlatform)
     {
-        gPlatform->Initialize();
+        std::string problem;
+        gPlatformStarted = gPlatform->Initialize(problem);
+        if (!gPlatformStarted)
+            result = PlatformFailure(problem, "the platform did not start");
         gFilesystem = gPlatform->CreateFilesystem();
     }
     else
     {
-        ReportMissingPlatform(id, manifest != nullptr, pluginDirectories);
+        result = StartResult::Failure("morv", MissingPlatform(id, manifest != nullptr, pluginDirectories));
     }
 
     gCache = new Cache;
+    return result;
 }
 
-void Engine::CreateContext(unsigned width, unsigned height, bool fullscreen, bool soundOutput)
+StartResult Engine::CreateContext(unsigned width, unsigned height, bool fullscreen, bool soundOutput)
 {
     if (!gPlatform)
-        return;
+        return StartResult::Failure("morv", "no platform to open a window with");
+    if (!gPlatformStarted)
+        return StartResult::Failure("morv", "platform \"" + gPlatformName + "\" did not start; no window is opened");
     gWindow = gPlatform->GetWindow();
     // Everything below needs the open window.
+    std::string problem;
     if (!gWindow)
-        return;
-    gWindow->Create(width, height, fullscreen);
+        return PlatformFailure(problem, "the platform gave no window");
+    if (!gWindow->Create(width, height, fullscreen, problem))
+    {
+        Release(gWindow);
+        return PlatformFailure(problem, "the window did not open");
+    }
 
     // Initialising the device needs the window's context, current since Create.
     gGraphicsDevice = gPlatform->CreateGraphicsDevice();
-    if (gGraphicsDevice)
-        gGraphicsDevice->Initialize();
+    if (!gGraphicsDevice)
+        return PlatformFailure(problem, "the platform gave no graphics device");
+    if (!gGraphicsDevice->Initialize(problem))
+    {
+        Release(gGraphicsDevice);
+        return PlatformFailure(problem, "the graphics device did not start");
+    }
     gAudioDevice = soundOutput ? gPlatform->CreateAudioDevice() : gPlatform->CreateSilentAudioDevice();
     gInputManager = gPlatform->CreateInputManager();
+    return StartResult();
 }
 
 void Engine::Terminate()
@@ -124,6 +150,8 @@ void Engine::Terminate()
     }
     // Last: every object released above has its code in a plug-in library.
     Release(gPluginManager);
+    gPlatformName.clear();
+    gPlatformStarted = false;
 }
 
 } // namespace morv

@@ -1,7 +1,5 @@
 #include "Platform.h"
 
-#include <morv/Log.h>
-
 #include "AudioDevice.h"
 
 #include "LogComponent.h"
@@ -19,7 +17,6 @@ namespace gl44
 
 Platform *Platform::s_instance_ = nullptr;
 Window *Platform::s_window_ = nullptr;
-bool Platform::s_startFailed_ = false;
 
 Platform *Platform::Instance()
 {
@@ -43,14 +40,13 @@ void Platform::ForgetWindow(Window *window)
         s_window_ = nullptr;
 }
 
-bool Platform::Initialize()
+bool Platform::Initialize(std::string &problem)
 {
     if (StartGlfw())
         return true;
     const char *description = nullptr;
     glfwGetError(&description);
-    LogLine(Severity::Error, kLogComponent) << "GLFW could not start (" << (description ? description : "no reason given") << ")";
-    s_startFailed_ = true;
+    problem = std::string("GLFW could not start (") + (description ? description : "no reason given") + ")";
     return false;
 }
 
@@ -89,11 +85,6 @@ audio::IAudioDevice *Platform::CreateAudioDevice()
 audio::IAudioDevice *Platform::CreateSilentAudioDevice()
 {
     return new sound::AudioDevice(sound::AudioMixer::EOutput::Silent, kLogComponent);
-}
-
-bool Platform::StartFailed()
-{
-    return s_startFailed_;
 }
 
 } // namespace gl44

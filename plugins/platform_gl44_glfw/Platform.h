@@ -17,8 +17,8 @@ public:
     static Platform *Instance();
     ~Platform() override;
 
-    // Starts GLFW; on failure says why in the log and returns false.
-    bool Initialize() override;
+    // Starts GLFW; on failure gives GLFW's reason in problem and returns false.
+    bool Initialize(std::string &problem) override;
     // Ends GLFW, which also destroys the window.
     void Terminate() override;
     IFilesystem *CreateFilesystem() override;
@@ -29,15 +29,12 @@ public:
     audio::IAudioDevice *CreateAudioDevice() override;
     audio::IAudioDevice *CreateSilentAudioDevice() override;
 
-    // Whether Initialize failed to start GLFW (and said so already).
-    static bool StartFailed();
     // Called by the window's destructor, so that a later GetWindow makes a new one.
     static void ForgetWindow(Window *window);
 
 private:
     static Platform *s_instance_;
     static Window *s_window_;
-    static bool s_startFailed_;
 };
 
 } // namespace gl44

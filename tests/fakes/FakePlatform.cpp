@@ -99,11 +99,13 @@ class FakeWindow : public IWindow
 public:
     ~FakeWindow() override { fakes::Record("window.delete"); }
 
-    void Create(unsigned width, unsigned height, bool fullscreen) override
+    bool Create(unsigned width, unsigned height, bool fullscreen, std::string &problem) override
     {
-        created_ = true;
         fakes::Record("window.Create " + std::to_string(width) + "x" + std::to_string(height) +
                       (fullscreen ? " fullscreen" : " windowed"));
+        problem = fakes::Get().windowProblem;
+        created_ = problem.empty();
+        return created_;
     }
     void RequestClose() override
     {
@@ -244,10 +246,12 @@ class FakeGraphicsDevice : public fakes::RecordingGraphicsDevice
 public:
     ~FakeGraphicsDevice() override { fakes::Record("device.delete"); }
 
-    bool Initialize() override
+    bool Initialize(std::string &problem) override
     {
         fakes::Record("device.Initialize");
-        return RecordingGraphicsDevice::Initialize();
+        RecordingGraphicsDevice::Initialize(problem);
+        problem = fakes::Get().deviceProblem;
+        return problem.empty();
     }
 };
 
@@ -256,10 +260,11 @@ class FakePlatform : public IPlatform
 public:
     ~FakePlatform() override { fakes::Record("platform.delete"); }
 
-    bool Initialize() override
+    bool Initialize(std::string &problem) override
     {
         fakes::Record("platform.Initialize");
-        return true;
+        problem = fakes::Get().platformProblem;
+        return problem.empty();
     }
     void Terminate() override { fakes::Record("platform.Terminate"); }
     IFilesystem *CreateFilesystem() override
@@ -304,6 +309,7 @@ public:
 __attribute__((destructor)) void Unloaded()
 {
     fakes::Record("unload /platform/fake");
+    fakes::Get().gpuObjectsAtUnload = fakes::Get().gpuObjects;
 }
 
 } // namespace

@@ -30,6 +30,15 @@ struct State
     // Presents so far; the window reports ShouldClose once closeAfterPresents (when not 0) is reached.
     unsigned presents = 0;
     unsigned closeAfterPresents = 0;
+    // When not empty, the platform's Initialize, the window's Create or the
+    // device's Initialize fails with this problem.
+    std::string platformProblem;
+    std::string windowProblem;
+    std::string deviceProblem;
+    // Recording GPU objects that their callers own, alive now, and when the
+    // fake platform's library was unloaded (-1: not yet).
+    int gpuObjects = 0;
+    int gpuObjectsAtUnload = -1;
 };
 
 // The one state of the process.

@@ -1,4 +1,5 @@
 #include "RecordingGpu.h"
+#include "Fakes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,6 +9,21 @@ namespace morv
 {
 namespace fakes
 {
+
+CountedGpuObject::CountedGpuObject()
+{
+    ++Get().gpuObjects;
+}
+
+CountedGpuObject::CountedGpuObject(const CountedGpuObject &)
+{
+    ++Get().gpuObjects;
+}
+
+CountedGpuObject::~CountedGpuObject()
+{
+    --Get().gpuObjects;
+}
 
 namespace
 {
@@ -210,7 +226,7 @@ void RecordingVertexInput::SetPrimitiveType(gpu::EPrimitiveType type)
     primitiveType = int(type) > 6 ? gpu::EPrimitiveType::Triangles : type;
 }
 
-bool RecordingGraphicsDevice::Initialize()
+bool RecordingGraphicsDevice::Initialize(std::string &)
 {
     blend = gpu::BlendState();
     depth = gpu::DepthState();

@@ -15,6 +15,16 @@ namespace morv
 namespace fakes
 {
 
+// Counts the objects a caller owns (textures, buffers, shaders, pipelines,
+// render targets, vertex inputs) while they live, in State::gpuObjects.
+class CountedGpuObject
+{
+protected:
+    CountedGpuObject();
+    CountedGpuObject(const CountedGpuObject &);
+    ~CountedGpuObject();
+};
+
 class RecordingTextureImage : public gpu::ITextureImage
 {
 public:
@@ -37,7 +47,7 @@ private:
     gpu::ETextureImageType type_;
 };
 
-class RecordingTexture : public gpu::ITexture
+class RecordingTexture : public gpu::ITexture, private CountedGpuObject
 {
 public:
     gpu::ETextureType GetType() override { return desc_.type; }
@@ -64,7 +74,7 @@ private:
     std::vector<std::unique_ptr<RecordingTextureImage>> images_;
 };
 
-class RecordingBuffer : public gpu::IBuffer
+class RecordingBuffer : public gpu::IBuffer, private CountedGpuObject
 {
 public:
     bool ReservedQuery() override { return true; }
@@ -105,7 +115,7 @@ public:
     std::vector<std::string> values;
 };
 
-class RecordingShader : public gpu::IShader
+class RecordingShader : public gpu::IShader, private CountedGpuObject
 {
 public:
     gpu::EShaderType GetType() override { return type; }
@@ -120,7 +130,7 @@ public:
     std::map<std::string, std::unique_ptr<RecordingShaderVariable>> variables;
 };
 
-class RecordingShaderPipeline : public gpu::IShaderPipeline
+class RecordingShaderPipeline : public gpu::IShaderPipeline, private CountedGpuObject
 {
 public:
     void SetShader(gpu::EShaderStage stage, gpu::IShader *shader) override;
@@ -129,7 +139,7 @@ public:
     std::map<int, gpu::IShader *> shaders;
 };
 
-class RecordingRenderTarget : public gpu::IRenderTarget
+class RecordingRenderTarget : public gpu::IRenderTarget, private CountedGpuObject
 {
 public:
     void Attach(unsigned index, gpu::ITextureImage *image) override { attachments[index] = image; }
@@ -139,7 +149,7 @@ public:
     std::map<unsigned, gpu::ITextureImage *> attachments;
 };
 
-class RecordingVertexInput : public gpu::IVertexInput
+class RecordingVertexInput : public gpu::IVertexInput, private CountedGpuObject
 {
 public:
     void AddAttribute(const gpu::VertexAttribute &attribute, unsigned divisor) override;
@@ -159,7 +169,7 @@ public:
 class RecordingGraphicsDevice : public gpu::IGraphicsDevice
 {
 public:
-    bool Initialize() override;
+    bool Initialize(std::string &problem) override;
     gpu::IBuffer *CreateBuffer() override { return new RecordingBuffer; }
     gpu::IRenderTarget *CreateRenderTarget() override { return new RecordingRenderTarget; }
     gpu::IShader *CreateShader() override { return new RecordingShader; }

@@ -264,8 +264,9 @@ class MORV_API IGraphicsDevice
 {
 public:
     // Loads the graphics interface for the current context and resets the state;
-    // false when it cannot be loaded. Called once, right after creation.
-    virtual bool Initialize() = 0;
+    // false when it cannot be loaded, with problem set to one line saying why
+    // (not logged). Called once, right after creation.
+    virtual bool Initialize(std::string &problem) = 0;
     // Factories: new objects owned by the caller.
     // Without storage.
     virtual IBuffer *CreateBuffer() = 0;

@@ -144,8 +144,9 @@ enum class ESeekOrigin : int
 class MORV_API IPlatform : public IPlugin
 {
 public:
-    // Starts the window system; true on success. Called once, before anything else.
-    virtual bool Initialize() = 0;
+    // Starts the window system; true on success, else false with problem
+    // set to one line saying why (not logged). Called once, before anything else.
+    virtual bool Initialize(std::string &problem) = 0;
     // Ends the window system, destroying a window that is still open. Called once, last.
     virtual void Terminate() = 0;
     // A new file system rooted at "./data"; owned by the caller.
@@ -172,8 +173,10 @@ class MORV_API IWindow
 {
 public:
     // Opens the window (full screen on the primary display when asked) with an
-    // OpenGL context of that size, current on the calling thread. Called once.
-    virtual void Create(unsigned width, unsigned height, bool fullscreen) = 0;
+    // OpenGL context of that size, current on the calling thread; true on
+    // success, else false with problem set to one line saying why (not
+    // logged), and no window open. Called once.
+    virtual bool Create(unsigned width, unsigned height, bool fullscreen, std::string &problem) = 0;
     // Records a close request: ShouldClose is true from now on.
     virtual void RequestClose() = 0;
     // True once the user closed the window or RequestClose was called.

@@ -1,11 +1,8 @@
 #include "GraphicsDevice.h"
 
-#include <morv/Log.h>
-
 #include "Buffer.h"
 #include "DebugOutput.h"
 #include "Gl.h"
-#include "LogComponent.h"
 #include "RenderTarget.h"
 #include "Shader.h"
 #include "ShaderPipeline.h"
@@ -76,14 +73,13 @@ GraphicsDevice::~GraphicsDevice()
     }
 }
 
-bool GraphicsDevice::Initialize()
+bool GraphicsDevice::Initialize(std::string &problem)
 {
     int version = gladLoadGL(glfwGetProcAddress);
     bool loaded = version != 0 && GLAD_VERSION_MAJOR(version) * 100 + GLAD_VERSION_MINOR(version) >= 404 &&
                   GLAD_GL_ARB_direct_state_access;
     if (!loaded)
-        LogLine(Severity::Error, kLogComponent)
-            << "could not load OpenGL 4.4 with GL_ARB_direct_state_access for the current context";
+        problem = "could not load OpenGL 4.4 with GL_ARB_direct_state_access for the current context";
     else
     {
         EnableDebugOutput();

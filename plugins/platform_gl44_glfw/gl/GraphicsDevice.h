@@ -16,9 +16,9 @@ public:
     ~GraphicsDevice() override;
 
     // Loads the OpenGL entry points for the current context; false (said in
-    // the log) when that fails or the context lacks OpenGL 4.4 or
+    // problem) when that fails or the context lacks OpenGL 4.4 or
     // GL_ARB_direct_state_access. The shadow is reset either way.
-    bool Initialize() override;
+    bool Initialize(std::string &problem) override;
     gpu::IBuffer *CreateBuffer() override;
     gpu::IRenderTarget *CreateRenderTarget() override;
     gpu::IShader *CreateShader() override;

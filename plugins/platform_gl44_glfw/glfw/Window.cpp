@@ -4,9 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include <morv/Log.h>
-
-#include "LogComponent.h"
 #include "Platform.h"
 #include "gl/Gl.h"
 
@@ -28,12 +25,6 @@ void OnRefresh(GLFWwindow *)
 
 const char *const kTitle = "Morv Engine";
 const char *const kRequirement = "OpenGL 4.4 with GL_ARB_direct_state_access required";
-
-[[noreturn]] void Stop()
-{
-    glfwTerminate();
-    std::exit(EXIT_FAILURE);
-}
 
 std::string GlString(GLenum name)
 {
@@ -71,7 +62,7 @@ Window::~Window()
     Platform::ForgetWindow(this);
 }
 
-void Window::Create(unsigned width, unsigned height, bool fullscreen)
+bool Window::Create(unsigned width, unsigned height, bool fullscreen, std::string &problem)
 {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 4);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 4);
@@ -86,23 +77,16 @@ void Window::Create(unsigned width, unsigned height, bool fullscreen)
     if (!handle_)
     {
         const char *description = nullptr;
-        int error = glfwGetError(&description);
+        const int error = glfwGetError(&description);
         if (error == GLFW_NOT_INITIALIZED)
-        {
-            // Initialize has already said why GLFW did not start.
-            if (!Platform::StartFailed())
-                LogLine(Severity::Error, kLogComponent) << "cannot open the window: GLFW is not running";
-            Stop();
-        }
-        if (error == GLFW_VERSION_UNAVAILABLE)
-        {
-            LogLine(Severity::Error, kLogComponent) << kRequirement << "; " << DescribeDefaultContext();
-            Stop();
-        }
-        LogLine(Severity::Error, kLogComponent) << "cannot open a " << width << "x" << height
-                                                << (fullscreen ? " full-screen" : "") << " window ("
-                                                << (description ? description : "no reason given") << ")";
-        Stop();
+            problem = "cannot open the window: GLFW is not running";
+        else if (error == GLFW_VERSION_UNAVAILABLE)
+            problem = std::string(kRequirement) + "; " + DescribeDefaultContext();
+        else
+            problem = "cannot open a " + std::to_string(width) + "x" + std::to_string(height) +
+                      (fullscreen ? " full-screen" : "") + " window (" +
+                      (description ? description : "no reason given") + ")";
+        return false;
     }
     glfwMakeContextCurrent(handle_);
 
@@ -110,12 +94,17 @@ void Window::Create(unsigned width, unsigned height, bool fullscreen)
     int minor = glfwGetWindowAttrib(handle_, GLFW_CONTEXT_VERSION_MINOR);
     if (major * 100 + minor < 404 || !glfwExtensionSupported("GL_ARB_direct_state_access"))
     {
-        LogLine(Severity::Error, kLogComponent) << kRequirement << "; " << DescribeContext();
-        Stop();
+        problem = std::string(kRequirement) + "; " + DescribeContext();
+        // No half-open window: the caller goes on without one.
+        glfwMakeContextCurrent(nullptr);
+        glfwDestroyWindow(handle_);
+        handle_ = nullptr;
+        return false;
     }
 
     glfwSetInputMode(handle_, GLFW_CURSOR, GLFW_CURSOR_HIDDEN);
     glfwSetWindowRefreshCallback(handle_, &OnRefresh);
+    return true;
 }
 
 // Before Create there is no window to close: nothing to do, and it reads as closed.

@@ -17,10 +17,11 @@ public:
 
     // Opens the window with its context current on this thread and the cursor
     // hidden; never shown while the environment variable MORV_HIDDEN_WINDOW
-    // is set to anything but "" or "0". When GLFW is not running, the window cannot be created or the
-    // context lacks OpenGL 4.4 or GL_ARB_direct_state_access, says which in
-    // the log and ends the program with a failure status.
-    void Create(unsigned width, unsigned height, bool fullscreen) override;
+    // is set to anything but "" or "0". When GLFW is not running, the window
+    // cannot be created or the context lacks OpenGL 4.4 or
+    // GL_ARB_direct_state_access, says which in problem and returns false
+    // with no window open.
+    bool Create(unsigned width, unsigned height, bool fullscreen, std::string &problem) override;
     void RequestClose() override;
     bool ShouldClose() override;
     // Swaps the buffers, then processes pending events.

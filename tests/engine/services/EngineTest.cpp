@@ -1,5 +1,6 @@
 #include <morv/Engine.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <morv/Audio.h>
 #include <morv/Cache.h>
 #include <morv/Gpu.h>
+#include <morv/Log.h>
 #include <morv/Platform.h>
 #include <morv/PluginManager.h>
 
@@ -135,19 +137,85 @@ TEST_F(EngineTest, MissingPlatformIsNamedAndLeavesTheServicesNull)
         if (c.installPlatform)
             InstallPlatform();
         morv::test::LogCapture captured;
-        Engine::Initialize(c.name);
-        EXPECT_EQ(captured.Text(), c.error) << c.what;
+        const morv::StartResult started = Engine::Initialize(c.name);
+        EXPECT_FALSE(started) << c.what;
+        EXPECT_EQ(morv::log::Format(started.component.c_str(), started.message) + "\n", c.error) << c.what;
+        // The caller says it, once.
+        EXPECT_EQ(captured.Text(), "") << c.what;
         EXPECT_EQ(Engine::gPlatform, nullptr) << c.what;
         EXPECT_EQ(Engine::gFilesystem, nullptr) << c.what;
         ASSERT_NE(Engine::gCache, nullptr) << c.what;
         // Nothing further dereferences the missing platform.
         EXPECT_EQ(Engine::gCache->LoadString("hello.txt"), "") << c.what;
         EXPECT_EQ(Engine::gCache->Get<fakes::LoadedObject>("image.alpha"), nullptr) << c.what;
-        Engine::CreateContext(640, 480, true);
+        const morv::StartResult context = Engine::CreateContext(640, 480, true);
+        EXPECT_FALSE(context) << c.what;
+        EXPECT_EQ(context.component + ": " + context.message, "morv: no platform to open a window with") << c.what;
         EXPECT_EQ(Engine::gWindow, nullptr) << c.what;
         EXPECT_EQ(Engine::gGraphicsDevice, nullptr) << c.what;
         Engine::Terminate();
         ExpectAllServicesNull();
+    }
+}
+
+// A platform, window or device that cannot start: its reason comes back to
+// the caller under the platform's name, nothing is logged, what did not
+// start stays null and Terminate releases the rest.
+TEST_F(EngineTest, StartFailuresComeBackWithTheirReason)
+{
+    struct Case
+    {
+        const char *what;
+        std::string fakes::State::*problem;
+        bool initializeFails;
+        bool windowLeft;
+        std::vector<std::string> created;
+    };
+    for (const Case &c : {
+             Case{"platform", &fakes::State::platformProblem, true, false, {"platform.Initialize", "filesystem.create"}},
+             Case{"window", &fakes::State::windowProblem, false, false,
+                  {"platform.Initialize", "filesystem.create", "window.Create 640x480 windowed", "window.delete"}},
+             Case{"device", &fakes::State::deviceProblem, false, true,
+                  {"platform.Initialize", "filesystem.create", "window.Create 640x480 windowed", "device.Initialize",
+                   "device.delete"}},
+         })
+    {
+        std::filesystem::remove_all(root_ / "plugins");
+        InstallPlatform();
+        fakes::Reset();
+        fakes::Get().*c.problem = std::string("the ") + c.what + " is broken";
+        morv::test::LogCapture captured;
+
+        const morv::StartResult started = Engine::Initialize("fake");
+        EXPECT_EQ(bool(started), !c.initializeFails) << c.what;
+        ASSERT_NE(Engine::gPlatform, nullptr) << c.what;
+        EXPECT_NE(Engine::gFilesystem, nullptr) << c.what;
+        EXPECT_NE(Engine::gCache, nullptr) << c.what;
+        const morv::StartResult context = Engine::CreateContext(640, 480, false);
+        EXPECT_FALSE(context) << c.what;
+        if (c.initializeFails)
+        {
+            EXPECT_EQ(context.component + ": " + context.message,
+                      "morv: platform \"fake\" did not start; no window is opened");
+        }
+        const morv::StartResult &failed = c.initializeFails ? started : context;
+        EXPECT_EQ(failed.component, "fake") << c.what;
+        EXPECT_EQ(failed.message, std::string("the ") + c.what + " is broken") << c.what;
+        EXPECT_EQ(Engine::gWindow != nullptr, c.windowLeft) << c.what;
+        EXPECT_EQ(Engine::gGraphicsDevice, nullptr) << c.what;
+        EXPECT_EQ(Engine::gAudioDevice, nullptr) << c.what;
+        EXPECT_EQ(Engine::gInputManager, nullptr) << c.what;
+        EXPECT_EQ(fakes::Get().events, c.created) << c.what;
+        EXPECT_EQ(captured.Text(), "") << c.what;
+
+        fakes::Get().events.clear();
+        Engine::Terminate();
+        ExpectAllServicesNull();
+        std::vector<std::string> released = {"filesystem.delete", "platform.Terminate", "platform.delete",
+                                             "manifest.delete /platform/fake", "unload /platform/fake"};
+        if (c.windowLeft)
+            released.insert(released.begin(), {"window.RequestClose", "window.delete"});
+        EXPECT_EQ(fakes::Get().events, released) << c.what;
     }
 }
 

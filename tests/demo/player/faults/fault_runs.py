@@ -563,6 +563,21 @@ def kelvane(*args):
     return lambda run: [os.path.join(run, "Kelvane")] + list(args)
 
 
+def kelvane_with_env(settings, *args):
+    """The player with the environment changed: NAME=VALUE sets, -NAME removes."""
+    def command(run):
+        env = ["env"]
+        for setting in settings:
+            env += ["-u", setting[1:]] if setting.startswith("-") else [setting]
+        return env + [os.path.join(run, "Kelvane")] + list(args)
+    return command
+
+
+def said_once(text):
+    return lambda run, result: [("says \"%s\" once" % text, result.stderr.decode(errors="replace").count(text) == 1,
+                                 result.stderr.decode(errors="replace")[-3000:])]
+
+
 def synctrack(*args):
     return lambda run: [os.environ["SYNCTRACK"]] + list(args)
 
@@ -898,6 +913,15 @@ HOSTILE_CASES = [
      ["data/kelvane.tracks: cannot read the tracks: it is 1048576000 bytes, more than the 16777216"], {"peak": True}),
     ("300 distinct 1024 x 1024 images", many_images(300, 1024), kelvane(*CAPTURE), 0,
      ["would take the show's images past the 64 Mi pixels they may have together"], {"peak": True}),
+    # A machine that cannot give the player its window: the platform's reason,
+    # once, then the player's own line and its failure status.
+    ("no display", None, kelvane_with_env(["-DISPLAY", "-WAYLAND_DISPLAY"], *CAPTURE), 1,
+     ["gl44-glfw: GLFW could not start (", "Kelvane: no window with an OpenGL 4.4 device could be opened"],
+     {"after": said_once("GLFW could not start")}),
+    ("OpenGL 3.3 only", None, kelvane_with_env(["MESA_GL_VERSION_OVERRIDE=3.3"], *CAPTURE), 1,
+     ["gl44-glfw: OpenGL 4.4 with GL_ARB_direct_state_access required; context is 3.3",
+      "Kelvane: no window with an OpenGL 4.4 device could be opened"],
+     {"after": said_once("OpenGL 4.4 with GL_ARB_direct_state_access required")}),
     # Smaller.
     ("kelvane.demo with a UTF-8 byte-order mark", with_bom("data/kelvane.demo"), kelvane(*CAPTURE), 0, [],
      {"absent": ["names no soundtrack"]}),

@@ -44,12 +44,12 @@ public:
         ASSERT_FALSE(s_run->Root().empty());
         s_run->LinkStagedPlugins(MORV_STAGE_DIR);
         s_run->MakeDirectory("data");
-        Engine::Initialize("gl44-glfw");
-        ASSERT_NE(Engine::gPlatform, nullptr);
+        const morv::StartResult started = Engine::Initialize("gl44-glfw");
+        ASSERT_TRUE(started) << started.message;
         // Drawing goes to the window's viewport, whatever the target: every
         // target here has the window's size.
-        Engine::CreateContext(kWidth, kHeight, false);
-        ASSERT_NE(Engine::gGraphicsDevice, nullptr);
+        const morv::StartResult context = Engine::CreateContext(kWidth, kHeight, false);
+        ASSERT_TRUE(context) << context.message;
     }
 
     void TearDown() override

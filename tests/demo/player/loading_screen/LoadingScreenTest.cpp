@@ -43,7 +43,10 @@ class PresentRecorder : public morv::IWindow
 public:
     PresentRecorder(morv::IWindow *window, int width, int height) : window_(window), width_(width), height_(height) {}
 
-    void Create(unsigned width, unsigned height, bool fullscreen) override { window_->Create(width, height, fullscreen); }
+    bool Create(unsigned width, unsigned height, bool fullscreen, std::string &problem) override
+    {
+        return window_->Create(width, height, fullscreen, problem);
+    }
     void RequestClose() override { window_->RequestClose(); }
     bool ShouldClose() override { return window_->ShouldClose(); }
     bool WaitForEvents(double seconds) override { return window_->WaitForEvents(seconds); }
@@ -125,10 +128,10 @@ protected:
     // Opens the window and shows the loading screen once, recording what is presented.
     void Show(int width, int height)
     {
-        Engine::Initialize("gl44-glfw");
-        ASSERT_NE(Engine::gPlatform, nullptr);
-        Engine::CreateContext(unsigned(width), unsigned(height), false);
-        ASSERT_NE(Engine::gGraphicsDevice, nullptr);
+        const morv::StartResult started = Engine::Initialize("gl44-glfw");
+        ASSERT_TRUE(started) << started.message;
+        const morv::StartResult context = Engine::CreateContext(unsigned(width), unsigned(height), false);
+        ASSERT_TRUE(context) << context.message;
         ASSERT_NE(gladLoadGL(glfwGetProcAddress), 0);
         int framebufferWidth = 0, framebufferHeight = 0;
         glfwGetFramebufferSize(glfwGetCurrentContext(), &framebufferWidth, &framebufferHeight);

@@ -62,11 +62,11 @@ public:
         s_run->MakeDirectory("data/shaders");
         for (const char *shader : kShaders)
             std::filesystem::copy_file(std::string(SHADER_DIR) + "/" + shader, std::string("data/shaders/") + shader);
-        Engine::Initialize("gl44-glfw");
-        ASSERT_NE(Engine::gPlatform, nullptr);
+        const morv::StartResult started = Engine::Initialize("gl44-glfw");
+        ASSERT_TRUE(started) << started.message;
         ASSERT_NE(Engine::gFilesystem, nullptr);
-        Engine::CreateContext(kWidth, kHeight, false);
-        ASSERT_NE(Engine::gGraphicsDevice, nullptr);
+        const morv::StartResult context = Engine::CreateContext(kWidth, kHeight, false);
+        ASSERT_TRUE(context) << context.message;
 
         // The shaders compile and link without a message, each for its stage.
         testing::internal::CaptureStdout();

@@ -42,11 +42,11 @@ protected:
         run_->MakeDirectory("data/shaders");
         run_->MakeDirectory("data/images");
 
-        Engine::Initialize("gl44-glfw");
-        ASSERT_NE(Engine::gPlatform, nullptr);
+        const morv::StartResult started = Engine::Initialize("gl44-glfw");
+        ASSERT_TRUE(started) << started.message;
         ASSERT_NE(Engine::gFilesystem, nullptr);
-        Engine::CreateContext(64, 48, false);
-        ASSERT_NE(Engine::gGraphicsDevice, nullptr);
+        const morv::StartResult context = Engine::CreateContext(64, 48, false);
+        ASSERT_TRUE(context) << context.message;
     }
 
     void TearDown() override

@@ -1,6 +1,8 @@
 #include "GlFixture.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 
 using namespace morv;
 
@@ -15,10 +17,18 @@ void GlTest::SetUpTestSuite()
     if (!glfwInit())
         std::abort();
     window_ = new gl44::Window;
-    window_->Create(kSize, kSize, false);
-    device_ = new gl44::GraphicsDevice;
-    if (!device_->Initialize())
+    std::string problem;
+    if (!window_->Create(kSize, kSize, false, problem))
+    {
+        std::fprintf(stderr, "%s\n", problem.c_str());
         std::abort();
+    }
+    device_ = new gl44::GraphicsDevice;
+    if (!device_->Initialize(problem))
+    {
+        std::fprintf(stderr, "%s\n", problem.c_str());
+        std::abort();
+    }
 }
 
 void GlTest::SetUp()

@@ -1,6 +1,7 @@
 // The staged plug-in loaded by the engine from a run directory, as the player
 // loads it: manifest, platform, window and device, and the failures a user meets.
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include <morv/Engine.h>
 #include <morv/Gpu.h>
+#include <morv/Log.h>
 #include <morv/Platform.h>
 #include <morv/PluginManager.h>
 
@@ -112,8 +114,9 @@ TEST_F(PluginTest, FullScreenCoversThePrimaryDisplay)
     EXPECT_EQ(glfwGetInputMode(window, GLFW_CURSOR), GLFW_CURSOR_HIDDEN);
 }
 
-// Each failure runs in a child process: one line on standard error naming the
-// cause, then a failure status instead of a crash.
+// Each failure runs in a child process: the start-up call gives the failure
+// back with one line naming the cause, which the child alone writes; the
+// library neither logs it nor ends the process.
 struct StartFailure
 {
     const char *name;
@@ -126,7 +129,7 @@ class PluginFailureTest : public PluginTest, public ::testing::WithParamInterfac
 {
 };
 
-TEST_P(PluginFailureTest, SaysWhyAndStops)
+TEST_P(PluginFailureTest, ComesBackToTheCallerWithItsReason)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const StartFailure &failure = GetParam();
@@ -136,11 +139,15 @@ TEST_P(PluginFailureTest, SaysWhyAndStops)
                 setenv(failure.variable, failure.value, 1);
             else
                 unsetenv(failure.variable);
-            Engine::Initialize("gl44-glfw");
-            Engine::CreateContext(64, 48, false);
-            std::exit(0);
+            morv::StartResult result = Engine::Initialize("gl44-glfw");
+            if (result)
+                result = Engine::CreateContext(64, 48, false);
+            const bool windowLeft = Engine::gWindow != nullptr;
+            Engine::Terminate();
+            std::fprintf(stderr, "%s\n", morv::log::Format(result.component.c_str(), result.message).c_str());
+            std::exit(result || windowLeft ? 0 : 3);
         },
-        ::testing::ExitedWithCode(EXIT_FAILURE), failure.message);
+        ::testing::ExitedWithCode(3), failure.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(
