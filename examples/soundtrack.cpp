@@ -59,12 +59,12 @@ int main(int argc, char **argv)
     const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 
     // The platform plug-in gives the sound output; no window is opened.
-    morv::Engine::Initialize("gl44-glfw", {MORV_PLUGIN_DIR});
+    const morv::StartResult started = morv::Engine::Initialize("gl44-glfw", {MORV_PLUGIN_DIR});
     int status = 1;
-    if (morv::Engine::gPlatform != nullptr)
+    if (started)
         status = Play(argv[1], bytes, seconds);
     else
-        std::fprintf(stderr, "soundtrack: no platform plug-in in %s\n", MORV_PLUGIN_DIR);
+        std::fprintf(stderr, "soundtrack: %s: %s\n", started.component.c_str(), started.message.c_str());
     morv::Engine::Terminate();
     return status;
 }

@@ -71,13 +71,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: sprite [FRAMES]\n");
         return 2;
     }
-    Engine::Initialize("gl44-glfw", {MORV_PLUGIN_DIR});
-    Engine::CreateContext(640, 360, false, false);
-    if (Engine::gGraphicsDevice == nullptr)
-        std::fprintf(stderr, "sprite: no window could be opened\n");
-    else
+    // A failure says who found it and why; the program says it, once.
+    StartResult started = Engine::Initialize("gl44-glfw", {MORV_PLUGIN_DIR});
+    if (started)
+        started = Engine::CreateContext(640, 360, false, false);
+    if (started)
         Draw(*Engine::gGraphicsDevice, int(frames));
-    const bool drew = Engine::gGraphicsDevice != nullptr;
+    else
+        std::fprintf(stderr, "sprite: %s: %s\n", started.component.c_str(), started.message.c_str());
     Engine::Terminate();
-    return drew ? 0 : 1;
+    return started ? 0 : 1;
 }

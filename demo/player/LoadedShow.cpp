@@ -6,12 +6,13 @@
 #include "ShowFiles.h"
 #include "StopSignals.h"
 #include "scene/DataText.h"
+#include "../../tools/common/OptionErrors.h"
 
 #include <cerrno>
 #include <cstring>
-#include <iostream>
 #include <memory>
 #include <new>
+#include <sstream>
 
 #include <morv/Cache.h>
 #include <morv/Configuration.h>
@@ -202,9 +203,9 @@ bool LoadShow(const PlayerOptions &options, const CaptureRequest &request, const
     // A wrong command line, captured or not: a capture from the very end would have nothing to write.
     if (length > 0.0f && (capture ? options.from >= length : options.from > length))
     {
-        std::cerr << "Kelvane: --from " << options.from << " lies beyond the end of the music (" << length
-                  << " s)\nTry 'Kelvane --help' for more information.\n";
-        status = 2;
+        std::ostringstream reason;
+        reason << "--from " << options.from << " lies beyond the end of the music (" << length << " s)";
+        status = UsageError("Kelvane", reason.str());
         return false;
     }
 
