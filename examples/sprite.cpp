@@ -55,7 +55,8 @@ void Draw(gpu::IGraphicsDevice &device, int frames)
         device.Clear({0.1f, 0.1f, 0.12f, 1.0f}, 1.0f);
         device.SetShaderPipeline(pipeline.get());
         // Seconds, not frames: the sway keeps its speed at any frame rate.
-        vertex->GetVariable("uTime")->Set(std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count());
+        vertex->GetVariable("uTime")->Set(
+            std::chrono::duration<float>(std::chrono::steady_clock::now() - start).count());
         device.SetTexture(texture.get(), 0);
         device.Draw(quad.get(), 4);
         Engine::gWindow->Present();

@@ -26,8 +26,14 @@ std::vector<unsigned char> ToneWav(int rate, double seconds)
     std::uint32_t frames = std::uint32_t(rate * seconds);
     std::uint32_t dataBytes = frames * 4;
     std::vector<unsigned char> bytes(44 + dataBytes);
-    auto put32 = [&](size_t at, std::uint32_t v) { for (int i = 0; i < 4; ++i) bytes[at + i] = (unsigned char)(v >> (8 * i)); };
-    auto put16 = [&](size_t at, std::uint16_t v) { bytes[at] = (unsigned char)v; bytes[at + 1] = (unsigned char)(v >> 8); };
+    auto put32 = [&](size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = (unsigned char)(v >> (8 * i));
+    };
+    auto put16 = [&](size_t at, std::uint16_t v) {
+        bytes[at] = (unsigned char)v;
+        bytes[at + 1] = (unsigned char)(v >> 8);
+    };
     std::memcpy(&bytes[0], "RIFF", 4);
     put32(4, 36 + dataBytes);
     std::memcpy(&bytes[8], "WAVEfmt ", 8);

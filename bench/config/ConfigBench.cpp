@@ -31,12 +31,25 @@ const std::string &GeneratedText()
                 const std::string key = "entity" + std::to_string(i);
                 switch (kind)
                 {
-                case 0: out += key + ".sprite = sprites/walker" + std::to_string(random() % 50) + "\n"; break;
-                case 1: out += key + ".layer = float(" + std::to_string(random() % 1000 / 100.0) + ")\n"; break;
-                case 2: out += key + ".position = vec2(" + std::to_string(random() % 640) + ", -" + std::to_string(random() % 480) + ")\n"; break;
-                case 3: out += key + ".animated = true\n"; break;
-                case 4: out += key + ".frames = int(" + std::to_string(random() % 16) + ")\n"; break;
-                default: out += "* = entity" + std::to_string(i) + "\n"; break;
+                case 0:
+                    out += key + ".sprite = sprites/walker" + std::to_string(random() % 50) + "\n";
+                    break;
+                case 1:
+                    out += key + ".layer = float(" + std::to_string(random() % 1000 / 100.0) + ")\n";
+                    break;
+                case 2:
+                    out += key + ".position = vec2(" + std::to_string(random() % 640) + ", -" +
+                           std::to_string(random() % 480) + ")\n";
+                    break;
+                case 3:
+                    out += key + ".animated = true\n";
+                    break;
+                case 4:
+                    out += key + ".frames = int(" + std::to_string(random() % 16) + ")\n";
+                    break;
+                default:
+                    out += "* = entity" + std::to_string(i) + "\n";
+                    break;
                 }
             }
             out += "\n";

@@ -144,7 +144,8 @@ std::map<std::string, std::vector<Keyframe>> MakeTrackKeys(int entities)
             const char *name;
             float from;
             float range;
-        } values[] = {{".x", -900.0f, 1800.0f}, {".y", -500.0f, 1000.0f}, {".scale", 0.5f, 1.0f}, {".alpha", 0.2f, 0.8f}};
+        } values[] = {
+            {".x", -900.0f, 1800.0f}, {".y", -500.0f, 1000.0f}, {".scale", 0.5f, 1.0f}, {".alpha", 0.2f, 0.8f}};
         for (const auto &value : values)
         {
             std::vector<Keyframe> &list = keys[track + value.name];
@@ -213,7 +214,8 @@ Result Measure(const std::string &assets, bool present, int effects, int entitie
         renderer->Uniforms().time = float(i) * kFrameSeconds;
         renderer->SetShowValues();
     }
-    const double perValue = (ThreadSeconds() - start) / kBindings / double(std::max<size_t>(renderer->ShowValueCount(), 1));
+    const double perValue =
+        (ThreadSeconds() - start) / kBindings / double(std::max<size_t>(renderer->ShowValueCount(), 1));
     renderer.reset();
     library.ReleaseTextures();
 

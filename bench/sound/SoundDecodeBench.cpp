@@ -61,8 +61,9 @@ std::vector<unsigned char> MakeWav(int rate, int channels)
 std::vector<unsigned char> MakeMp3()
 {
     const std::string path = TempPath("in.mp3");
-    const std::string command = "ffmpeg -loglevel error -y -f lavfi -i 'sine=frequency=440:duration=" +
-                                std::to_string(kSeconds) + ":sample_rate=44100' -ac 2 -b:a 192k " + path;
+    const std::string command =
+        "ffmpeg -loglevel error -y -f lavfi -i 'sine=frequency=440:duration=" + std::to_string(kSeconds) +
+        ":sample_rate=44100' -ac 2 -b:a 192k " + path;
     if (std::system(command.c_str()) != 0)
         return {};
     std::vector<unsigned char> bytes = ReadFile(path);
@@ -129,7 +130,8 @@ std::vector<float> Stereo(int rate)
     std::vector<float> frames(std::size_t(rate) * 2);
     for (std::size_t f = 0; f < std::size_t(rate); ++f)
         for (std::size_t c = 0; c < 2; ++c)
-            frames[f * 2 + c] = float(0.3 * std::sin(0.031 * double(f) * double(c + 1)) + 0.1 * std::sin(0.27 * double(f)));
+            frames[f * 2 + c] =
+                float(0.3 * std::sin(0.031 * double(f) * double(c + 1)) + 0.1 * std::sin(0.27 * double(f)));
     return frames;
 }
 

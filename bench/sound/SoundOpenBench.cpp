@@ -36,9 +36,10 @@ const std::vector<unsigned char> &TenMinutes(const std::string &name, const std:
     const std::string path = (directory / name).string();
     const std::string music = "aevalsrc='0.2*sin(2*PI*(220+20*floor(t/2))*t)+0.1*sin(2*PI*330*t)*lt(mod(t,0.5),0.1)"
                               "|0.2*sin(2*PI*(277+20*floor(t/2))*t)+0.1*sin(2*PI*440*t)':s=44100:d=600";
-    const std::string command = "ffmpeg -loglevel error -y -f lavfi -i " + ShellQuoted(music) +
-                                " -f lavfi -i 'anoisesrc=a=0.02:d=600:r=44100' -filter_complex amix=inputs=2:normalize=0 " +
-                                options + " " + ShellQuoted(path);
+    const std::string command =
+        "ffmpeg -loglevel error -y -f lavfi -i " + ShellQuoted(music) +
+        " -f lavfi -i 'anoisesrc=a=0.02:d=600:r=44100' -filter_complex amix=inputs=2:normalize=0 " + options + " " +
+        ShellQuoted(path);
     if (std::system(command.c_str()) == 0)
     {
         std::ifstream in(path, std::ios::binary);

@@ -41,9 +41,9 @@ std::string Leaf(const std::string &path)
 
 bool Within(const std::string &path, const std::string &directory)
 {
-    return !directory.empty() && (path == directory || (path.size() > directory.size() &&
-                                                        path.compare(0, directory.size(), directory) == 0 &&
-                                                        path[directory.size()] == '/'));
+    return !directory.empty() &&
+           (path == directory || (path.size() > directory.size() && path.compare(0, directory.size(), directory) == 0 &&
+                                  path[directory.size()] == '/'));
 }
 
 // Where writing path would land: the file itself (symbolic links followed)
@@ -118,9 +118,10 @@ bool CheckCaptureFile(const std::string &path, const CaptureFileRules &rules, st
     const std::string input = ProtectedInput(destination, rules);
     if (!input.empty())
     {
-        error = "refusing to capture to " + quoted + ": it is " +
-                (input == destination || Resolve(input) == destination ? "a file the show reads (\"" + input + "\")"
-                                                                       : "inside \"" + input + "\", which the show reads");
+        error =
+            "refusing to capture to " + quoted + ": it is " +
+            (input == destination || Resolve(input) == destination ? "a file the show reads (\"" + input + "\")"
+                                                                   : "inside \"" + input + "\", which the show reads");
         return false;
     }
     // The capture is written beside its name and renamed over it: a link

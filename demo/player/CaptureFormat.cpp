@@ -45,9 +45,12 @@ const char *CaptureCodecName(CaptureCodec codec)
 {
     switch (codec)
     {
-    case CaptureCodec::H264: return "h264";
-    case CaptureCodec::Ffv1: return "ffv1";
-    case CaptureCodec::Png: return "png";
+    case CaptureCodec::H264:
+        return "h264";
+    case CaptureCodec::Ffv1:
+        return "ffv1";
+    case CaptureCodec::Png:
+        return "png";
     }
     return "?";
 }
@@ -74,13 +77,14 @@ bool ResolveCaptureFormat(const std::string &path, const std::string &codecName,
     }
     if (codec == CaptureCodec::Png && !directory)
     {
-        error = "--codec png writes numbered frames into a directory: give " + quoted + " as a directory ending in \"/\"";
+        error =
+            "--codec png writes numbered frames into a directory: give " + quoted + " as a directory ending in \"/\"";
         return false;
     }
     if (codec != CaptureCodec::Png && directory)
     {
-        error = std::string("--codec ") + CaptureCodecName(codec) + " writes a video file, not the directory " + quoted +
-                ": " + kAccepted;
+        error = std::string("--codec ") + CaptureCodecName(codec) + " writes a video file, not the directory " +
+                quoted + ": " + kAccepted;
         return false;
     }
     if (codec == CaptureCodec::Ffv1 && extension != "mkv")

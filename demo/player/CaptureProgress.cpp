@@ -25,8 +25,7 @@ void FormatDuration(double seconds, char *text, size_t size)
 
 CaptureProgress::CaptureProgress(long total, bool terminal, std::FILE *out)
     : total_(total), terminal_(terminal), out_(out), started_(Clock::now()), lastPrinted_(started_)
-{
-}
+{}
 
 double CaptureProgress::Rate(long done) const
 {

@@ -48,9 +48,9 @@ std::string StillPath(const CaptureRequest &request, double seconds)
         return request.output + "still_" + name;
     const size_t slash = request.output.find_last_of('/');
     const size_t dot = request.output.find_last_of('.');
-    const std::string stem =
-        dot != std::string::npos && (slash == std::string::npos || dot > slash) ? request.output.substr(0, dot)
-                                                                                : request.output;
+    const std::string stem = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                 ? request.output.substr(0, dot)
+                                 : request.output;
     return stem + "_" + name;
 }
 
@@ -70,9 +70,12 @@ bool CheckCaptureRequest(const CaptureRequest &request, CaptureFormat &format)
                           error))
         return Fail(error);
     if (!ProcessPipe::InPath(VideoEncoder::FfmpegProgram()))
-        return Fail(std::getenv("MORV_FFMPEG") != nullptr && *std::getenv("MORV_FFMPEG") != '\0'
-                        ? "MORV_FFMPEG names \"" + VideoEncoder::FfmpegProgram() + "\", which is no program; capture needs ffmpeg"
-                        : std::string("ffmpeg is not installed (not found in PATH; or name it with MORV_FFMPEG); capture needs it"));
+        return Fail(
+            std::getenv("MORV_FFMPEG") != nullptr && *std::getenv("MORV_FFMPEG") != '\0'
+                ? "MORV_FFMPEG names \"" + VideoEncoder::FfmpegProgram() +
+                      "\", which is no program; capture needs ffmpeg"
+                : std::string(
+                      "ffmpeg is not installed (not found in PATH; or name it with MORV_FFMPEG); capture needs it"));
     if (request.chunks > 0 && !request.join.empty())
         return Fail("--chunk and --join go into separate runs");
     if ((request.chunks > 0 || !request.join.empty()) && (!request.stills.empty() || format.codec == CaptureCodec::Png))
@@ -131,8 +134,8 @@ bool PlanCapture(const CaptureRequest &request, const CaptureFormat &format, dou
         plan.endFrame = std::min(plan.endFrame, last + 1);
     }
     if (plan.endFrame <= plan.firstFrame)
-        return Fail("nothing to capture between " + SecondsText(request.from) + " s and " + SecondsText(end) + " s at " +
-                    std::to_string(request.fps) + " fps");
+        return Fail("nothing to capture between " + SecondsText(request.from) + " s and " + SecondsText(end) +
+                    " s at " + std::to_string(request.fps) + " fps");
     if (request.chunks > 0)
     {
         const long total = plan.endFrame - plan.firstFrame;
@@ -166,7 +169,8 @@ int JoinCapture(const CaptureRequest &request, const CaptureFormat &format, cons
     std::string problem;
     std::FILE *list = morv::OpenRegularFile(request.join, problem);
     if (list == nullptr)
-        return Fail("cannot join \"" + request.join + "\": " + (problem.empty() ? "it does not exist" : problem)) ? 0 : 1;
+        return Fail("cannot join \"" + request.join + "\": " + (problem.empty() ? "it does not exist" : problem)) ? 0
+                                                                                                                  : 1;
     std::fclose(list);
     VideoEncoder::Settings settings;
     settings.output = request.output;

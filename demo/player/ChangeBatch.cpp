@@ -5,8 +5,7 @@ namespace kelvane
 
 ChangeBatch::ChangeBatch(double quietSeconds, double longestWaitSeconds)
     : quiet_(quietSeconds), longest_(longestWaitSeconds)
-{
-}
+{}
 
 void ChangeBatch::Add(const std::vector<FileWatcher::Change> &changes, double now)
 {

@@ -378,7 +378,8 @@ bool ParseCommandLine(int argc, const char *const *argv, PlayerOptions &options,
 
 std::string UsageText(const std::string &program)
 {
-    return "Usage: " + program + " [OPTION]...\n"
+    return "Usage: " + program +
+           " [OPTION]...\n"
            "Plays the presentation in ./data with the player's own plug-ins.\n"
            "Without options other than -C a setup dialog asks for the resolution.\n"
            "\n"

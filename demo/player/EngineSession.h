@@ -31,8 +31,8 @@ public:
     // Engine::CreateContext; false, said in the log, when it fails.
     bool CreateContext(int width, int height, bool fullscreen, bool soundOutput)
     {
-        return Said(morv::Engine::CreateContext(static_cast<unsigned>(width), static_cast<unsigned>(height),
-                                                fullscreen, soundOutput));
+        return Said(morv::Engine::CreateContext(static_cast<unsigned>(width), static_cast<unsigned>(height), fullscreen,
+                                                soundOutput));
     }
 
     // A failure's line, under the component that found it; true for success.

@@ -21,8 +21,8 @@ namespace
 
 // Deep enough for data/images/GROUP/.
 constexpr int kMaxDepth = 6;
-constexpr uint32_t kFileEvents = IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO |
-                                 IN_DELETE_SELF | IN_MOVE_SELF;
+constexpr uint32_t kFileEvents =
+    IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
 
 class InotifyWatcher : public FileWatcher
 {
@@ -156,7 +156,8 @@ private:
             pending.pop_front();
             const std::string path = relative.empty() ? root_ : root_ + "/" + relative;
             struct stat info;
-            if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !seen.insert({info.st_dev, info.st_ino}).second)
+            if (stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+                !seen.insert({info.st_dev, info.st_ino}).second)
                 continue;
             if (watched == kMaxDirectories)
             {

@@ -165,8 +165,8 @@ std::vector<std::string> Hud::Lines(const FrameStatus &status, const HudState &s
         lines.push_back(MusicTime(time) + "  no tempo");
     lines.push_back(Format("%.4g bpm  scene %.0f ", status.tempo, status.sceneIndex) +
                     (status.sceneName.empty() ? std::string("(none)") : status.sceneName));
-    lines.push_back(Format("%.1f ms  %.0f fps", state.frameTime * 1000.0,
-                           state.frameTime > 0.0 ? 1.0 / state.frameTime : 0.0));
+    lines.push_back(
+        Format("%.1f ms  %.0f fps", state.frameTime * 1000.0, state.frameTime > 0.0 ? 1.0 / state.frameTime : 0.0));
     std::string transport = state.paused ? "paused" : "";
     if (state.loopBegin >= 0.0 || state.loopEnd >= 0.0)
     {

@@ -26,8 +26,8 @@ struct HudState
 
 // The author's overlay: music time, bar, beat and row, tempo, scene, frame
 // time and rate, pause and loop, in a small bitmap font at the top left of the
-// frame over a dark panel, and below it the errors of the last reload. Drawn through the graphics device in one instanced
-// draw; its shaders are part of the program, so any show can use it.
+// frame over a dark panel, and below it the errors of the last reload. Drawn through the graphics device in one
+// instanced draw; its shaders are part of the program, so any show can use it.
 class Hud : public IFrameOverlay
 {
 public:

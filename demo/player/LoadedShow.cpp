@@ -209,8 +209,7 @@ bool LoadShow(const PlayerOptions &options, const CaptureRequest &request, const
         return false;
     }
 
-    if (capture &&
-        !PlanCapture(request, format, length, show.stream ? "data/" + soundtrack : std::string(), show.plan))
+    if (capture && !PlanCapture(request, format, length, show.stream ? "data/" + soundtrack : std::string(), show.plan))
         return false;
 
     // Every mode plays the tracks' text that the demo description names; a

@@ -26,10 +26,9 @@ const char *const kVertexSource =
     "void main() { gl_Position = vec4(attrPosition, 0.0, 1.0); vUv = attrPosition.xy * 0.5 + vec2(0.5); "
     "vUv.y = 1.0 - vUv.y; }";
 
-const char *const kPixelSource =
-    "#version 440 core\n"
-    "uniform sampler2D loaderTex;in vec2 vUv;layout(location = 0) out vec4 fragColor;"
-    "void main() { fragColor = texture(loaderTex, vUv); }";
+const char *const kPixelSource = "#version 440 core\n"
+                                 "uniform sampler2D loaderTex;in vec2 vUv;layout(location = 0) out vec4 fragColor;"
+                                 "void main() { fragColor = texture(loaderTex, vUv); }";
 
 } // namespace
 

@@ -239,7 +239,7 @@ sf_count_t MemoryLength(void *user)
 sf_count_t MemorySeek(sf_count_t offset, int whence, void *user)
 {
     auto *file = static_cast<MemoryFile *>(user);
-    const sf_count_t base = whence == SEEK_CUR ? file->position
+    const sf_count_t base = whence == SEEK_CUR   ? file->position
                             : whence == SEEK_END ? static_cast<sf_count_t>(file->bytes.size())
                                                  : 0;
     file->position = std::max<sf_count_t>(0, base + offset);
@@ -373,8 +373,7 @@ fs::path PluginDirectory(const fs::path &programDirectory)
 bool IsPlugin(const fs::path &path)
 {
     const std::string name = path.filename().string();
-    return name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0 &&
-           name.find("_d.so") == std::string::npos;
+    return name.size() > 3 && name.compare(name.size() - 3, 3, ".so") == 0 && name.find("_d.so") == std::string::npos;
 }
 
 // The player a run directory carries: this one when it runs from a run
@@ -451,8 +450,8 @@ int CreateNewShow(const std::string &directory, bool selfContained, const std::s
     const bool effects = showTemplate == "effects";
     const fs::path root(directory);
     std::error_code error;
-    if (fs::exists(fs::symlink_status(root, error)) && !(fs::is_directory(fs::symlink_status(root, error)) &&
-                                                         fs::is_empty(root, error)))
+    if (fs::exists(fs::symlink_status(root, error)) &&
+        !(fs::is_directory(fs::symlink_status(root, error)) && fs::is_empty(root, error)))
     {
         Log(morv::Severity::Error) << "cannot make a new show in \"" << directory
                                    << "\": it exists and is not an empty directory (nothing was changed)";

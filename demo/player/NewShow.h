@@ -17,8 +17,7 @@ namespace kelvane
 // With showTemplate "effects", the show has shader effects too: a
 // full-screen effect pulsing on each beat through a "[UNIFORM]" track, an
 // added glow and a sprite shader of its own.
-int CreateNewShow(const std::string &directory, bool selfContained = false,
-                  const std::string &showTemplate = "basic");
+int CreateNewShow(const std::string &directory, bool selfContained = false, const std::string &showTemplate = "basic");
 
 // The files of the effects show that replace or add to the basic show's,
 // by their name under data/: its tracks are the basic show's tracks and

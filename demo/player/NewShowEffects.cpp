@@ -194,11 +194,8 @@ std::string Tracks(const std::string &basicTracks, int beats)
 const std::vector<std::pair<std::string, std::string>> &EffectsShowFiles(const std::string &basicTracks, int beats)
 {
     static const std::vector<std::pair<std::string, std::string>> files = {
-        {"kelvane.scenes", kScenes},
-        {"kelvane.tracks", Tracks(basicTracks, beats)},
-        {"shaders/pulse.glsl", kPulse},
-        {"shaders/glow.glsl", kGlow},
-        {"shaders/beat_star.glsl", kBeatStar},
+        {"kelvane.scenes", kScenes},  {"kelvane.tracks", Tracks(basicTracks, beats)}, {"shaders/pulse.glsl", kPulse},
+        {"shaders/glow.glsl", kGlow}, {"shaders/beat_star.glsl", kBeatStar},
     };
     return files;
 }

@@ -139,8 +139,8 @@ bool ProcessPipe::Start(const std::vector<std::string> &arguments, std::string &
     const std::string program = Find(arguments[0]);
 
     pid_t pid = -1;
-    const int result = program.empty() ? ENOENT
-                                       : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+    const int result =
+        program.empty() ? ENOENT : posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     close(fds[0]);
@@ -237,8 +237,8 @@ bool ProcessPipe::Run(const std::vector<std::string> &arguments, std::string &ou
     std::vector<char *> argv = ArgumentVector(arguments);
     const std::string program = Find(arguments[0]);
     pid_t pid = -1;
-    const int started = program.empty() ? ENOENT
-                                        : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    const int started =
+        program.empty() ? ENOENT : posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (started != 0)
@@ -256,8 +256,7 @@ bool ProcessPipe::Run(const std::vector<std::string> &arguments, std::string &ou
     close(fds[0]);
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
-    {
-    }
+    {}
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
         return true;
     error = arguments[0] + (WIFEXITED(status) ? " ended with status " + std::to_string(WEXITSTATUS(status))

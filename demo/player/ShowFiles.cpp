@@ -35,9 +35,8 @@ void InsertNamedFiles(const morv::Configuration &config, const std::string &pref
 const std::vector<std::string> &PlayerShaderNames()
 {
     static const std::vector<std::string> names = {
-        "shaders/overlay_vs.glsl",         "shaders/overlay_ps.glsl",
-        "shaders/layered_sprite_vs.glsl",  "shaders/layered_sprite_ps.glsl",
-        "shaders/layered_particle_vs.glsl", "shaders/layered_particle_ps.glsl",
+        "shaders/overlay_vs.glsl",        "shaders/overlay_ps.glsl",          "shaders/layered_sprite_vs.glsl",
+        "shaders/layered_sprite_ps.glsl", "shaders/layered_particle_vs.glsl", "shaders/layered_particle_ps.glsl",
     };
     return names;
 }

@@ -132,11 +132,9 @@ int WarnAboutTracks(const ShowReferences &show)
             const std::string uniform = UniformOfTrack(name);
             const std::string readers = uniform.empty() ? std::string() : ReadersOf(show, uniform);
             if (!uniform.empty())
-                Log(morv::Severity::Warning) << readers
-                                             << (readers.find(" and ") == std::string::npos ? " reads" : " read")
-                                             << " uniform \"" << uniform
-                                             << "\", which no track \"" << name << "\" in " << source->path
-                                             << " sets; it reads 0";
+                Log(morv::Severity::Warning)
+                    << readers << (readers.find(" and ") == std::string::npos ? " reads" : " read") << " uniform \""
+                    << uniform << "\", which no track \"" << name << "\" in " << source->path << " sets; it reads 0";
             else
                 Log(morv::Severity::Warning) << source->path << " has no track \"" << name << "\"; it reads 0";
             ++count;
@@ -150,9 +148,9 @@ int WarnAboutTracks(const ShowReferences &show)
             if (!uniform.empty() && unused.empty())
                 continue;
             if (!uniform.empty())
-                Log(morv::Severity::Warning) << source->path << ":" << entry.second << ": track \"" << entry.first
-                                             << "\" drives uniform \"" << uniform << unused
-                                             << DidYouMean(entry.first, bound, source->keys);
+                Log(morv::Severity::Warning)
+                    << source->path << ":" << entry.second << ": track \"" << entry.first << "\" drives uniform \""
+                    << uniform << unused << DidYouMean(entry.first, bound, source->keys);
             else
                 Log(morv::Severity::Warning) << source->path << ":" << entry.second << ": track \"" << entry.first
                                              << "\" is bound by nothing in the show; it is not used"

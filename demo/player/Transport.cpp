@@ -118,15 +118,33 @@ void Transport::HandleAuthorKey(const morv::KeyPress &press, Frame &frame)
     const double unit = press.shift ? kBeatsPerBar : 1.0;
     switch (press.key)
     {
-    case EKey::H: hudVisible_ = !hudVisible_; break;
-    case EKey::B: SetLoopEnd(true); break;
-    case EKey::E: SetLoopEnd(false); break;
-    case EKey::L: loopBegin_ = loopEnd_ = -1.0; break;
-    case EKey::Home: Seek(0.0, frame); break;
-    case EKey::Right: Seek(Seconds(NextBoundary(beats, unit)), frame); break;
-    case EKey::Left: Seek(Seconds(PreviousBoundary(beats, unit)), frame); break;
-    case EKey::PageDown: Seek(Seconds((std::floor(beats / kBeatsPerBar + kOnBeat) + 8.0) * kBeatsPerBar), frame); break;
-    case EKey::PageUp: Seek(Seconds((std::ceil(beats / kBeatsPerBar - kOnBeat) - 8.0) * kBeatsPerBar), frame); break;
+    case EKey::H:
+        hudVisible_ = !hudVisible_;
+        break;
+    case EKey::B:
+        SetLoopEnd(true);
+        break;
+    case EKey::E:
+        SetLoopEnd(false);
+        break;
+    case EKey::L:
+        loopBegin_ = loopEnd_ = -1.0;
+        break;
+    case EKey::Home:
+        Seek(0.0, frame);
+        break;
+    case EKey::Right:
+        Seek(Seconds(NextBoundary(beats, unit)), frame);
+        break;
+    case EKey::Left:
+        Seek(Seconds(PreviousBoundary(beats, unit)), frame);
+        break;
+    case EKey::PageDown:
+        Seek(Seconds((std::floor(beats / kBeatsPerBar + kOnBeat) + 8.0) * kBeatsPerBar), frame);
+        break;
+    case EKey::PageUp:
+        Seek(Seconds((std::ceil(beats / kBeatsPerBar - kOnBeat) - 8.0) * kBeatsPerBar), frame);
+        break;
     case EKey::Space:
         if (paused_)
             Resume(frame);
@@ -136,7 +154,8 @@ void Transport::HandleAuthorKey(const morv::KeyPress &press, Frame &frame)
             paused_ = true;
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

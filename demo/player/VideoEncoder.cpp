@@ -61,8 +61,11 @@ std::vector<std::string> VideoCodec(const VideoEncoder::Settings &settings)
         return {"-vf", "vflip", "-c:v", "ffv1", "-level", "3", "-g", "1", "-pix_fmt", "bgr0"};
     const int quality = settings.format.quality >= 0 ? settings.format.quality : kDefaultH264Quality;
     // H.264 in 4:2:0 needs even sizes.
-    return {"-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2", "-c:v", "libx264", "-preset", "veryfast",
-            "-crf", std::to_string(quality), "-pix_fmt", "yuv420p"};
+    return {"-vf",      "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2",
+            "-c:v",     "libx264",
+            "-preset",  "veryfast",
+            "-crf",     std::to_string(quality),
+            "-pix_fmt", "yuv420p"};
 }
 
 bool IsMatroska(const std::string &output)
@@ -98,13 +101,26 @@ std::vector<std::string> VideoEncoder::Arguments(const Settings &settings)
     const std::string size = std::to_string(settings.width) + "x" + std::to_string(settings.height);
     // The fourth byte of a pixel is whatever the shaders left in the alpha
     // channel: frames are opaque, so it is not read.
-    std::vector<std::string> args = {FfmpegProgram(), "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                     "-f", "rawvideo", "-pix_fmt", "rgb0", "-s", size,
-                                     "-framerate", std::to_string(settings.fps), "-i", "pipe:0"};
+    std::vector<std::string> args = {FfmpegProgram(),
+                                     "-hide_banner",
+                                     "-loglevel",
+                                     "error",
+                                     "-nostdin",
+                                     "-y",
+                                     "-f",
+                                     "rawvideo",
+                                     "-pix_fmt",
+                                     "rgb0",
+                                     "-s",
+                                     size,
+                                     "-framerate",
+                                     std::to_string(settings.fps),
+                                     "-i",
+                                     "pipe:0"};
     if (settings.still)
     {
-        Append(args, {"-vf", "vflip", "-pix_fmt", "rgb24", "-frames:v", "1", "-c:v", "png", "-f", "image2",
-                      "-update", "1", AsFile(EscapePattern(target))});
+        Append(args, {"-vf", "vflip", "-pix_fmt", "rgb24", "-frames:v", "1", "-c:v", "png", "-f", "image2", "-update",
+                      "1", AsFile(EscapePattern(target))});
         return args;
     }
     if (EndsWithSlash(settings.output))
@@ -128,8 +144,8 @@ std::vector<std::string> VideoEncoder::Arguments(const Settings &settings)
 
 std::vector<std::string> VideoEncoder::JoinArguments(const std::string &list, const Settings &settings)
 {
-    std::vector<std::string> args = {FfmpegProgram(), "-hide_banner", "-loglevel", "error", "-nostdin", "-y",
-                                     "-f", "concat", "-safe", "0", "-i", AsFile(list)};
+    std::vector<std::string> args = {FfmpegProgram(), "-hide_banner", "-loglevel", "error", "-nostdin",  "-y", "-f",
+                                     "concat",        "-safe",        "0",         "-i",    AsFile(list)};
     if (!settings.soundtrack.empty())
     {
         Append(args, {"-ss", std::to_string(settings.soundtrackStart), "-i", AsFile(settings.soundtrack), "-map",

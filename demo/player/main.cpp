@@ -105,8 +105,9 @@ int Main(int argc, char **argv)
     {
 #ifdef KELVANE_NO_SETUP_DIALOG
         Log(morv::Severity::Info) << "this player was built without its setup dialog: playing at " << options.width
-                                  << " x " << options.height << " in a window (--width, --height and --fullscreen "
-                                                                "choose)";
+                                  << " x " << options.height
+                                  << " in a window (--width, --height and --fullscreen "
+                                     "choose)";
 #else
         VideoSettings settings;
         switch (ShowSetupDialog(settings))

@@ -64,8 +64,7 @@ std::string DataTextProblem(const std::string &text)
         return "is not a text file (" + binary + ")";
     // Lines end at line feeds: with carriage returns alone the whole file is one line.
     const size_t lastReturn = text.find_last_not_of('\r');
-    if (text.find('\n') == std::string::npos && lastReturn != std::string::npos &&
-        text.find('\r') < lastReturn)
+    if (text.find('\n') == std::string::npos && lastReturn != std::string::npos && text.find('\r') < lastReturn)
         return "ends its lines with carriage returns only (old Mac line ends), so it reads as one line; save it "
                "with line feeds (LF or CR LF) as line ends";
     return std::string();

@@ -7,8 +7,7 @@
 
 Quad::Quad(morv::gpu::IGraphicsDevice &device, float low, float high)
     : Quad(device, {low, low, high, low, high, high, low, high})
-{
-}
+{}
 
 Quad::Quad(morv::gpu::IGraphicsDevice &device, const float (&corners)[8])
 {

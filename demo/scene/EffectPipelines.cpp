@@ -29,8 +29,7 @@ EffectPipelines::EffectPipelines(IShader *spriteVertex, const std::string &sprit
                                  const UniformSlots *spritePixelSlots)
     : spriteVertex_(spriteVertex), spritePixelFile_(spritePixelFile), uniforms_(uniforms),
       spritePixelSlots_(spritePixelSlots)
-{
-}
+{}
 
 bool EffectPipelines::ReadsPremultiplied(const EffectPipeline *effect) const
 {

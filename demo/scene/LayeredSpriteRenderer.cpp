@@ -61,8 +61,7 @@ LayeredSpriteRenderer::LayeredSpriteRenderer()
     {
         particleVertexSlots_.Find(particles->GetShader(EShaderStage::Vertex), ParticleSystem::kVertexFile,
                                   showUniforms_);
-        particlePixelSlots_.Find(particles->GetShader(EShaderStage::Pixel), ParticleSystem::kPixelFile,
-                                 showUniforms_);
+        particlePixelSlots_.Find(particles->GetShader(EShaderStage::Pixel), ParticleSystem::kPixelFile, showUniforms_);
     }
     effects_ = std::make_unique<EffectPipelines>(vertexShader, kSpritePixelFile, showUniforms_, &spritePixelSlots_);
 }

@@ -82,8 +82,8 @@ void ReadLook(const morv::Configuration &scenes, const std::string &scene, const
     if (ownLook && effects != nullptr)
         entity.effect = effects->Get(file, entity.fullscreen);
     const bool usable = !ownLook || entity.effect != nullptr || file.empty();
-    if (usable && effects != nullptr && WantsPremultiplied(entity.blend) &&
-        morv::Engine::gGraphicsDevice != nullptr && !effects->ReadsPremultiplied(entity.effect))
+    if (usable && effects != nullptr && WantsPremultiplied(entity.blend) && morv::Engine::gGraphicsDevice != nullptr &&
+        !effects->ReadsPremultiplied(entity.effect))
         morv::LogLine(morv::Severity::Warning, "Kelvane")
             << "scene \"" << scene << "\": entity \"" << entityName << "\" blends by " << BlendModeName(entity.blend)
             << ", but its pixel shader does not read \"uPremultiplied\": where it is not opaque it blends wrong "
@@ -174,7 +174,8 @@ Scene::Scene(const std::string &name, SpriteLibrary &library, const morv::Config
                 << "scene \"" << name << "\": entity \"" << entityName << "\" names no sprite (\"" << entityName
                 << ".sprite = NAME\")"
                 << (scenes.Has(prefix + ".shader") ? ": its shader draws on its sprite's quad, or over the whole frame "
-                                                     "with \"" + entityName + ".fullscreen = true\""
+                                                     "with \"" +
+                                                         entityName + ".fullscreen = true\""
                                                    : std::string())
                 << "; it is not drawn";
         }

@@ -37,13 +37,20 @@ const char *StageName(morv::gpu::EShaderType type)
 {
     switch (type)
     {
-    case morv::gpu::EShaderType::Vertex: return "vertex";
-    case morv::gpu::EShaderType::Hull: return "hull";
-    case morv::gpu::EShaderType::Domain: return "domain";
-    case morv::gpu::EShaderType::Geometry: return "geometry";
-    case morv::gpu::EShaderType::Pixel: return "pixel";
-    case morv::gpu::EShaderType::Compute: return "compute";
-    case morv::gpu::EShaderType::None: break;
+    case morv::gpu::EShaderType::Vertex:
+        return "vertex";
+    case morv::gpu::EShaderType::Hull:
+        return "hull";
+    case morv::gpu::EShaderType::Domain:
+        return "domain";
+    case morv::gpu::EShaderType::Geometry:
+        return "geometry";
+    case morv::gpu::EShaderType::Pixel:
+        return "pixel";
+    case morv::gpu::EShaderType::Compute:
+        return "compute";
+    case morv::gpu::EShaderType::None:
+        break;
     }
     return "untyped";
 }

@@ -7,9 +7,8 @@ namespace
 {
 
 const char *const kRendererUniforms[] = {
-    "uScreenSize",     "uParallaxScale", "uCameraPosition",  "uCameraScale",        "uSpriteLayer",
-    "uSpritePosition", "uSpriteSize",    "uSpriteScale",     "uSpriteNumFrames",    "uSpriteCurrentFrame",
-    "uTexInput",       "uSpriteAlpha",
+    "uScreenSize", "uParallaxScale", "uCameraPosition",  "uCameraScale",        "uSpriteLayer", "uSpritePosition",
+    "uSpriteSize", "uSpriteScale",   "uSpriteNumFrames", "uSpriteCurrentFrame", "uTexInput",    "uSpriteAlpha",
 };
 
 } // namespace

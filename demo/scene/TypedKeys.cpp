@@ -28,15 +28,24 @@ std::string TypedKeyForm(morv::TypedValue::Type type)
 {
     switch (type)
     {
-    case morv::TypedValue::Bool: return "true or false";
-    case morv::TypedValue::Int: return "int(...)";
-    case morv::TypedValue::UInt: return "uint(...)";
-    case morv::TypedValue::Float: return "float(...)";
-    case morv::TypedValue::Vec2: return "vec2(...)";
-    case morv::TypedValue::Vec3: return "vec3(...)";
-    case morv::TypedValue::Vec4: return "vec4(...)";
-    case morv::TypedValue::String: return "a text";
-    default: return "a value";
+    case morv::TypedValue::Bool:
+        return "true or false";
+    case morv::TypedValue::Int:
+        return "int(...)";
+    case morv::TypedValue::UInt:
+        return "uint(...)";
+    case morv::TypedValue::Float:
+        return "float(...)";
+    case morv::TypedValue::Vec2:
+        return "vec2(...)";
+    case morv::TypedValue::Vec3:
+        return "vec3(...)";
+    case morv::TypedValue::Vec4:
+        return "vec4(...)";
+    case morv::TypedValue::String:
+        return "a text";
+    default:
+        return "a value";
     }
 }
 

@@ -101,7 +101,6 @@ inline float EvaluateTrackSpan(const TrackSpan &span, double row)
     // The same expressions as the evaluation of a segment, so the same bits.
     const double t = (row - span.from) / span.span;
     const double shapes[4] = {0.0, t, t * t * (3.0 - 2.0 * t), std::pow(t, 2.0)};
-    const float values[2] = {span.value,
-                             RoundTrackValue(span.value + span.change * shapes[span.shape & 3])};
+    const float values[2] = {span.value, RoundTrackValue(span.value + span.change * shapes[span.shape & 3])};
     return values[span.shape != 0];
 }

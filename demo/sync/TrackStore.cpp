@@ -70,7 +70,8 @@ void TrackStore::LoadTrack(SyncTrack &track)
         file = morv::OpenRegularFile(path, problem);
         if (file == nullptr && problem.compare(0, 3, "is ") == 0)
         {
-            morv::LogLine(morv::Severity::Warning, "Kelvane") << "track file \"" << path << "\" skipped: it " << problem;
+            morv::LogLine(morv::Severity::Warning, "Kelvane")
+                << "track file \"" << path << "\" skipped: it " << problem;
             return;
         }
     }

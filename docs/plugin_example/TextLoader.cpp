@@ -59,4 +59,7 @@ public:
 } // namespace
 
 // The one exported function: a new manifest, which the engine owns.
-MORV_PLUGIN_EXPORT morv::IPluginManifest *Initialize() { return new TextLoaderManifest; }
+MORV_PLUGIN_EXPORT morv::IPluginManifest *Initialize()
+{
+    return new TextLoaderManifest;
+}

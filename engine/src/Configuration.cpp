@@ -150,14 +150,38 @@ void Configuration::SetString(const std::string &key, const KeyHashes *hashes, c
     handle.Swap(fresh);
 }
 
-void Configuration::Set(const std::string &key, bool value) { SetValue(key, nullptr, TypedValue::Bool, value); }
-void Configuration::Set(const std::string &key, int value) { SetValue(key, nullptr, TypedValue::Int, value); }
-void Configuration::Set(const std::string &key, unsigned int value) { SetValue(key, nullptr, TypedValue::UInt, value); }
-void Configuration::Set(const std::string &key, float value) { SetValue(key, nullptr, TypedValue::Float, value); }
-void Configuration::Set(const std::string &key, const std::string &value) { SetValue(key, nullptr, TypedValue::String, value); }
-void Configuration::Set(const std::string &key, const glm::vec2 &value) { SetValue(key, nullptr, TypedValue::Vec2, value); }
-void Configuration::Set(const std::string &key, const glm::vec3 &value) { SetValue(key, nullptr, TypedValue::Vec3, value); }
-void Configuration::Set(const std::string &key, const glm::vec4 &value) { SetValue(key, nullptr, TypedValue::Vec4, value); }
+void Configuration::Set(const std::string &key, bool value)
+{
+    SetValue(key, nullptr, TypedValue::Bool, value);
+}
+void Configuration::Set(const std::string &key, int value)
+{
+    SetValue(key, nullptr, TypedValue::Int, value);
+}
+void Configuration::Set(const std::string &key, unsigned int value)
+{
+    SetValue(key, nullptr, TypedValue::UInt, value);
+}
+void Configuration::Set(const std::string &key, float value)
+{
+    SetValue(key, nullptr, TypedValue::Float, value);
+}
+void Configuration::Set(const std::string &key, const std::string &value)
+{
+    SetValue(key, nullptr, TypedValue::String, value);
+}
+void Configuration::Set(const std::string &key, const glm::vec2 &value)
+{
+    SetValue(key, nullptr, TypedValue::Vec2, value);
+}
+void Configuration::Set(const std::string &key, const glm::vec3 &value)
+{
+    SetValue(key, nullptr, TypedValue::Vec3, value);
+}
+void Configuration::Set(const std::string &key, const glm::vec4 &value)
+{
+    SetValue(key, nullptr, TypedValue::Vec4, value);
+}
 
 unsigned int Configuration::Count(const std::string &prefix) const
 {

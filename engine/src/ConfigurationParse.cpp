@@ -195,11 +195,14 @@ void Configuration::SetFromText(const std::string &fullKey, const KeyHashes &key
     else if (!SplitLiteral(value, name, arguments))
         SetString(fullKey, hashes, value.data(), value.size());
     else if (name == "float")
-        SetValue(fullKey, hashes, TypedValue::Float, NumberToFloat(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
+        SetValue(fullKey, hashes, TypedValue::Float,
+                 NumberToFloat(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
     else if (name == "int")
-        SetValue(fullKey, hashes, TypedValue::Int, NumberToInt(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
+        SetValue(fullKey, hashes, TypedValue::Int,
+                 NumberToInt(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
     else if (name == "uint")
-        SetValue(fullKey, hashes, TypedValue::UInt, NumberToUInt(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
+        SetValue(fullKey, hashes, TypedValue::UInt,
+                 NumberToUInt(Tokenize(arguments, tokens, 1) ? ReadNumber(tokens[0]) : 0.0));
     else if (name == "string")
     {
         if (Tokenize(arguments, tokens, 1))
@@ -219,7 +222,8 @@ void Configuration::SetFromText(const std::string &fullKey, const KeyHashes &key
         else if (wanted == 3)
             SetValue(fullKey, hashes, TypedValue::Vec3, glm::vec3(components[0], components[1], components[2]));
         else
-            SetValue(fullKey, hashes, TypedValue::Vec4, glm::vec4(components[0], components[1], components[2], components[3]));
+            SetValue(fullKey, hashes, TypedValue::Vec4,
+                     glm::vec4(components[0], components[1], components[2], components[3]));
     }
     // Any other type name stores nothing.
 }

@@ -42,8 +42,7 @@ std::string MissingPlatform(const std::string &id, bool registered, const std::v
         const char *other = manifest->GetId();
         found += (found.empty() ? "" : ", ") + std::string(other ? other : "");
     }
-    return "no plug-in \"" + id + "\" in " + Joined(directories) + " (found: " + (found.empty() ? "none" : found) +
-           ")";
+    return "no plug-in \"" + id + "\" in " + Joined(directories) + " (found: " + (found.empty() ? "none" : found) + ")";
 }
 
 // The platform speaks under its own name, as its log lines do.

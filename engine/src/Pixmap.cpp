@@ -37,10 +37,14 @@ unsigned Pixmap::BytesPerChannel(EPixmapFormat format)
 {
     switch (format)
     {
-    case EPixmapFormat::UInt8: return 1;
-    case EPixmapFormat::Float16: return 2;
-    case EPixmapFormat::Float32: return 4;
-    default: return 0;
+    case EPixmapFormat::UInt8:
+        return 1;
+    case EPixmapFormat::Float16:
+        return 2;
+    case EPixmapFormat::Float32:
+        return 4;
+    default:
+        return 0;
     }
 }
 

@@ -67,7 +67,8 @@ void PluginManager::Register(const std::string &path)
     const std::string kind = NonRegularKind(path);
     if (!kind.empty())
     {
-        LogLine(Severity::Warning, "morv") << "skipped plug-in " << path << ": it is " << kind << ", not a regular file";
+        LogLine(Severity::Warning, "morv")
+            << "skipped plug-in " << path << ": it is " << kind << ", not a regular file";
         return;
     }
     // Debug lines (MORV_VERBOSE) name each library before it is loaded, so a

@@ -16,9 +16,12 @@ ETextureFormat TextureFormatOf(EPixmapFormat format)
 {
     switch (format)
     {
-    case EPixmapFormat::Float16: return ETextureFormat::RGBA16F;
-    case EPixmapFormat::Float32: return ETextureFormat::RGBA32F;
-    default: return ETextureFormat::RGBA8;
+    case EPixmapFormat::Float16:
+        return ETextureFormat::RGBA16F;
+    case EPixmapFormat::Float32:
+        return ETextureFormat::RGBA32F;
+    default:
+        return ETextureFormat::RGBA8;
     }
 }
 
@@ -46,8 +49,8 @@ void ITexture::CreateFromPixmap(Pixmap *pixmap, bool mipmaps)
     if (maxSize != 0 && (pixmap->Width() > maxSize || pixmap->Height() > maxSize))
     {
         LogLine(Severity::Error, "morv") << "cannot make a texture of " << pixmap->Width() << " x " << pixmap->Height()
-                  << " pixels: the graphics device's limit is " << maxSize << " x " << maxSize
-                  << "; the texture stays empty";
+                                         << " pixels: the graphics device's limit is " << maxSize << " x " << maxSize
+                                         << "; the texture stays empty";
         return;
     }
 
@@ -63,7 +66,8 @@ void ITexture::CreateFromPixmap(Pixmap *pixmap, bool mipmaps)
 
     // The upload reads four channels per pixel: anything else would read past the buffer.
     if (pixmap->Pixels() && pixmap->NumChannels() != 4)
-        LogLine(Severity::Error, "morv") << "cannot upload a pixmap of " << pixmap->NumChannels() << " channels; 4 expected";
+        LogLine(Severity::Error, "morv") << "cannot upload a pixmap of " << pixmap->NumChannels()
+                                         << " channels; 4 expected";
     ITextureImage *image = GetImage(0, 0);
     if (image && pixmap->Pixels() && pixmap->NumChannels() == 4)
     {

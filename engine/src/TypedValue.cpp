@@ -52,15 +52,32 @@ TypedValue::TypedValue(Type type) : type_(type), data_(nullptr), owned_(true)
 {
     switch (type)
     {
-    case Bool: storage_ = MakeStorage(false); break;
-    case Int: storage_ = MakeStorage(0); break;
-    case UInt: storage_ = MakeStorage(0u); break;
-    case Float: storage_ = MakeStorage(0.0f); break;
-    case Vec2: storage_ = MakeStorage(glm::vec2(0.0f)); break;
-    case Vec3: storage_ = MakeStorage(glm::vec3(0.0f)); break;
-    case Vec4: storage_ = MakeStorage(glm::vec4(0.0f)); break;
-    case String: storage_ = MakeStorage(std::string()); break;
-    default: break;
+    case Bool:
+        storage_ = MakeStorage(false);
+        break;
+    case Int:
+        storage_ = MakeStorage(0);
+        break;
+    case UInt:
+        storage_ = MakeStorage(0u);
+        break;
+    case Float:
+        storage_ = MakeStorage(0.0f);
+        break;
+    case Vec2:
+        storage_ = MakeStorage(glm::vec2(0.0f));
+        break;
+    case Vec3:
+        storage_ = MakeStorage(glm::vec3(0.0f));
+        break;
+    case Vec4:
+        storage_ = MakeStorage(glm::vec4(0.0f));
+        break;
+    case String:
+        storage_ = MakeStorage(std::string());
+        break;
+    default:
+        break;
     }
     data_ = storage_.get();
 }
@@ -69,17 +86,40 @@ TypedValue::TypedValue(Type type, void *data) : type_(type), data_(data), owned_
 
 TypedValue::TypedValue(Type type, std::shared_ptr<void> storage)
     : type_(type), data_(storage.get()), owned_(true), storage_(std::move(storage))
-{
-}
+{}
 
-TypedValue::TypedValue(bool value) : type_(Bool), owned_(true), storage_(MakeStorage(value)) { data_ = storage_.get(); }
-TypedValue::TypedValue(int value) : type_(Int), owned_(true), storage_(MakeStorage(value)) { data_ = storage_.get(); }
-TypedValue::TypedValue(unsigned int value) : type_(UInt), owned_(true), storage_(MakeStorage(value)) { data_ = storage_.get(); }
-TypedValue::TypedValue(float value) : type_(Float), owned_(true), storage_(MakeStorage(value)) { data_ = storage_.get(); }
-TypedValue::TypedValue(const glm::vec2 &value) : type_(Vec2), owned_(true), storage_(MakeStorage(value)) { data_ = storage_.get(); }
-TypedValue::TypedValue(const glm::vec3 &value) : type_(Vec3), owned_(true), storage_(MakeStorage(value)) { data_ = storage_.get(); }
-TypedValue::TypedValue(const glm::vec4 &value) : type_(Vec4), owned_(true), storage_(MakeStorage(value)) { data_ = storage_.get(); }
-TypedValue::TypedValue(const std::string &value) : type_(String), owned_(true), storage_(MakeStorage(value)) { data_ = storage_.get(); }
+TypedValue::TypedValue(bool value) : type_(Bool), owned_(true), storage_(MakeStorage(value))
+{
+    data_ = storage_.get();
+}
+TypedValue::TypedValue(int value) : type_(Int), owned_(true), storage_(MakeStorage(value))
+{
+    data_ = storage_.get();
+}
+TypedValue::TypedValue(unsigned int value) : type_(UInt), owned_(true), storage_(MakeStorage(value))
+{
+    data_ = storage_.get();
+}
+TypedValue::TypedValue(float value) : type_(Float), owned_(true), storage_(MakeStorage(value))
+{
+    data_ = storage_.get();
+}
+TypedValue::TypedValue(const glm::vec2 &value) : type_(Vec2), owned_(true), storage_(MakeStorage(value))
+{
+    data_ = storage_.get();
+}
+TypedValue::TypedValue(const glm::vec3 &value) : type_(Vec3), owned_(true), storage_(MakeStorage(value))
+{
+    data_ = storage_.get();
+}
+TypedValue::TypedValue(const glm::vec4 &value) : type_(Vec4), owned_(true), storage_(MakeStorage(value))
+{
+    data_ = storage_.get();
+}
+TypedValue::TypedValue(const std::string &value) : type_(String), owned_(true), storage_(MakeStorage(value))
+{
+    data_ = storage_.get();
+}
 
 TypedValue::TypedValue(bool *data) : type_(Bool), data_(data), owned_(false) {}
 TypedValue::TypedValue(int *data) : type_(Int), data_(data), owned_(false) {}
@@ -92,8 +132,7 @@ TypedValue::TypedValue(std::string *data) : type_(String), data_(data), owned_(f
 
 TypedValue::TypedValue(TypedValue &&other) noexcept
     : type_(other.type_), data_(other.data_), owned_(other.owned_), storage_(other.storage_)
-{
-}
+{}
 
 TypedValue &TypedValue::operator=(TypedValue &&other) noexcept
 {
@@ -121,14 +160,38 @@ T &TypedValue::Access(Type type)
     return *static_cast<T *>(data_);
 }
 
-bool &TypedValue::AsBool() { return Access<bool>(Bool); }
-int &TypedValue::AsInt() { return Access<int>(Int); }
-unsigned int &TypedValue::AsUInt() { return Access<unsigned int>(UInt); }
-float &TypedValue::AsFloat() { return Access<float>(Float); }
-glm::vec2 &TypedValue::AsVec2() { return Access<glm::vec2>(Vec2); }
-glm::vec3 &TypedValue::AsVec3() { return Access<glm::vec3>(Vec3); }
-glm::vec4 &TypedValue::AsVec4() { return Access<glm::vec4>(Vec4); }
-std::string &TypedValue::AsString() { return Access<std::string>(String); }
+bool &TypedValue::AsBool()
+{
+    return Access<bool>(Bool);
+}
+int &TypedValue::AsInt()
+{
+    return Access<int>(Int);
+}
+unsigned int &TypedValue::AsUInt()
+{
+    return Access<unsigned int>(UInt);
+}
+float &TypedValue::AsFloat()
+{
+    return Access<float>(Float);
+}
+glm::vec2 &TypedValue::AsVec2()
+{
+    return Access<glm::vec2>(Vec2);
+}
+glm::vec3 &TypedValue::AsVec3()
+{
+    return Access<glm::vec3>(Vec3);
+}
+glm::vec4 &TypedValue::AsVec4()
+{
+    return Access<glm::vec4>(Vec4);
+}
+std::string &TypedValue::AsString()
+{
+    return Access<std::string>(String);
+}
 
 std::string TypedValue::ToString()
 {

@@ -11,7 +11,10 @@ namespace
 const char kDirectivePrefix[] = "#pragma stage ";
 const size_t kDirectivePrefixLength = sizeof(kDirectivePrefix) - 1;
 
-bool IsStageNameCharacter(char c) { return (c >= 'a' && c <= 'z') || c == '_'; }
+bool IsStageNameCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || c == '_';
+}
 
 // Whether the line as a whole is "#pragma stage " followed by one or more of
 // [a-z_]; the name goes to name. Matched by hand: the pattern is fixed, and a
@@ -38,8 +41,9 @@ gpu::EShaderType StageFromName(const std::string &name)
         const char *name;
         gpu::EShaderType type;
     } kStages[] = {
-        {"vertex", gpu::EShaderType::Vertex},     {"hull", gpu::EShaderType::Hull},   {"domain", gpu::EShaderType::Domain},
-        {"geometry", gpu::EShaderType::Geometry}, {"pixel", gpu::EShaderType::Pixel}, {"compute", gpu::EShaderType::Compute},
+        {"vertex", gpu::EShaderType::Vertex}, {"hull", gpu::EShaderType::Hull},
+        {"domain", gpu::EShaderType::Domain}, {"geometry", gpu::EShaderType::Geometry},
+        {"pixel", gpu::EShaderType::Pixel},   {"compute", gpu::EShaderType::Compute},
     };
     for (const auto &stage : kStages)
     {

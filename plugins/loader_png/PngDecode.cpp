@@ -42,8 +42,9 @@ bool ReadPngSize(const unsigned char *bytes, size_t size, unsigned &width, unsig
 std::string PngSizeProblem(unsigned width, unsigned height, unsigned maxSide)
 {
     if (maxSide != 0 && (width > maxSide || height > maxSide))
-        return Decimal(width) + " x " + Decimal(height) + " pixels is larger than the graphics device's texture limit of " +
-               Decimal(maxSide) + " x " + Decimal(maxSide);
+        return Decimal(width) + " x " + Decimal(height) +
+               " pixels is larger than the graphics device's texture limit of " + Decimal(maxSide) + " x " +
+               Decimal(maxSide);
     const unsigned long long pixels = static_cast<unsigned long long>(width) * height;
     if (pixels > kPngPixelBudget)
         return Decimal(width) + " x " + Decimal(height) + " pixels is more than the " + Decimal(kPngPixelBudget >> 20) +

@@ -18,8 +18,9 @@ struct KeepGraphicsLoaded
         dlopen("libglapi.so.0", RTLD_NOW | RTLD_NODELETE);
         dlopen("libglfw.so.3", RTLD_NOW | RTLD_NODELETE);
         dlopen("libX11.so.6", RTLD_NOW | RTLD_NODELETE);
-        for (const char *path : {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
-                                 "/usr/lib64/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"})
+        for (const char *path :
+             {"/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", "/usr/lib/aarch64-linux-gnu/dri/swrast_dri.so",
+              "/usr/lib64/dri/swrast_dri.so", "/usr/lib/dri/swrast_dri.so"})
         {
             if (dlopen(path, RTLD_NOW | RTLD_NODELETE))
                 return;

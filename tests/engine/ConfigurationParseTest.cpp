@@ -98,16 +98,15 @@ TEST(ConfigurationParse, Lines)
 
 TEST(ConfigurationParse, WorkedExample)
 {
-    const char *text =
-        "; demo description\n"
-        "soundtrack = music.ogg\n"
-        "tempo = float(120)\n"
-        "[scenes]\n"
-        "* = intro\n"
-        "* = city\n"
-        "[intro.camera]\n"
-        "offset = vec2(0.5, -1)\n"
-        "fade = true\n";
+    const char *text = "; demo description\n"
+                       "soundtrack = music.ogg\n"
+                       "tempo = float(120)\n"
+                       "[scenes]\n"
+                       "* = intro\n"
+                       "* = city\n"
+                       "[intro.camera]\n"
+                       "offset = vec2(0.5, -1)\n"
+                       "fade = true\n";
     Configuration store(text);
     EXPECT_EQ(store.Count(""), 6u);
     EXPECT_EQ(store.Get("soundtrack").AsString(), "music.ogg");
@@ -127,18 +126,12 @@ TEST(ConfigurationParse, OutOfRangeNumbersClamp)
         const char *stored;
     };
     const Case cases[] = {
-        {"n = int(3e9)", "n: int int(2147483647)\n"},
-        {"n = int(-3e9)", "n: int int(-2147483648)\n"},
-        {"n = int(inf)", "n: int int(2147483647)\n"},
-        {"n = int(nan)", "n: int int(0)\n"},
-        {"n = uint(5e9)", "n: uint uint(705032704)\n"},
-        {"n = uint(1e20)", "n: uint uint(4294967295)\n"},
-        {"n = uint(-1e30)", "n: uint uint(0)\n"},
-        {"n = uint(-inf)", "n: uint uint(0)\n"},
-        {"n = uint(nan)", "n: uint uint(0)\n"},
-        {"f = float(1e999)", "f: float float(inf)\n"},
-        {"f = float(-1e300)", "f: float float(-inf)\n"},
-        {"f = float(1e-999)", "f: float float(0.000000)\n"},
+        {"n = int(3e9)", "n: int int(2147483647)\n"},    {"n = int(-3e9)", "n: int int(-2147483648)\n"},
+        {"n = int(inf)", "n: int int(2147483647)\n"},    {"n = int(nan)", "n: int int(0)\n"},
+        {"n = uint(5e9)", "n: uint uint(705032704)\n"},  {"n = uint(1e20)", "n: uint uint(4294967295)\n"},
+        {"n = uint(-1e30)", "n: uint uint(0)\n"},        {"n = uint(-inf)", "n: uint uint(0)\n"},
+        {"n = uint(nan)", "n: uint uint(0)\n"},          {"f = float(1e999)", "f: float float(inf)\n"},
+        {"f = float(-1e300)", "f: float float(-inf)\n"}, {"f = float(1e-999)", "f: float float(0.000000)\n"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Parsed(c.text), c.stored) << "text: " << c.text;
@@ -176,7 +169,10 @@ TEST(ConfigurationParse, ByteOrderMarkIsNoPartOfTheFirstKey)
 {
     EXPECT_EQ(Parsed("\xEF\xBB\xBFsoundtrack = a.ogg\nb = 1\n"), "b: string 1\nsoundtrack: string a.ogg\n");
     // Only at the very start.
-    EXPECT_EQ(Parsed("a = 1\n\xEF\xBB\xBF" "b = 2\n"), "a: string 1\n\xEF\xBB\xBF" "b: string 2\n");
+    EXPECT_EQ(Parsed("a = 1\n\xEF\xBB\xBF"
+                     "b = 2\n"),
+              "a: string 1\n\xEF\xBB\xBF"
+              "b: string 2\n");
 }
 
 TEST(ConfigurationParse, LineEnds)

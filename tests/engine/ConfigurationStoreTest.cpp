@@ -25,7 +25,9 @@ std::vector<std::string> ModelOrder(const std::vector<std::string> &keys)
 {
     std::vector<std::string> list;
     uint32_t buckets = 8;
-    auto bucketOf = [&](const std::string &key, uint32_t count) { return morv::HashKey(key.data(), key.size()) & (count - 1); };
+    auto bucketOf = [&](const std::string &key, uint32_t count) {
+        return morv::HashKey(key.data(), key.size()) & (count - 1);
+    };
     auto place = [&](std::vector<std::string> &target, const std::string &key, uint32_t count) {
         for (size_t i = 0; i < target.size(); ++i)
             if (bucketOf(target[i], count) == bucketOf(key, count))

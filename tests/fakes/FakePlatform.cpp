@@ -48,7 +48,9 @@ public:
     }
     int Seek(long offset, ESeekOrigin origin) override
     {
-        long base = origin == ESeekOrigin::Begin ? 0 : origin == ESeekOrigin::Current ? long(position_) : long(content_.size());
+        long base = origin == ESeekOrigin::Begin     ? 0
+                    : origin == ESeekOrigin::Current ? long(position_)
+                                                     : long(content_.size());
         if (base + offset < 0)
             return -1;
         position_ = size_t(base + offset);
@@ -202,10 +204,7 @@ public:
         position_ = GetPosition();
         playing_ = false;
     }
-    void Stop() override
-    {
-        Pause();
-    }
+    void Stop() override { Pause(); }
     bool IsPlaying() override { return playing_ && GetPosition() < length_; }
     float GetLength() override { return length_; }
     float GetPosition() override

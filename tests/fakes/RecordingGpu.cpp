@@ -32,12 +32,17 @@ size_t BytesPerTexel(gpu::ETextureFormat format)
 {
     switch (format)
     {
-    case gpu::ETextureFormat::RGBA8: return 4;
-    case gpu::ETextureFormat::RGBA16F: return 8;
-    case gpu::ETextureFormat::RGBA32F: return 16;
+    case gpu::ETextureFormat::RGBA8:
+        return 4;
+    case gpu::ETextureFormat::RGBA16F:
+        return 8;
+    case gpu::ETextureFormat::RGBA32F:
+        return 16;
     case gpu::ETextureFormat::R8:
-    case gpu::ETextureFormat::R8UI: return 1;
-    default: return 4;
+    case gpu::ETextureFormat::R8UI:
+        return 1;
+    default:
+        return 4;
     }
 }
 
@@ -162,13 +167,34 @@ void RecordingShaderVariable::Assign(const glm::mat4 &value)
     values.push_back(out.str());
 }
 
-void RecordingShaderVariable::Assign(const glm::vec4 &value) { values.push_back(Text("vec4", value.x, value.y, value.z, value.w)); }
-void RecordingShaderVariable::Assign(const glm::vec3 &value) { values.push_back(Text("vec3", value.x, value.y, value.z)); }
-void RecordingShaderVariable::Assign(const glm::vec2 &value) { values.push_back(Text("vec2", value.x, value.y)); }
-void RecordingShaderVariable::Assign(float value) { values.push_back(Text("float", value)); }
-void RecordingShaderVariable::Assign(unsigned value) { values.push_back(Text("uint", value)); }
-void RecordingShaderVariable::Assign(int value) { values.push_back(Text("int", value)); }
-void RecordingShaderVariable::Assign(bool value) { values.push_back(Text("bool", value ? 1 : 0)); }
+void RecordingShaderVariable::Assign(const glm::vec4 &value)
+{
+    values.push_back(Text("vec4", value.x, value.y, value.z, value.w));
+}
+void RecordingShaderVariable::Assign(const glm::vec3 &value)
+{
+    values.push_back(Text("vec3", value.x, value.y, value.z));
+}
+void RecordingShaderVariable::Assign(const glm::vec2 &value)
+{
+    values.push_back(Text("vec2", value.x, value.y));
+}
+void RecordingShaderVariable::Assign(float value)
+{
+    values.push_back(Text("float", value));
+}
+void RecordingShaderVariable::Assign(unsigned value)
+{
+    values.push_back(Text("uint", value));
+}
+void RecordingShaderVariable::Assign(int value)
+{
+    values.push_back(Text("int", value));
+}
+void RecordingShaderVariable::Assign(bool value)
+{
+    values.push_back(Text("bool", value ? 1 : 0));
+}
 
 void RecordingShader::Compile(gpu::EShaderType shaderType, const std::string &text)
 {

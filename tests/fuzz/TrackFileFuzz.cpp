@@ -68,7 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (WriteTrackFile(direct) != WriteTrackFile(keys))
         std::abort();
     // Accepted files are their keys, and bytes after them only with a warning.
-    if (accepted && WriteTrackFile(keys) != std::vector<unsigned char>(data, data + std::min(size, TrackFileSize(keys.size()))))
+    if (accepted &&
+        WriteTrackFile(keys) != std::vector<unsigned char>(data, data + std::min(size, TrackFileSize(keys.size()))))
         std::abort();
     if (accepted && reason.empty() != (size == TrackFileSize(keys.size())))
         std::abort();
@@ -78,8 +79,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::abort();
     }
 
-    const double rows[] = {-1e300, -2147483649.0, -0.5, 0.0, 0.25, 7.5, 1e9, 2147483647.9, 1e300,
-                           std::numeric_limits<double>::infinity(), std::nan("")};
+    const double rows[] = {-1e300,      -2147483649.0, -0.5,         0.0,   0.25,
+                           7.5,         1e9,           2147483647.9, 1e300, std::numeric_limits<double>::infinity(),
+                           std::nan("")};
     for (double row : rows)
         (void)RoundTrackValue(EvaluateTrack(*track, row));
     for (const Keyframe &key : keys)

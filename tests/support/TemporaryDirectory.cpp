@@ -44,7 +44,8 @@ void TemporaryDirectory::MakeDirectory(const std::string &path) const
     std::filesystem::create_directories(root_ / path);
 }
 
-RunDirectory::RunDirectory(const std::string &prefix) : TemporaryDirectory(prefix), previous_(std::filesystem::current_path())
+RunDirectory::RunDirectory(const std::string &prefix)
+    : TemporaryDirectory(prefix), previous_(std::filesystem::current_path())
 {
     if (!Root().empty())
         std::filesystem::current_path(Root());

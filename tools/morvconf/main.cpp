@@ -23,37 +23,45 @@ const char *TypeName(morv::TypedValue::Type type)
 {
     switch (type)
     {
-    case morv::TypedValue::Bool: return "bool";
-    case morv::TypedValue::Int: return "int";
-    case morv::TypedValue::UInt: return "uint";
-    case morv::TypedValue::Float: return "float";
-    case morv::TypedValue::Vec2: return "vec2";
-    case morv::TypedValue::Vec3: return "vec3";
-    case morv::TypedValue::Vec4: return "vec4";
-    case morv::TypedValue::String: return "string";
-    default: return "undefined";
+    case morv::TypedValue::Bool:
+        return "bool";
+    case morv::TypedValue::Int:
+        return "int";
+    case morv::TypedValue::UInt:
+        return "uint";
+    case morv::TypedValue::Float:
+        return "float";
+    case morv::TypedValue::Vec2:
+        return "vec2";
+    case morv::TypedValue::Vec3:
+        return "vec3";
+    case morv::TypedValue::Vec4:
+        return "vec4";
+    case morv::TypedValue::String:
+        return "string";
+    default:
+        return "undefined";
     }
 }
 
-const char kHelp[] =
-    "Usage: morvconf COMMAND FILE [PREFIX]\n"
-    "Shows what the engine reads from a configuration file.\n"
-    "\n"
-    "Commands:\n"
-    "  dump FILE            print the parsed store as configuration text\n"
-    "  keys FILE [PREFIX]   print position, key, type and value of every key (or of\n"
-    "                       those starting with PREFIX), in store order: the order\n"
-    "                       that numbers scenes and lists\n"
-    "\n"
-    "Options:\n"
-    "  -h, --help           print this help and exit\n"
-    "  -V, --version        print the version and exit\n"
-    "  -q, --quiet          only warnings and errors on standard error\n"
-    "\n"
-    "Exit status:\n"
-    "  0  success\n"
-    "  1  the file could not be read, or the output could not be written\n"
-    "  2  the command line is wrong\n";
+const char kHelp[] = "Usage: morvconf COMMAND FILE [PREFIX]\n"
+                     "Shows what the engine reads from a configuration file.\n"
+                     "\n"
+                     "Commands:\n"
+                     "  dump FILE            print the parsed store as configuration text\n"
+                     "  keys FILE [PREFIX]   print position, key, type and value of every key (or of\n"
+                     "                       those starting with PREFIX), in store order: the order\n"
+                     "                       that numbers scenes and lists\n"
+                     "\n"
+                     "Options:\n"
+                     "  -h, --help           print this help and exit\n"
+                     "  -V, --version        print the version and exit\n"
+                     "  -q, --quiet          only warnings and errors on standard error\n"
+                     "\n"
+                     "Exit status:\n"
+                     "  0  success\n"
+                     "  1  the file could not be read, or the output could not be written\n"
+                     "  2  the command line is wrong\n";
 
 // The bytes the player reads for a data file, or false with one line saying
 // why there are none: a FIFO or device is refused, not read without end.

@@ -8,7 +8,8 @@ namespace
 
 constexpr double kRowsPerBeat = 8.0;
 
-template <typename T> bool ReadWhole(const std::string &token, T &value, bool &outOfRange)
+template <typename T>
+bool ReadWhole(const std::string &token, T &value, bool &outOfRange)
 {
     const char *begin = token.data();
     const char *end = begin + token.size();
@@ -66,8 +67,9 @@ bool ReadRow(const std::string &token, int32_t &row, std::string &error)
         bool outOfRange;
         if (!ReadWhole(token, row, outOfRange))
         {
-            error = outOfRange ? "row " + token + " does not fit in 32 bits"
-                               : "row \"" + token + "\" is not a whole number (expected a row like 32 or a beat like b4)";
+            error = outOfRange
+                        ? "row " + token + " does not fit in 32 bits"
+                        : "row \"" + token + "\" is not a whole number (expected a row like 32 or a beat like b4)";
             return false;
         }
         return true;

@@ -39,7 +39,7 @@ PangoLayout *MakeLayout(cairo_t *cr, const std::string &text, double points, boo
 cairo_status_t WriteToFile(void *closure, const unsigned char *data, unsigned int length)
 {
     return std::fwrite(data, 1, length, static_cast<std::FILE *>(closure)) == length ? CAIRO_STATUS_SUCCESS
-                                                                                       : CAIRO_STATUS_WRITE_ERROR;
+                                                                                     : CAIRO_STATUS_WRITE_ERROR;
 }
 
 } // namespace
@@ -138,7 +138,8 @@ bool Picture::WritePng(const std::string &path, std::string &error)
     const bool closed = std::fclose(file) == 0;
     if (status != CAIRO_STATUS_SUCCESS || !closed)
     {
-        error = status == CAIRO_STATUS_WRITE_ERROR || !closed ? std::strerror(writeError) : cairo_status_to_string(status);
+        error =
+            status == CAIRO_STATUS_WRITE_ERROR || !closed ? std::strerror(writeError) : cairo_status_to_string(status);
         std::remove(path.c_str());
         return false;
     }

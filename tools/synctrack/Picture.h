@@ -38,8 +38,8 @@ public:
     // One line of text with its top at y, aligned at x; points in pixels.
     // Bytes that are not UTF-8 show as replacement characters. Returns the
     // text's width.
-    double Text(double x, double y, const std::string &text, Rgb color, double points = 9.0,
-                Align align = Align::Left, bool bold = false);
+    double Text(double x, double y, const std::string &text, Rgb color, double points = 9.0, Align align = Align::Left,
+                bool bold = false);
     double TextWidth(const std::string &text, double points = 9.0, bool bold = false);
     // Drawing outside the rectangle is cut off until Unclip.
     void Clip(double x, double y, double width, double height);

@@ -24,7 +24,7 @@ const Rgb kKey = {0.1, 0.1, 0.1};
 const Rgb kTrigger = {0.8, 0.1, 0.1};
 const Rgb kProblem = {0.8, 0.1, 0.1};
 const Rgb kSceneColors[] = {{0.55, 0.7, 0.9}, {0.95, 0.75, 0.45}, {0.6, 0.85, 0.6},
-                            {0.85, 0.6, 0.8}, {0.95, 0.9, 0.5},  {0.6, 0.85, 0.85}};
+                            {0.85, 0.6, 0.8}, {0.95, 0.9, 0.5},   {0.6, 0.85, 0.85}};
 const Rgb kNoScene = {0.92, 0.92, 0.92};
 
 const char kScene[] = "[SCENEID]";
@@ -201,7 +201,8 @@ bool DrawTimeline(const ShowOutline &show, const std::string &title, int width, 
     picture.Text(left - 8, sceneBand.top + 6, kScene, kText, 10.0, Picture::Align::Right);
     if (scene == nullptr || scene->keys.empty())
         picture.Text(left + 6, sceneBand.top + 6,
-                     scene == nullptr ? "no [SCENEID] track: scene 0 all along" : "[SCENEID] has no keys: scene 0 all along",
+                     scene == nullptr ? "no [SCENEID] track: scene 0 all along"
+                                      : "[SCENEID] has no keys: scene 0 all along",
                      kProblem, 10.0);
     else
     {

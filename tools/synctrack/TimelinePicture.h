@@ -17,7 +17,7 @@ bool DrawTimeline(const ShowOutline &show, const std::string &title, int width, 
 // The layout, for tests: lanes start below the header and the fixed bands.
 constexpr int kTimelineLabelWidth = 230;
 constexpr int kTimelineRight = 16;
-constexpr int kTimelineHeader = 76;  // title and time ruler
+constexpr int kTimelineHeader = 76; // title and time ruler
 constexpr int kTimelineSceneBand = 26;
 constexpr int kTimelineTriggerBand = 22;
 constexpr int kTimelineFadeLane = 22;

@@ -22,7 +22,7 @@ std::string PlotRangeProblem(double from, double to);
 // The plot area inside the picture: the rows shown run from its left edge to
 // its right edge, the values from its bottom to its top.
 constexpr int kPlotLeft = 64;
-constexpr int kPlotRight = 16;  // from the right edge
+constexpr int kPlotRight = 16; // from the right edge
 constexpr int kPlotTop = 52;
 constexpr int kPlotBottom = 40; // from the bottom edge
 

@@ -16,7 +16,7 @@ struct TextTrack
 {
     std::string name;
     std::vector<Keyframe> keys;
-    int line = 0; // of its "track" line
+    int line = 0;              // of its "track" line
     std::vector<int> keyLines; // the line of each key
 };
 

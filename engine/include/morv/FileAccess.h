@@ -48,7 +48,7 @@ constexpr size_t kMaxDataFileBytes = size_t(16) << 20;
 // path)", "is a FIFO, not a regular file", "is 20 bytes, more than the 10
 // read at most", "No such file or directory").
 MORV_API bool ReadFileBelow(const std::string &root, const std::string &name, std::string &bytes, size_t limit,
-                   std::string &problem);
+                            std::string &problem);
 
 // Writing. A file is written as a new file in its directory under a scratch
 // name and renamed over its destination, so that a reader never sees half a

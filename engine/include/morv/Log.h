@@ -9,7 +9,7 @@ namespace morv
 
 enum class Severity
 {
-    Debug,   // Only shown with MORV_VERBOSE set (see log::Verbose).
+    Debug, // Only shown with MORV_VERBOSE set (see log::Verbose).
     Info,
     Warning, // Something was skipped or read as a default; the run goes on.
     Error,   // An operation failed.
@@ -56,7 +56,8 @@ public:
     LogLine &operator=(const LogLine &) = delete;
     ~LogLine() { log::Write(severity_, component_, text_.str()); }
 
-    template <typename T> LogLine &operator<<(const T &value)
+    template <typename T>
+    LogLine &operator<<(const T &value)
     {
         text_ << value;
         return *this;

@@ -67,7 +67,8 @@ public:
         Iterator(Table *table, uint32_t index) : table_(table), index_(index) {}
         // A mutable iterator converts to a const one.
         template <bool Other, typename = std::enable_if_t<Const && !Other>>
-        Iterator(const Iterator<Other> &other) : table_(other.table_), index_(other.index_) {}
+        Iterator(const Iterator<Other> &other) : table_(other.table_), index_(other.index_)
+        {}
 
         Reference operator*() const { return table_->At(index_); }
         Pointer operator->() const { return &table_->At(index_); }
@@ -150,7 +151,10 @@ public:
 
     // The entry for the key, inserted with a default value when missing;
     // the flag tells whether it was inserted.
-    std::pair<iterator, bool> Insert(const std::string &key) { return InsertHashed(key, nullptr, QuickHash(key.data(), key.size())); }
+    std::pair<iterator, bool> Insert(const std::string &key)
+    {
+        return InsertHashed(key, nullptr, QuickHash(key.data(), key.size()));
+    }
 
     // Both hashes of a key: HashKey, which decides the order, and the one
     // lookups use.
@@ -162,7 +166,10 @@ public:
 
     // The hashes of a key whose HashKey the caller knows (built on from the
     // hash of a prefix that many keys share); it must be HashKey(key).
-    static KeyHashes Hashes(const std::string &key, uint32_t hash) { return KeyHashes{hash, QuickHash(key.data(), key.size())}; }
+    static KeyHashes Hashes(const std::string &key, uint32_t hash)
+    {
+        return KeyHashes{hash, QuickHash(key.data(), key.size())};
+    }
 
     // Insert of a key whose hashes are known.
     std::pair<iterator, bool> Insert(const std::string &key, const KeyHashes &hashes)
@@ -286,7 +293,8 @@ private:
         else if (size >= 4)
             hash = Mix(hash, Load32(data) | static_cast<uint64_t>(Load32(data + size - 4)) << 32);
         else if (size > 0)
-            hash = Mix(hash, static_cast<unsigned char>(data[0]) | static_cast<unsigned>(static_cast<unsigned char>(data[size / 2])) << 8 |
+            hash = Mix(hash, static_cast<unsigned char>(data[0]) |
+                                 static_cast<unsigned>(static_cast<unsigned char>(data[size / 2])) << 8 |
                                  static_cast<unsigned>(static_cast<unsigned char>(data[size - 1])) << 16);
         hash *= 0xBF58476D1CE4E5B9ull;
         return static_cast<uint32_t>(hash >> 32);
@@ -329,9 +337,15 @@ private:
         return index >= kChunkSize ? index % kChunkSize == 0 : (index == 0 || index == 8 || index == 16 || index == 32);
     }
 
-    static uint32_t ChunkSizeFrom(uint32_t index) { return index >= kChunkSize ? kChunkSize : (index < 16 ? 8 : index); }
+    static uint32_t ChunkSizeFrom(uint32_t index)
+    {
+        return index >= kChunkSize ? kChunkSize : (index < 16 ? 8 : index);
+    }
 
-    Entry &At(uint32_t index) { return const_cast<Entry &>(static_cast<const OrderedHashTable &>(*this).At(index)); }
+    Entry &At(uint32_t index)
+    {
+        return const_cast<Entry &>(static_cast<const OrderedHashTable &>(*this).At(index));
+    }
     const Entry &At(uint32_t index) const
     {
         if (index >= kChunkSize)

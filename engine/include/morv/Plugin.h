@@ -46,7 +46,8 @@ using PluginEntryPoint = IPluginManifest *(*)();
 
 // The library's one T, created on the first call and deleted when the library
 // is unloaded: nothing else deletes a loader, and leak checks stay quiet.
-template <typename T> T *LibraryInstance()
+template <typename T>
+T *LibraryInstance()
 {
     static const std::unique_ptr<T> s_instance_(new T);
     return s_instance_.get();
@@ -57,14 +58,14 @@ template <typename T> T *LibraryInstance()
 // hidden visibility each library keeps its own instance.
 //   MORV_PLUGIN_EXPORT morv::IPluginManifest *Initialize()
 //   { return new morv::PluginManifest<TextLoader>("/loader/text", "Text loader", 1); }
-template <typename T, T *(*Instance)() = &LibraryInstance<T>> class PluginManifest final : public IPluginManifest
+template <typename T, T *(*Instance)() = &LibraryInstance<T>>
+class PluginManifest final : public IPluginManifest
 {
 public:
     // id and description must stay valid while the library is loaded (literals).
     PluginManifest(const char *id, const char *description, int version)
         : id_(id), description_(description), version_(version)
-    {
-    }
+    {}
 
     const char *GetId() override { return id_; }
     const char *GetDescription() override { return description_; }

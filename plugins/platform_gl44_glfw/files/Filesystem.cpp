@@ -32,7 +32,8 @@ IFile *Filesystem::Open(const std::string &name)
     const std::string outside = PathOutsideRoot(root_, name);
     if (!outside.empty())
     {
-        LogLine(Severity::Error, kLogComponent) << "\"" << name << "\" is outside " << root_ << " (" << outside << "); not read";
+        LogLine(Severity::Error, kLogComponent)
+            << "\"" << name << "\" is outside " << root_ << " (" << outside << "); not read";
         return nullptr;
     }
     std::string problem;

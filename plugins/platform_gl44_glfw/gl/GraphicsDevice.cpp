@@ -21,16 +21,26 @@ GLenum BlendFactor(gpu::EBlendFactor factor)
 {
     switch (factor)
     {
-    case gpu::EBlendFactor::Zero: return GL_ZERO;
-    case gpu::EBlendFactor::One: return GL_ONE;
-    case gpu::EBlendFactor::SrcColor: return GL_SRC_COLOR;
-    case gpu::EBlendFactor::OneMinusSrcColor: return GL_ONE_MINUS_SRC_COLOR;
-    case gpu::EBlendFactor::DstColor: return GL_DST_COLOR;
-    case gpu::EBlendFactor::OneMinusDstColor: return GL_ONE_MINUS_DST_COLOR;
-    case gpu::EBlendFactor::SrcAlpha: return GL_SRC_ALPHA;
-    case gpu::EBlendFactor::OneMinusSrcAlpha: return GL_ONE_MINUS_SRC_ALPHA;
-    case gpu::EBlendFactor::DstAlpha: return GL_DST_ALPHA;
-    case gpu::EBlendFactor::OneMinusDstAlpha: return GL_ONE_MINUS_DST_ALPHA;
+    case gpu::EBlendFactor::Zero:
+        return GL_ZERO;
+    case gpu::EBlendFactor::One:
+        return GL_ONE;
+    case gpu::EBlendFactor::SrcColor:
+        return GL_SRC_COLOR;
+    case gpu::EBlendFactor::OneMinusSrcColor:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case gpu::EBlendFactor::DstColor:
+        return GL_DST_COLOR;
+    case gpu::EBlendFactor::OneMinusDstColor:
+        return GL_ONE_MINUS_DST_COLOR;
+    case gpu::EBlendFactor::SrcAlpha:
+        return GL_SRC_ALPHA;
+    case gpu::EBlendFactor::OneMinusSrcAlpha:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case gpu::EBlendFactor::DstAlpha:
+        return GL_DST_ALPHA;
+    case gpu::EBlendFactor::OneMinusDstAlpha:
+        return GL_ONE_MINUS_DST_ALPHA;
     }
     return GL_ZERO;
 }
@@ -40,14 +50,22 @@ GLenum CompareFunction(gpu::ECompareFunction function)
 {
     switch (function)
     {
-    case gpu::ECompareFunction::Never: return GL_NEVER;
-    case gpu::ECompareFunction::Less: return GL_LESS;
-    case gpu::ECompareFunction::Equal: return GL_EQUAL;
-    case gpu::ECompareFunction::LessEqual: return GL_LEQUAL;
-    case gpu::ECompareFunction::Greater: return GL_GREATER;
-    case gpu::ECompareFunction::GreaterEqual: return GL_GEQUAL;
-    case gpu::ECompareFunction::NotEqual: return GL_NOTEQUAL;
-    case gpu::ECompareFunction::Always: return GL_ALWAYS;
+    case gpu::ECompareFunction::Never:
+        return GL_NEVER;
+    case gpu::ECompareFunction::Less:
+        return GL_LESS;
+    case gpu::ECompareFunction::Equal:
+        return GL_EQUAL;
+    case gpu::ECompareFunction::LessEqual:
+        return GL_LEQUAL;
+    case gpu::ECompareFunction::Greater:
+        return GL_GREATER;
+    case gpu::ECompareFunction::GreaterEqual:
+        return GL_GEQUAL;
+    case gpu::ECompareFunction::NotEqual:
+        return GL_NOTEQUAL;
+    case gpu::ECompareFunction::Always:
+        return GL_ALWAYS;
     }
     return 0;
 }

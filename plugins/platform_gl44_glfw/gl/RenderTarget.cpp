@@ -15,7 +15,8 @@ const unsigned kLastAttachment = 8;
 
 GLenum AttachmentPoint(unsigned index)
 {
-    return index == gpu::kDepthAttachment ? GL_DEPTH_ATTACHMENT : GL_COLOR_ATTACHMENT0 + (index - gpu::kColorAttachment0);
+    return index == gpu::kDepthAttachment ? GL_DEPTH_ATTACHMENT
+                                          : GL_COLOR_ATTACHMENT0 + (index - gpu::kColorAttachment0);
 }
 
 } // namespace

@@ -15,12 +15,18 @@ GLbitfield StageBit(gpu::EShaderStage stage)
 {
     switch (stage)
     {
-    case gpu::EShaderStage::Vertex: return GL_VERTEX_SHADER_BIT;
-    case gpu::EShaderStage::Hull: return GL_TESS_CONTROL_SHADER_BIT;
-    case gpu::EShaderStage::Domain: return GL_TESS_EVALUATION_SHADER_BIT;
-    case gpu::EShaderStage::Geometry: return GL_GEOMETRY_SHADER_BIT;
-    case gpu::EShaderStage::Pixel: return GL_FRAGMENT_SHADER_BIT;
-    case gpu::EShaderStage::Compute: return GL_COMPUTE_SHADER_BIT;
+    case gpu::EShaderStage::Vertex:
+        return GL_VERTEX_SHADER_BIT;
+    case gpu::EShaderStage::Hull:
+        return GL_TESS_CONTROL_SHADER_BIT;
+    case gpu::EShaderStage::Domain:
+        return GL_TESS_EVALUATION_SHADER_BIT;
+    case gpu::EShaderStage::Geometry:
+        return GL_GEOMETRY_SHADER_BIT;
+    case gpu::EShaderStage::Pixel:
+        return GL_FRAGMENT_SHADER_BIT;
+    case gpu::EShaderStage::Compute:
+        return GL_COMPUTE_SHADER_BIT;
     }
     return 0;
 }

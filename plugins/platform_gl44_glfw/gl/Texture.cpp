@@ -17,14 +17,22 @@ GLenum InternalFormat(gpu::ETextureFormat format)
 {
     switch (format)
     {
-    case gpu::ETextureFormat::RGBA8: return GL_RGBA8;
-    case gpu::ETextureFormat::RGBA16F: return GL_RGBA16F;
-    case gpu::ETextureFormat::RGBA32F: return GL_RGBA32F;
-    case gpu::ETextureFormat::R8: return GL_R8;
-    case gpu::ETextureFormat::R8UI: return GL_R8UI;
-    case gpu::ETextureFormat::R32UI: return GL_R32UI;
-    case gpu::ETextureFormat::R16F: return GL_R16F;
-    case gpu::ETextureFormat::R32F: return GL_R32F;
+    case gpu::ETextureFormat::RGBA8:
+        return GL_RGBA8;
+    case gpu::ETextureFormat::RGBA16F:
+        return GL_RGBA16F;
+    case gpu::ETextureFormat::RGBA32F:
+        return GL_RGBA32F;
+    case gpu::ETextureFormat::R8:
+        return GL_R8;
+    case gpu::ETextureFormat::R8UI:
+        return GL_R8UI;
+    case gpu::ETextureFormat::R32UI:
+        return GL_R32UI;
+    case gpu::ETextureFormat::R16F:
+        return GL_R16F;
+    case gpu::ETextureFormat::R32F:
+        return GL_R32F;
     }
     return 0;
 }
@@ -34,11 +42,16 @@ GLint WrapMode(gpu::ETextureWrap wrap)
 {
     switch (wrap)
     {
-    case gpu::ETextureWrap::Repeat: return GL_REPEAT;
-    case gpu::ETextureWrap::MirroredRepeat: return GL_MIRRORED_REPEAT;
-    case gpu::ETextureWrap::MirrorClampToEdge: return GL_MIRROR_CLAMP_TO_EDGE;
-    case gpu::ETextureWrap::ClampToEdge: return GL_CLAMP_TO_EDGE;
-    case gpu::ETextureWrap::ClampToBorder: return GL_CLAMP_TO_BORDER;
+    case gpu::ETextureWrap::Repeat:
+        return GL_REPEAT;
+    case gpu::ETextureWrap::MirroredRepeat:
+        return GL_MIRRORED_REPEAT;
+    case gpu::ETextureWrap::MirrorClampToEdge:
+        return GL_MIRROR_CLAMP_TO_EDGE;
+    case gpu::ETextureWrap::ClampToEdge:
+        return GL_CLAMP_TO_EDGE;
+    case gpu::ETextureWrap::ClampToBorder:
+        return GL_CLAMP_TO_BORDER;
     }
     return 0;
 }

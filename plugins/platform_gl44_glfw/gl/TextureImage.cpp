@@ -22,14 +22,22 @@ PixelTransfer Transfer(gpu::ETextureFormat format)
 {
     switch (format)
     {
-    case gpu::ETextureFormat::RGBA8: return {GL_RGBA, GL_UNSIGNED_BYTE};
-    case gpu::ETextureFormat::RGBA16F: return {GL_RGBA, GL_HALF_FLOAT};
-    case gpu::ETextureFormat::RGBA32F: return {GL_RGBA, GL_FLOAT};
-    case gpu::ETextureFormat::R8: return {GL_RED, GL_UNSIGNED_BYTE};
-    case gpu::ETextureFormat::R8UI: return {GL_RED_INTEGER, GL_UNSIGNED_BYTE};
-    case gpu::ETextureFormat::R32UI: return {GL_RED_INTEGER, GL_UNSIGNED_INT};
-    case gpu::ETextureFormat::R16F: return {GL_RED, GL_FLOAT};
-    case gpu::ETextureFormat::R32F: return {GL_RED, GL_FLOAT};
+    case gpu::ETextureFormat::RGBA8:
+        return {GL_RGBA, GL_UNSIGNED_BYTE};
+    case gpu::ETextureFormat::RGBA16F:
+        return {GL_RGBA, GL_HALF_FLOAT};
+    case gpu::ETextureFormat::RGBA32F:
+        return {GL_RGBA, GL_FLOAT};
+    case gpu::ETextureFormat::R8:
+        return {GL_RED, GL_UNSIGNED_BYTE};
+    case gpu::ETextureFormat::R8UI:
+        return {GL_RED_INTEGER, GL_UNSIGNED_BYTE};
+    case gpu::ETextureFormat::R32UI:
+        return {GL_RED_INTEGER, GL_UNSIGNED_INT};
+    case gpu::ETextureFormat::R16F:
+        return {GL_RED, GL_FLOAT};
+    case gpu::ETextureFormat::R32F:
+        return {GL_RED, GL_FLOAT};
     }
     return {0, 0};
 }
@@ -38,8 +46,7 @@ PixelTransfer Transfer(gpu::ETextureFormat format)
 
 TextureImage::TextureImage(gpu::ETextureImageType type, unsigned texture, int level, int face)
     : type_(type), texture_(texture), level_(level), face_(face)
-{
-}
+{}
 
 gpu::ETextureImageType TextureImage::GetType()
 {
@@ -63,8 +70,8 @@ void TextureImage::Upload(const gpu::ImageRegion &region, const void *texels)
                             GLsizei(region.height), GLsizei(region.depth), transfer.format, transfer.type, texels);
         break;
     case gpu::ETextureImageType::CubeFace:
-        glTextureSubImage3D(texture_, level_, region.x, region.y, face_, GLsizei(region.width), GLsizei(region.height), 1,
-                            transfer.format, transfer.type, texels);
+        glTextureSubImage3D(texture_, level_, region.x, region.y, face_, GLsizei(region.width), GLsizei(region.height),
+                            1, transfer.format, transfer.type, texels);
         break;
     }
 }

@@ -24,14 +24,22 @@ ComponentType Translate(gpu::EVertexType type)
 {
     switch (type)
     {
-    case gpu::EVertexType::Int8: return {GL_BYTE, false};
-    case gpu::EVertexType::UInt8: return {GL_UNSIGNED_BYTE, false};
-    case gpu::EVertexType::Int16: return {GL_SHORT, false};
-    case gpu::EVertexType::UInt16: return {GL_UNSIGNED_SHORT, false};
-    case gpu::EVertexType::Int32: return {GL_INT, true};
-    case gpu::EVertexType::UInt32: return {GL_UNSIGNED_INT, true};
-    case gpu::EVertexType::Float16: return {GL_HALF_FLOAT, false};
-    case gpu::EVertexType::Float32: return {GL_FLOAT, false};
+    case gpu::EVertexType::Int8:
+        return {GL_BYTE, false};
+    case gpu::EVertexType::UInt8:
+        return {GL_UNSIGNED_BYTE, false};
+    case gpu::EVertexType::Int16:
+        return {GL_SHORT, false};
+    case gpu::EVertexType::UInt16:
+        return {GL_UNSIGNED_SHORT, false};
+    case gpu::EVertexType::Int32:
+        return {GL_INT, true};
+    case gpu::EVertexType::UInt32:
+        return {GL_UNSIGNED_INT, true};
+    case gpu::EVertexType::Float16:
+        return {GL_HALF_FLOAT, false};
+    case gpu::EVertexType::Float32:
+        return {GL_FLOAT, false};
     }
     return {0, false};
 }
@@ -95,15 +103,30 @@ void VertexInput::SetPrimitiveType(gpu::EPrimitiveType type)
 {
     switch (int(type))
     {
-    case int(gpu::EPrimitiveType::Points): mode_ = GL_POINTS; break;
-    case int(gpu::EPrimitiveType::Lines): mode_ = GL_LINES; break;
-    case int(gpu::EPrimitiveType::LineStrip): mode_ = GL_LINE_STRIP; break;
-    case int(gpu::EPrimitiveType::Triangles): mode_ = GL_TRIANGLES; break;
-    case int(gpu::EPrimitiveType::TriangleStrip): mode_ = GL_TRIANGLE_STRIP; break;
-    case int(gpu::EPrimitiveType::TriangleFan): mode_ = GL_TRIANGLE_FAN; break;
+    case int(gpu::EPrimitiveType::Points):
+        mode_ = GL_POINTS;
+        break;
+    case int(gpu::EPrimitiveType::Lines):
+        mode_ = GL_LINES;
+        break;
+    case int(gpu::EPrimitiveType::LineStrip):
+        mode_ = GL_LINE_STRIP;
+        break;
+    case int(gpu::EPrimitiveType::Triangles):
+        mode_ = GL_TRIANGLES;
+        break;
+    case int(gpu::EPrimitiveType::TriangleStrip):
+        mode_ = GL_TRIANGLE_STRIP;
+        break;
+    case int(gpu::EPrimitiveType::TriangleFan):
+        mode_ = GL_TRIANGLE_FAN;
+        break;
     // 6 keeps the current mode.
-    case 6: break;
-    default: mode_ = GL_TRIANGLES; break;
+    case 6:
+        break;
+    default:
+        mode_ = GL_TRIANGLES;
+        break;
     }
 }
 

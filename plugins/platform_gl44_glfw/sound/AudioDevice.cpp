@@ -12,8 +12,7 @@ namespace sound
 
 AudioDevice::AudioDevice(AudioMixer::EOutput output, std::string component)
     : mixer_(AudioMixer::Open(output, std::move(component)))
-{
-}
+{}
 
 AudioDevice::~AudioDevice()
 {

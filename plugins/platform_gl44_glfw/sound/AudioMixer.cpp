@@ -23,7 +23,8 @@ std::shared_ptr<AudioMixer> AudioMixer::Open(EOutput output, std::string compone
         mixer->output_ = OpenSdlAudioOutput(*mixer, kRate, error);
         static std::atomic<bool> s_toldSilent_{false};
         if (!mixer->output_ && !s_toldSilent_.exchange(true))
-            LogLine(Severity::Warning, mixer->Component()) << "no sound output (" << error << "); playing silently in real time";
+            LogLine(Severity::Warning, mixer->Component())
+                << "no sound output (" << error << "); playing silently in real time";
     }
     if (!mixer->output_)
         mixer->output_ = OpenSilentAudioOutput(*mixer, kRate);

@@ -18,15 +18,14 @@ class AudioRing
 {
 public:
     // The capacity is a power of two.
-    explicit AudioRing(std::size_t capacityFrames)
-        : capacity_(capacityFrames), samples_(new float[capacityFrames * 2])
-    {
-    }
+    explicit AudioRing(std::size_t capacityFrames) : capacity_(capacityFrames), samples_(new float[capacityFrames * 2])
+    {}
 
     // Producer side.
     std::size_t Free() const
     {
-        return capacity_ - std::size_t(written_.load(std::memory_order_relaxed) - read_.load(std::memory_order_acquire));
+        return capacity_ -
+               std::size_t(written_.load(std::memory_order_relaxed) - read_.load(std::memory_order_acquire));
     }
     // Appends count frames; count must not exceed Free().
     void Push(const float *stereo, std::size_t count)

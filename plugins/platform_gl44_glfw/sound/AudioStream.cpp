@@ -196,7 +196,8 @@ bool AudioStream::IsPlaying()
     if (sample.generation == generation_ && sample.finished)
     {
         // Playing until the last frame taken has been heard.
-        double endTime = double(sample.anchorTime) + double(sample.limitFrame - sample.anchorFrame) * kNanoseconds / rate_;
+        double endTime =
+            double(sample.anchorTime) + double(sample.limitFrame - sample.anchorFrame) * kNanoseconds / rate_;
         if (double(SteadyNanoseconds()) >= endTime)
         {
             wantPlay_ = false;
@@ -235,7 +236,8 @@ void AudioStream::SetPosition(float seconds)
         return;
     double target = std::isnan(seconds) ? 0.0 : std::clamp(double(seconds), 0.0, double(length_));
     std::int64_t frame = std::llround(target * rate_);
-    std::int64_t sourceFrame = std::min<std::int64_t>(std::llround(target * decoder_->SourceRate()), decoder_->SourceFrames());
+    std::int64_t sourceFrame =
+        std::min<std::int64_t>(std::llround(target * decoder_->SourceRate()), decoder_->SourceFrames());
     {
         std::lock_guard<std::mutex> decoderLock(decoderMutex_);
         AudioOutputLock lock(mixer_->Output());

@@ -65,8 +65,8 @@ ESpeaker FromLabel(std::uint32_t label)
 {
     switch (label)
     {
-    case 1: // left
-    case 7: // left centre
+    case 1:  // left
+    case 7:  // left centre
     case 38: // left total
         return ESpeaker::FrontLeft;
     case 2:
@@ -77,7 +77,7 @@ ESpeaker FromLabel(std::uint32_t label)
         return ESpeaker::FrontCenter;
     case 4:
         return ESpeaker::LowFrequency;
-    case 5: // left surround
+    case 5:  // left surround
     case 33: // rear surround left
         return ESpeaker::BackLeft;
     case 6:

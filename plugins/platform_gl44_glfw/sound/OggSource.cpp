@@ -147,7 +147,8 @@ public:
             Link &link = links_[playable];
             std::string trouble = Trouble(link);
             if (trouble.empty() && playable > 0 &&
-                (link.codec->Rate() != links_[0].codec->Rate() || link.codec->Channels() != links_[0].codec->Channels()))
+                (link.codec->Rate() != links_[0].codec->Rate() ||
+                 link.codec->Channels() != links_[0].codec->Channels()))
                 trouble = "its rate or channels differ from the first";
             if (!trouble.empty())
             {
@@ -222,12 +223,14 @@ public:
             }
             if (sample < from_)
             {
-                pendingNext_ += std::size_t(std::min<std::int64_t>(std::int64_t(pendingCount_ - pendingNext_), from_ - sample));
+                pendingNext_ +=
+                    std::size_t(std::min<std::int64_t>(std::int64_t(pendingCount_ - pendingNext_), from_ - sample));
                 continue;
             }
             const std::size_t take = std::size_t(std::min<std::int64_t>(
                 {std::int64_t(count - done), std::int64_t(pendingCount_ - pendingNext_), link.end - sample}));
-            std::memcpy(frames + done * channels, pending_.data() + pendingNext_ * channels, take * channels * sizeof(float));
+            std::memcpy(frames + done * channels, pending_.data() + pendingNext_ * channels,
+                        take * channels * sizeof(float));
             pendingNext_ += take;
             done += take;
         }
@@ -373,9 +376,9 @@ private:
         from_ = std::max(link.trim, from);
         // The last page after which decoding settles before from_.
         const std::int64_t latest = from_ - link.codec->PreRoll();
-        auto after = std::upper_bound(pages_.begin() + std::ptrdiff_t(link.firstPage),
-                                      pages_.begin() + std::ptrdiff_t(link.endPage), latest,
-                                      [](std::int64_t sample, const IndexedPage &page) { return sample < page.endSample; });
+        auto after = std::upper_bound(
+            pages_.begin() + std::ptrdiff_t(link.firstPage), pages_.begin() + std::ptrdiff_t(link.endPage), latest,
+            [](std::int64_t sample, const IndexedPage &page) { return sample < page.endSample; });
         std::size_t page = std::size_t(after - pages_.begin());
         while (page > link.firstPage && !pages_[page - 1].audioEnds)
             --page;
@@ -388,8 +391,7 @@ private:
             ogg_stream_pagein(&stream_, &start);
             ogg_packet packet;
             while (ogg_stream_packetout(&stream_, &packet) != 0)
-            {
-            }
+            {}
             nextPage_ = page;
             headersToSkip_ = 0;
             previous_ = base.previous;
@@ -486,7 +488,9 @@ std::unique_ptr<OggCodec> OggCodecFor(const ogg_packet &first, std::string &name
         return MakeOpusCodec();
     if (starts("Speex   ", 8))
         name = "Speex";
-    else if (starts("\x7F" "FLAC", 5))
+    else if (starts("\x7F"
+                    "FLAC",
+                    5))
         name = "FLAC";
     else if (starts("\x80theora", 7))
         name = "Theora video";

@@ -69,7 +69,8 @@ public:
 private:
     static void SDLCALL Callback(void *user, Uint8 *stream, int length)
     {
-        static_cast<SdlAudioOutput *>(user)->Fill(reinterpret_cast<float *>(stream), unsigned(length) / (2 * sizeof(float)));
+        static_cast<SdlAudioOutput *>(user)->Fill(reinterpret_cast<float *>(stream),
+                                                  unsigned(length) / (2 * sizeof(float)));
     }
 
     // Callbacks come with scheduling jitter; the timestamps follow the ideal

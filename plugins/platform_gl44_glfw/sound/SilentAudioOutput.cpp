@@ -22,10 +22,8 @@ constexpr std::int64_t kNanoseconds = 1000000000;
 class SilentAudioOutput : public AudioOutput
 {
 public:
-    SilentAudioOutput(AudioRenderer &renderer, int rate)
-        : renderer_(renderer), rate_(rate), buffer_(kPeriodFrames * 2)
-    {
-    }
+    SilentAudioOutput(AudioRenderer &renderer, int rate) : renderer_(renderer), rate_(rate), buffer_(kPeriodFrames * 2)
+    {}
 
     ~SilentAudioOutput() override
     {
@@ -34,7 +32,10 @@ public:
             thread_.join();
     }
 
-    void Start() override { thread_ = std::thread([this] { Run(); }); }
+    void Start() override
+    {
+        thread_ = std::thread([this] { Run(); });
+    }
     int Rate() const override { return rate_; }
     double Latency() const override { return double(kPeriodFrames) / rate_; }
     void Lock() override { mutex_.lock(); }

@@ -197,8 +197,8 @@ private:
             notice_ = "the file's channel map does not place each channel once; its " + std::to_string(channels_) +
                       " channels play as " + DescribeSpeakers(speakers_);
         else if (channels_ > 2 && major != SF_FORMAT_FLAC)
-            notice_ = "the file does not say where its " + std::to_string(channels_) + " channels belong; they play as " +
-                      DescribeSpeakers(speakers_);
+            notice_ = "the file does not say where its " + std::to_string(channels_) +
+                      " channels belong; they play as " + DescribeSpeakers(speakers_);
     }
 
     static sf_count_t Length(void *user) { return sf_count_t(static_cast<SndfileSource *>(user)->bytes_.size); }

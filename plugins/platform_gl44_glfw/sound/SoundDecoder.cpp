@@ -37,8 +37,7 @@ std::string NotPlayed(const std::string &what)
 
 SoundDecoder::SoundDecoder(std::vector<unsigned char> bytes, int outputRate)
     : bytes_(std::move(bytes)), outputRate_(outputRate)
-{
-}
+{}
 
 SoundDecoder::~SoundDecoder() = default;
 
@@ -68,7 +67,8 @@ bool SoundDecoder::Open(std::string &error)
     {
         // From the first run of frames; without one, libmpg123 judges what there is.
         const std::size_t first = FindMpegFrames(sound, 0, 3);
-        source_ = OpenMpegSource(first < sound.size ? SoundBytes{sound.data + first, sound.size - first} : sound, error);
+        source_ =
+            OpenMpegSource(first < sound.size ? SoundBytes{sound.data + first, sound.size - first} : sound, error);
         break;
     }
     case ESoundDecoder::Sndfile:
@@ -99,8 +99,8 @@ bool SoundDecoder::Open(std::string &error)
     sourceRate_ = source_->Rate();
     if (sourceRate_ < kLowestRate || sourceRate_ > kHighestRate)
     {
-        error = "a rate of " + std::to_string(sourceRate_) + " Hz, outside the " + std::to_string(kLowestRate) + " to " +
-                std::to_string(kHighestRate) + " Hz that play";
+        error = "a rate of " + std::to_string(sourceRate_) + " Hz, outside the " + std::to_string(kLowestRate) +
+                " to " + std::to_string(kHighestRate) + " Hz that play";
         source_.reset();
         return false;
     }
@@ -125,7 +125,8 @@ bool SoundDecoder::Open(std::string &error)
     notice_ = source_->Notice();
     limiter_ = PeakLimiter(sourceRate_);
     StereoDownmix(source_->Speakers(), toLeft_, toRight_);
-    straightStereo_ = channels_ == 2 && toLeft_ == std::vector<float>{1.0f, 0.0f} && toRight_ == std::vector<float>{0.0f, 1.0f};
+    straightStereo_ =
+        channels_ == 2 && toLeft_ == std::vector<float>{1.0f, 0.0f} && toRight_ == std::vector<float>{0.0f, 1.0f};
     decoded_.resize(kDecodeFrames * channels_);
     current_.resize(kDecodeFrames * 2);
     ahead_.resize(kDecodeFrames * 2);
@@ -141,7 +142,8 @@ bool SoundDecoder::Seek(std::int64_t sourceFrame)
     bool moved = sourceFrame == sourceFrames_ || source_->Seek(sourceFrame);
     // Where the source cannot go, what is left plays as silence.
     sourceNext_ = moved ? sourceFrame : sourceFrames_;
-    outputDone_ = sourceRate_ == outputRate_ ? sourceFrame : std::llround(double(sourceFrame) * outputRate_ / sourceRate_);
+    outputDone_ =
+        sourceRate_ == outputRate_ ? sourceFrame : std::llround(double(sourceFrame) * outputRate_ / sourceRate_);
     if (resampler_)
         resampler_->Reset();
     flushed_ = false;
@@ -231,7 +233,8 @@ std::size_t SoundDecoder::ReadSameRate(float *stereo, std::size_t count)
 // the sound ends where the length says.
 std::size_t SoundDecoder::ReadResampled(float *stereo, std::size_t count)
 {
-    count = std::size_t(std::max<std::int64_t>(0, std::min<std::int64_t>(std::int64_t(count), outputFrames_ - outputDone_)));
+    count = std::size_t(
+        std::max<std::int64_t>(0, std::min<std::int64_t>(std::int64_t(count), outputFrames_ - outputDone_)));
     std::size_t done = 0;
     while (done < count && !flushed_)
     {

@@ -28,20 +28,20 @@ std::vector<ESpeaker> StandardSpeakers(int channels, bool vorbisOrder)
         return vorbisOrder ? std::vector<S>{S::FrontLeft, S::FrontCenter, S::FrontRight, S::BackLeft, S::BackRight}
                            : std::vector<S>{S::FrontLeft, S::FrontRight, S::FrontCenter, S::BackLeft, S::BackRight};
     case 6:
-        return vorbisOrder ? std::vector<S>{S::FrontLeft, S::FrontCenter, S::FrontRight, S::BackLeft, S::BackRight,
-                                            S::LowFrequency}
-                           : std::vector<S>{S::FrontLeft, S::FrontRight, S::FrontCenter, S::LowFrequency, S::BackLeft,
-                                            S::BackRight};
+        return vorbisOrder ? std::vector<S>{S::FrontLeft, S::FrontCenter, S::FrontRight,
+                                            S::BackLeft,  S::BackRight,   S::LowFrequency}
+                           : std::vector<S>{S::FrontLeft,    S::FrontRight, S::FrontCenter,
+                                            S::LowFrequency, S::BackLeft,   S::BackRight};
     case 7:
-        return vorbisOrder ? std::vector<S>{S::FrontLeft, S::FrontCenter, S::FrontRight, S::SideLeft, S::SideRight,
-                                            S::BackCenter, S::LowFrequency}
-                           : std::vector<S>{S::FrontLeft, S::FrontRight, S::FrontCenter, S::LowFrequency,
-                                            S::BackCenter, S::SideLeft, S::SideRight};
+        return vorbisOrder ? std::vector<S>{S::FrontLeft, S::FrontCenter, S::FrontRight,  S::SideLeft,
+                                            S::SideRight, S::BackCenter,  S::LowFrequency}
+                           : std::vector<S>{S::FrontLeft,  S::FrontRight, S::FrontCenter, S::LowFrequency,
+                                            S::BackCenter, S::SideLeft,   S::SideRight};
     case 8:
-        return vorbisOrder ? std::vector<S>{S::FrontLeft, S::FrontCenter, S::FrontRight, S::SideLeft, S::SideRight,
-                                            S::BackLeft, S::BackRight, S::LowFrequency}
+        return vorbisOrder ? std::vector<S>{S::FrontLeft, S::FrontCenter, S::FrontRight, S::SideLeft,
+                                            S::SideRight, S::BackLeft,    S::BackRight,  S::LowFrequency}
                            : std::vector<S>{S::FrontLeft, S::FrontRight, S::FrontCenter, S::LowFrequency,
-                                            S::BackLeft, S::BackRight, S::SideLeft, S::SideRight};
+                                            S::BackLeft,  S::BackRight,  S::SideLeft,    S::SideRight};
     default:
     {
         std::vector<S> speakers(std::size_t(std::max(channels, 0)), S::Unknown);
@@ -77,14 +77,15 @@ std::string DescribeSpeakers(const std::vector<ESpeaker> &speakers)
 {
     std::size_t lfe = std::size_t(std::count(speakers.begin(), speakers.end(), ESpeaker::LowFrequency));
     std::string text = speakers.size() == 1 ? "mono"
-                       : speakers.size() == 2 && lfe == 0 ? "stereo"
-                                                          : std::to_string(speakers.size() - lfe) + "." + std::to_string(lfe);
+                       : speakers.size() == 2 && lfe == 0
+                           ? "stereo"
+                           : std::to_string(speakers.size() - lfe) + "." + std::to_string(lfe);
     text += " (";
     for (std::size_t i = 0; i < speakers.size(); ++i)
     {
-        static const char *const kNames[] = {"mono",      "front left",  "front right", "centre",
-                                             "LFE",       "back left",   "back right",  "back centre",
-                                             "side left", "side right",  "unplaced"};
+        static const char *const kNames[] = {"mono",      "front left", "front right", "centre",
+                                             "LFE",       "back left",  "back right",  "back centre",
+                                             "side left", "side right", "unplaced"};
         text += (i ? ", " : "") + std::string(kNames[int(speakers[i])]);
     }
     return text + ")";

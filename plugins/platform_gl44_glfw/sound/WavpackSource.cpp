@@ -155,7 +155,9 @@ private:
     static int MovePosition(void *id, std::int64_t delta, int mode)
     {
         WavpackSource *source = Of(id);
-        std::int64_t base = mode == SEEK_SET ? 0 : mode == SEEK_CUR ? source->offset_ : std::int64_t(source->bytes_.size);
+        std::int64_t base = mode == SEEK_SET   ? 0
+                            : mode == SEEK_CUR ? source->offset_
+                                               : std::int64_t(source->bytes_.size);
         return SetPosition(id, base + delta);
     }
 
@@ -191,11 +193,10 @@ private:
     std::vector<float> scratch_;
 };
 
-WavpackStreamReader64 WavpackSource::s_reader_ = {&WavpackSource::ReadBytes, &WavpackSource::WriteBytes,
-                                                  &WavpackSource::Position,  &WavpackSource::SetPosition,
-                                                  &WavpackSource::MovePosition, &WavpackSource::PushBack,
-                                                  &WavpackSource::Length,    &WavpackSource::CanSeek,
-                                                  &WavpackSource::Truncate,  &WavpackSource::Close};
+WavpackStreamReader64 WavpackSource::s_reader_ = {
+    &WavpackSource::ReadBytes,    &WavpackSource::WriteBytes, &WavpackSource::Position, &WavpackSource::SetPosition,
+    &WavpackSource::MovePosition, &WavpackSource::PushBack,   &WavpackSource::Length,   &WavpackSource::CanSeek,
+    &WavpackSource::Truncate,     &WavpackSource::Close};
 
 } // namespace
 

@@ -54,7 +54,8 @@ TEST(CaptureFormat, ExtensionAndCodecMustFit)
     {
         CaptureFormat format;
         std::string error;
-        EXPECT_EQ(ResolveCaptureFormat(c.path, c.codec, c.quality, format, error), c.accepted) << c.path << " " << c.codec;
+        EXPECT_EQ(ResolveCaptureFormat(c.path, c.codec, c.quality, format, error), c.accepted)
+            << c.path << " " << c.codec;
         if (c.accepted)
             EXPECT_EQ(format.codec, c.codecChosen) << c.path;
         else
@@ -162,8 +163,8 @@ TEST_F(CaptureFiles, NeverAnInputAndNeverAnExistingFileUnlessAsked)
     EXPECT_TRUE(CheckCaptureFile(At("new.mp4"), rules_, error)) << error;
     // Any spelling of a file the show reads, even through a link, even with --overwrite.
     rules_.overwrite = true;
-    for (const std::string &path : {At("data/music/song.ogg"), At("data/../data/./music/song.ogg"), At("link.mp4"),
-                                    At("data/new.mp4")})
+    for (const std::string &path :
+         {At("data/music/song.ogg"), At("data/../data/./music/song.ogg"), At("link.mp4"), At("data/new.mp4")})
     {
         EXPECT_FALSE(CheckCaptureFile(path, rules_, error)) << path;
         EXPECT_NE(error.find("the show reads"), std::string::npos) << error;

@@ -8,7 +8,7 @@ TEST(DisplayModes, AdjacentDuplicatesAndOtherDepthsDropped)
 {
     const std::vector<DisplayMode> modes = {
         {1920, 1080, 32}, {1920, 1080, 32}, {1920, 1080, 16}, {1280, 720, 32},
-        {1920, 1080, 32}, {800, 600, 16}, {1280, 720, 32},
+        {1920, 1080, 32}, {800, 600, 16},   {1280, 720, 32},
     };
     const std::vector<Resolution> list = BuildResolutionList(modes, 32);
     const std::vector<Resolution> expected = {{1920, 1080}, {1280, 720}, {1920, 1080}, {1280, 720}};

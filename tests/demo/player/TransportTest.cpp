@@ -126,14 +126,14 @@ TEST_F(TransportTest, SeekKeysMoveToBeatAndBarBoundaries)
         float to;
     };
     const std::vector<Case> cases = {
-        {0.0f, EKey::Right, false, 0.5f},   // on a beat: the next one
-        {0.3f, EKey::Right, false, 0.5f},   // inside a beat: its end
-        {1.0f, EKey::Left, false, 0.5f},    // on a beat: the one before
-        {1.2f, EKey::Left, false, 1.0f},    // inside a beat: its start
-        {0.0f, EKey::Left, false, 0.0f},    // never before the start
-        {0.7f, EKey::Right, true, 2.0f},    // Shift: bars of four beats
+        {0.0f, EKey::Right, false, 0.5f}, // on a beat: the next one
+        {0.3f, EKey::Right, false, 0.5f}, // inside a beat: its end
+        {1.0f, EKey::Left, false, 0.5f},  // on a beat: the one before
+        {1.2f, EKey::Left, false, 1.0f},  // inside a beat: its start
+        {0.0f, EKey::Left, false, 0.0f},  // never before the start
+        {0.7f, EKey::Right, true, 2.0f},  // Shift: bars of four beats
         {4.0f, EKey::Left, true, 2.0f},
-        {2.5f, EKey::PageDown, false, 18.0f},   // 8 bars on from the bar's start
+        {2.5f, EKey::PageDown, false, 18.0f}, // 8 bars on from the bar's start
         {18.0f, EKey::PageUp, false, 2.0f},
         {3.0f, EKey::PageUp, false, 0.0f},
         {19.9f, EKey::Right, false, 20.0f}, // never past the end

@@ -101,7 +101,7 @@ TEST_F(VideoEncoderFiles, PngFramesShowTheTopRowFirst)
     for (int f = 0; f < 3; ++f)
         EXPECT_TRUE(fs::exists(settings.output + "frame_0000" + std::to_string(f) + ".png")) << f;
     const std::string raw = RunCommand("ffmpeg -loglevel error -i '" + settings.output +
-                                "frame_00001.png' -f rawvideo -pix_fmt rgba - 2>/dev/null");
+                                       "frame_00001.png' -f rawvideo -pix_fmt rgba - 2>/dev/null");
     ASSERT_EQ(raw.size(), 8u * 4u * 4u);
     // The bottom row written first is the last row of the picture.
     EXPECT_EQ(static_cast<uint8_t>(raw[(3 * 8) * 4]), 255);
@@ -126,12 +126,12 @@ TEST_F(VideoEncoderFiles, VideoCarriesTheSoundtrack)
         ASSERT_TRUE(encoder.WriteFrame(Frame(33, 17, f).data()));
     ASSERT_TRUE(encoder.Close());
 
-    const std::string streams = RunCommand("ffprobe -v error -show_entries stream=codec_type,width,height -of csv=p=0 '" +
-                                    settings.output + "'");
+    const std::string streams = RunCommand(
+        "ffprobe -v error -show_entries stream=codec_type,width,height -of csv=p=0 '" + settings.output + "'");
     EXPECT_NE(streams.find("video,34,18"), std::string::npos) << streams;
     EXPECT_NE(streams.find("audio"), std::string::npos) << streams;
-    const double duration = std::atof(RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 '" +
-                                          settings.output + "'").c_str());
+    const double duration = std::atof(
+        RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + settings.output + "'").c_str());
     EXPECT_NEAR(duration, 1.0, 0.15);
 }
 

@@ -48,8 +48,14 @@ TEST(DataText, TextThatIsNoDataFileIsToldWhatItIsAndWhatIsExpected)
         {"a = b\r\nc = d\r\n", ""},
         {"a = b\r", ""},
         {std::string("a = b\nc\0d = e\n", 13), "is not a text file (byte 0x00 at offset 7)"},
-        {std::string("\xff\xfe" "a\0 \0=\0", 8), "is UTF-16 text (little-endian, with a byte-order mark)" + utf8},
-        {std::string("\xfe\xff" "\0a\0 \0=", 8), "is UTF-16 text (big-endian, with a byte-order mark)" + utf8},
+        {std::string("\xff\xfe"
+                     "a\0 \0=\0",
+                     8),
+         "is UTF-16 text (little-endian, with a byte-order mark)" + utf8},
+        {std::string("\xfe\xff"
+                     "\0a\0 \0=",
+                     8),
+         "is UTF-16 text (big-endian, with a byte-order mark)" + utf8},
         {std::string("a\0 \0=\0 \0b\0", 10), "is UTF-16 text (little-endian, without a byte-order mark)" + utf8},
         {std::string("\0a\0 \0=\0 \0b", 10), "is UTF-16 text (big-endian, without a byte-order mark)" + utf8},
         {"a = b\rc = d\r",
@@ -105,9 +111,12 @@ shown = yes
         TypedValue::Type type;
         std::string message;
     } cases[] = {
-        {"s.scale", TypedValue::Float, "Kelvane: \"s.scale\" in the scenes file is text \"1.4\", expected float(...); ignored\n"},
-        {"s.frames", TypedValue::UInt, "Kelvane: \"s.frames\" in the scenes file is float(3.000000), expected uint(...); ignored\n"},
-        {"s.shown", TypedValue::Bool, "Kelvane: \"s.shown\" in the scenes file is text \"yes\", expected true or false; ignored\n"},
+        {"s.scale", TypedValue::Float,
+         "Kelvane: \"s.scale\" in the scenes file is text \"1.4\", expected float(...); ignored\n"},
+        {"s.frames", TypedValue::UInt,
+         "Kelvane: \"s.frames\" in the scenes file is float(3.000000), expected uint(...); ignored\n"},
+        {"s.shown", TypedValue::Bool,
+         "Kelvane: \"s.shown\" in the scenes file is text \"yes\", expected true or false; ignored\n"},
     };
     for (const auto &c : cases)
     {
@@ -126,8 +135,7 @@ TEST(DataKeys, AValueOfTheWrongTypeIsNamedByFileAndLineOnceTheFileIsKnown)
     NameTypedKeySource("a scenes file of this test", "test.scenes", text);
     morv::test::LogCapture log;
     EXPECT_FALSE(HasTypedKey(config, "s.moon.scale", TypedValue::Float, "a scenes file of this test"));
-    EXPECT_EQ(log.Text(),
-              "Kelvane: test.scenes:4: \"s.moon.scale\" is text \"1.4\", expected float(...); ignored\n");
+    EXPECT_EQ(log.Text(), "Kelvane: test.scenes:4: \"s.moon.scale\" is text \"1.4\", expected float(...); ignored\n");
 }
 
 } // namespace

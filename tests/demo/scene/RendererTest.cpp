@@ -86,8 +86,7 @@ TEST_F(RendererTest, DrawsLayersInAscendingOrderWithEachEntitysValues)
     EXPECT_EQ(Recorded(kVs, "uSpriteNumFrames"), Values(5, "float(4)"));
     EXPECT_EQ(Recorded(kVs, "uSpriteCurrentFrame"), Values(5, "float(2)"));
     EXPECT_EQ(Recorded(kPs, "uTexInput"), Values(5, "int(0)"));
-    EXPECT_EQ(Recorded(kPs, "uSpriteAlpha"),
-              (Values{"float(1)", "float(1)", "float(0.5)", "float(1)", "float(1)"}));
+    EXPECT_EQ(Recorded(kPs, "uSpriteAlpha"), (Values{"float(1)", "float(1)", "float(0.5)", "float(1)", "float(1)"}));
     EXPECT_EQ(Device().calls, (Values{"Clear 0 0 0 0 0", "DrawIndexed 6", "DrawIndexed 6", "DrawIndexed 6",
                                       "DrawIndexed 6", "DrawIndexed 6"}));
     EXPECT_EQ(Device().textures.at(0), strip_->texture);

@@ -17,8 +17,7 @@ using morv::Configuration;
 using namespace morv::gpu;
 
 class SpriteLibraryTest : public SceneFixture
-{
-};
+{};
 
 TEST_F(SpriteLibraryTest, ReadsFrameRangesSizesAndTextures)
 {

@@ -97,8 +97,7 @@ action = log
     EXPECT_EQ(Run(triggers, {2.5f, 3.0f}, scene_.get()), "EXECUTING: b\nEXECUTING: a\n");
     EXPECT_EQ(Run(triggers, {1.9f}, nullptr), "REVERTING: b\nREVERTING: a\n");
     EXPECT_EQ(Run(triggers, {6.0f}, nullptr), "EXECUTING: b\nEXECUTING: a\nEXECUTING: later\n");
-    EXPECT_EQ(Run(triggers, {-1.0f}, nullptr),
-              "REVERTING: start\nREVERTING: b\nREVERTING: a\nREVERTING: later\n");
+    EXPECT_EQ(Run(triggers, {-1.0f}, nullptr), "REVERTING: start\nREVERTING: b\nREVERTING: a\nREVERTING: later\n");
 }
 
 TEST_F(TriggerListTest, AnimChangeSwitchesAtTheLoopsEndAndRevertsAtOnce)

@@ -154,16 +154,18 @@ TEST(TrackSpan, GivesTheSearchsBitsWhereverThePlayheadGoes)
         track.keys.push_back(Keyframe{10 + key * 5 + (key % 3), static_cast<float>((key * 37) % 101) - 50.0f,
                                       static_cast<KeyInterpolation>(key % 5)});
     SyncTrack ends;
-    ends.keys = {{INT32_MIN, -0.0f, Linear},   {-5, 3.4e38f, Smoothstep}, {0, -3.4e38f, Quadratic},
-                 {4, -0.0f, Hold},             {9, 1.0f, Linear},         {12, std::numeric_limits<float>::infinity(), Linear},
-                 {20, -0.0f, Quadratic},       {30, 0.0f, Linear},        {INT32_MAX - 1, 7.0f, Smoothstep},
-                 {INT32_MAX, -2.5f, Linear}};
+    ends.keys = {
+        {INT32_MIN, -0.0f, Linear}, {-5, 3.4e38f, Smoothstep}, {0, -3.4e38f, Quadratic},
+        {4, -0.0f, Hold},           {9, 1.0f, Linear},         {12, std::numeric_limits<float>::infinity(), Linear},
+        {20, -0.0f, Quadratic},     {30, 0.0f, Linear},        {INT32_MAX - 1, 7.0f, Smoothstep},
+        {INT32_MAX, -2.5f, Linear}};
     std::vector<double> rows;
     for (double row = -20.0; row < 1100.0; row += 140.0 / 60.0 * 8.0 / 60.0)
         rows.push_back(row);
-    for (double row : {650.0, 12.0, 13.5, 400.25, 399.0, 9.0, -5.0, 1e12, -1e12, std::nan(""), 400.0, 401.5, 1e30,
-                       -2147483648.0, -2147483647.5, 2147483646.0, 2147483646.75, 2147483647.0, 2147483647.5, 21.0, 4.0,
-                       3.999, 0.0, -0.0})
+    for (double row :
+         {650.0,         12.0,         13.5,         400.25, 399.0, 9.0,           -5.0,          1e12,
+          -1e12,         std::nan(""), 400.0,        401.5,  1e30,  -2147483648.0, -2147483647.5, 2147483646.0,
+          2147483646.75, 2147483647.0, 2147483647.5, 21.0,   4.0,   3.999,         0.0,           -0.0})
         rows.push_back(row);
     for (const SyncTrack *played : {&track, &ends})
     {

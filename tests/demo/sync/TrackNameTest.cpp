@@ -38,11 +38,8 @@ TEST(EncodeTrackName, StopsBeforeTheTokenThatWouldPass259Characters)
         std::string text;
         size_t length;
     } cases[] = {
-        {std::string(300, 'a'), 259},
-        {std::string(256, 'a') + " ", 259},
-        {std::string(257, 'a') + " b", 257},
-        {std::string(86, ' ') + "ab", 259},
-        {std::string(87, ' '), 258},
+        {std::string(300, 'a'), 259},       {std::string(256, 'a') + " ", 259}, {std::string(257, 'a') + " b", 257},
+        {std::string(86, ' ') + "ab", 259}, {std::string(87, ' '), 258},
     };
     for (const auto &c : cases)
         EXPECT_EQ(c.length, std::string(EncodeTrackName(c.text.c_str())).size()) << c.text;

@@ -38,8 +38,14 @@ void *Allocate(std::size_t size)
 
 } // namespace
 
-void *operator new(std::size_t size) { return Allocate(size); }
-void *operator new[](std::size_t size) { return Allocate(size); }
+void *operator new(std::size_t size)
+{
+    return Allocate(size);
+}
+void *operator new[](std::size_t size)
+{
+    return Allocate(size);
+}
 void *operator new(std::size_t size, const std::nothrow_t &) noexcept
 {
     try
@@ -51,13 +57,34 @@ void *operator new(std::size_t size, const std::nothrow_t &) noexcept
         return nullptr;
     }
 }
-void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept { return operator new(size, tag); }
-void operator delete(void *memory) noexcept { std::free(memory); }
-void operator delete[](void *memory) noexcept { std::free(memory); }
-void operator delete(void *memory, std::size_t) noexcept { std::free(memory); }
-void operator delete[](void *memory, std::size_t) noexcept { std::free(memory); }
-void operator delete(void *memory, const std::nothrow_t &) noexcept { std::free(memory); }
-void operator delete[](void *memory, const std::nothrow_t &) noexcept { std::free(memory); }
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept
+{
+    return operator new(size, tag);
+}
+void operator delete(void *memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+void operator delete(void *memory, const std::nothrow_t &) noexcept
+{
+    std::free(memory);
+}
+void operator delete[](void *memory, const std::nothrow_t &) noexcept
+{
+    std::free(memory);
+}
 
 namespace
 {
@@ -233,8 +260,7 @@ TEST(ConfigurationAllocation, FailedParseKeepsTheLinesBeforeTheFailingOne)
                                    if (store.Get(entry.key).GetType() != TypedValue::Undefined)
                                        defined.push_back(entry);
                                EXPECT_LE(Contents(store).size(), defined.size() + 1) << "failure " << k;
-                               std::sort(defined.begin(), defined.end(),
-                                         ByKey);
+                               std::sort(defined.begin(), defined.end(), ByKey);
                                EXPECT_NE(std::find(prefixes.begin(), prefixes.end(), defined), prefixes.end())
                                    << "failure " << k << ": the store is no prefix of the text";
                                // Parsing again, the store ends as if nothing had failed.

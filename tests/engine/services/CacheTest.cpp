@@ -159,11 +159,17 @@ TEST_F(CacheWithLoadersTest, GetAsksTheLoadersInOrderAndStopsAtTheFirstWillingOn
         std::vector<std::string> events;
     };
     const std::vector<Case> cases = {
-        {"image.alpha", "alpha", {"alpha.CanLoad image.alpha", "alpha.Load image.alpha", "filesystem.Open image.alpha", "file.delete"}},
-        {"image.beta", "beta",
-         {"alpha.CanLoad image.beta", "beta.CanLoad image.beta", "beta.Load image.beta", "filesystem.Open image.beta", "file.delete"}},
+        {"image.alpha",
+         "alpha",
+         {"alpha.CanLoad image.alpha", "alpha.Load image.alpha", "filesystem.Open image.alpha", "file.delete"}},
+        {"image.beta",
+         "beta",
+         {"alpha.CanLoad image.beta", "beta.CanLoad image.beta", "beta.Load image.beta", "filesystem.Open image.beta",
+          "file.delete"}},
         // The marker may stand anywhere in the name.
-        {"x.alpha.txt", "alpha", {"alpha.CanLoad x.alpha.txt", "alpha.Load x.alpha.txt", "filesystem.Open x.alpha.txt", "file.delete"}},
+        {"x.alpha.txt",
+         "alpha",
+         {"alpha.CanLoad x.alpha.txt", "alpha.Load x.alpha.txt", "filesystem.Open x.alpha.txt", "file.delete"}},
     };
     for (const Case &c : cases)
     {

@@ -129,7 +129,8 @@ TEST_F(EngineTest, MissingPlatformIsNamedAndLeavesTheServicesNull)
         const char *name;
         std::string error;
     };
-    for (const Case &c : {Case{"no plug-in directory", false, "fake", "morv: no plug-in \"/platform/fake\" in ./plugins (found: none)\n"},
+    for (const Case &c : {Case{"no plug-in directory", false, "fake",
+                               "morv: no plug-in \"/platform/fake\" in ./plugins (found: none)\n"},
                           Case{"other platform", true, "gl44-glfw",
                                "morv: no plug-in \"/platform/gl44-glfw\" in ./plugins (found: /platform/fake)\n"}})
     {
@@ -172,10 +173,17 @@ TEST_F(EngineTest, StartFailuresComeBackWithTheirReason)
         std::vector<std::string> created;
     };
     for (const Case &c : {
-             Case{"platform", &fakes::State::platformProblem, true, false, {"platform.Initialize", "filesystem.create"}},
-             Case{"window", &fakes::State::windowProblem, false, false,
+             Case{
+                 "platform", &fakes::State::platformProblem, true, false, {"platform.Initialize", "filesystem.create"}},
+             Case{"window",
+                  &fakes::State::windowProblem,
+                  false,
+                  false,
                   {"platform.Initialize", "filesystem.create", "window.Create 640x480 windowed", "window.delete"}},
-             Case{"device", &fakes::State::deviceProblem, false, true,
+             Case{"device",
+                  &fakes::State::deviceProblem,
+                  false,
+                  true,
                   {"platform.Initialize", "filesystem.create", "window.Create 640x480 windowed", "device.Initialize",
                    "device.delete"}},
          })
@@ -239,7 +247,8 @@ TEST_F(EngineTest, FullScreenFlagReachesTheWindow)
     InstallPlatform();
     Engine::Initialize("fake");
     Engine::CreateContext(1920, 1080, true);
-    EXPECT_EQ(fakes::EventsStartingWith("window.Create"), std::vector<std::string>{"window.Create 1920x1080 fullscreen"});
+    EXPECT_EQ(fakes::EventsStartingWith("window.Create"),
+              std::vector<std::string>{"window.Create 1920x1080 fullscreen"});
 }
 
 } // namespace

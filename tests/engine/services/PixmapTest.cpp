@@ -29,7 +29,8 @@ TEST(Pixmap, AllocatesZeroFilledBufferOfTheFormatsSize)
         EPixmapFormat format;
         size_t bytes;
     };
-    for (const Case &c : {Case{EPixmapFormat::UInt8, 24}, Case{EPixmapFormat::Float16, 48}, Case{EPixmapFormat::Float32, 96}})
+    for (const Case &c :
+         {Case{EPixmapFormat::UInt8, 24}, Case{EPixmapFormat::Float16, 48}, Case{EPixmapFormat::Float32, 96}})
     {
         Pixmap pixmap;
         pixmap.Allocate(4, c.format, 2, 3);

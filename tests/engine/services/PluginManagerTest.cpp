@@ -78,14 +78,14 @@ TEST_F(PluginManagerTest, LibrariesThatGiveNoManifestAreNotRegisteredAndUnloaded
         std::string error;
         bool loads;
     };
-    for (const Case &c : {Case{"plugins/text.so", "morv: cannot load plug-in plugins/text.so: ", false},
-                          Case{"plugins/no_entry.so", "morv: plugins/no_entry.so exports no Initialize; not a plug-in\n", true},
-                          Case{"plugins/null_manifest.so",
-                               "morv: plugins/null_manifest.so: Initialize returned no manifest; plug-in not registered\n",
-                               true},
-                          Case{"plugins/fifo.so", "morv: skipped plug-in plugins/fifo.so: it is a FIFO, not a regular file\n",
-                               false},
-})
+    for (const Case &c : {
+             Case{"plugins/text.so", "morv: cannot load plug-in plugins/text.so: ", false},
+             Case{"plugins/no_entry.so", "morv: plugins/no_entry.so exports no Initialize; not a plug-in\n", true},
+             Case{"plugins/null_manifest.so",
+                  "morv: plugins/null_manifest.so: Initialize returned no manifest; plug-in not registered\n", true},
+             Case{"plugins/fifo.so", "morv: skipped plug-in plugins/fifo.so: it is a FIFO, not a regular file\n",
+                  false},
+         })
     {
         fakes::Reset();
         PluginManager manager;

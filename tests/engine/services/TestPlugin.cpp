@@ -36,12 +36,30 @@ public:
 #else
     Manifest() : id_("/probe/" + OwnFileName()), description_("probe") {}
 #endif
-    ~Manifest() override { fakes::Record("manifest.delete " + id_ + " " + description_); }
-    const char *GetId() override { return id_.c_str(); }
-    const char *GetDescription() override { return description_.c_str(); }
-    int GetVersion() override { return 256; }
-    bool IsEnabled() override { return true; }
-    IPlugin *GetInstance() override { return nullptr; }
+    ~Manifest() override
+    {
+        fakes::Record("manifest.delete " + id_ + " " + description_);
+    }
+    const char *GetId() override
+    {
+        return id_.c_str();
+    }
+    const char *GetDescription() override
+    {
+        return description_.c_str();
+    }
+    int GetVersion() override
+    {
+        return 256;
+    }
+    bool IsEnabled() override
+    {
+        return true;
+    }
+    IPlugin *GetInstance() override
+    {
+        return nullptr;
+    }
 
 private:
     std::string id_;

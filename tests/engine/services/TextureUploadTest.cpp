@@ -46,8 +46,9 @@ TEST(CreateFromPixmap, FillsTheDescriptorAndUploadsLevelZero)
         EPixmapFormat pixmapFormat;
         ETextureFormat textureFormat;
     };
-    for (const Case &c : {Case{EPixmapFormat::UInt8, ETextureFormat::RGBA8}, Case{EPixmapFormat::Float16, ETextureFormat::RGBA16F},
-                          Case{EPixmapFormat::Float32, ETextureFormat::RGBA32F}})
+    for (const Case &c :
+         {Case{EPixmapFormat::UInt8, ETextureFormat::RGBA8}, Case{EPixmapFormat::Float16, ETextureFormat::RGBA16F},
+          Case{EPixmapFormat::Float32, ETextureFormat::RGBA32F}})
     {
         Pixmap pixmap;
         pixmap.Allocate(4, c.pixmapFormat, 3, 2);

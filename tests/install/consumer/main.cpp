@@ -23,7 +23,8 @@ int main(int argc, char **argv)
     }
     auto *loader = static_cast<morv::ILoader *>(manifest->GetInstance());
     std::cout << manifest->GetId() << " \"" << manifest->GetDescription() << "\": notes.txt "
-              << (loader->CanLoad("notes.txt") ? "yes" : "no") << ", sky.png " << (loader->CanLoad("sky.png") ? "yes" : "no")
-              << ", same instance " << (manifest->GetInstance() == loader ? "yes" : "no") << "\n";
+              << (loader->CanLoad("notes.txt") ? "yes" : "no") << ", sky.png "
+              << (loader->CanLoad("sky.png") ? "yes" : "no") << ", same instance "
+              << (manifest->GetInstance() == loader ? "yes" : "no") << "\n";
     return 0;
 }

@@ -20,8 +20,7 @@ using morv::ILoader;
 using morv::Pixmap;
 
 class LoaderPNGTest : public LoaderSandboxTest
-{
-};
+{};
 
 TEST_F(LoaderPNGTest, ManifestAndNames)
 {
@@ -44,7 +43,8 @@ TEST_F(LoaderPNGTest, ManifestAndNames)
 
 TEST_F(LoaderPNGTest, ImageThroughTheCache)
 {
-    const std::vector<unsigned char> raw = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    const std::vector<unsigned char> raw = {1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                                            13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
     WriteFile("data/images/x.png", EncodePng({2, 3, LCT_RGBA, 8, raw}));
     Release<Pixmap>("images/x.png");
     Pixmap *pixmap = Engine::gCache->Get<Pixmap>("images/x.png");

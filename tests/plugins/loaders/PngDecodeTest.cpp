@@ -21,7 +21,8 @@ using Bytes = std::vector<unsigned char>;
 
 std::unique_ptr<Pixmap> Decode(const std::string &file, const char *name = "test.png")
 {
-    return std::unique_ptr<Pixmap>(morv::DecodePng(reinterpret_cast<const unsigned char *>(file.data()), file.size(), name));
+    return std::unique_ptr<Pixmap>(
+        morv::DecodePng(reinterpret_cast<const unsigned char *>(file.data()), file.size(), name));
 }
 
 Bytes Pixels(const Pixmap &pixmap)
@@ -51,7 +52,8 @@ std::vector<ColourCase> ColourCases()
     {
         ColourCase c{"grey 8", {}, {}};
         c.image = {2, 3, LCT_GREY, 8, {0, 50, 100, 150, 200, 255}};
-        c.expected = {0, 0, 0, 255, 50, 50, 50, 255, 100, 100, 100, 255, 150, 150, 150, 255, 200, 200, 200, 255, 255, 255, 255, 255};
+        c.expected = {0,   0,   0,   255, 50,  50,  50,  255, 100, 100, 100, 255,
+                      150, 150, 150, 255, 200, 200, 200, 255, 255, 255, 255, 255};
         cases.push_back(c);
     }
     {
@@ -143,7 +145,9 @@ TEST(PngDecode, EveryColourTypeBecomesRgba8)
         // The fixture really is of the colour type it claims.
         lodepng::State state;
         unsigned width = 0, height = 0;
-        ASSERT_EQ(lodepng_inspect(&width, &height, &state, reinterpret_cast<const unsigned char *>(file.data()), file.size()), 0u);
+        ASSERT_EQ(
+            lodepng_inspect(&width, &height, &state, reinterpret_cast<const unsigned char *>(file.data()), file.size()),
+            0u);
         ASSERT_EQ(state.info_png.color.colortype, c.image.colorType) << c.what;
         ASSERT_EQ(state.info_png.color.bitdepth, c.image.bitDepth) << c.what;
 
@@ -248,8 +252,7 @@ TEST(PngDecode, ImagesOverTheTextureLimitOrThePixelBudgetAreRefusedFromTheirHead
         EXPECT_EQ(morv::DecodePng(reinterpret_cast<const unsigned char *>(file.data()), file.size(), "images/huge.png",
                                   c.maxSide),
                   nullptr);
-        EXPECT_EQ(log.Text(),
-                  "morvloader_png: images/huge.png: " + c.problem + "; image not loaded\n");
+        EXPECT_EQ(log.Text(), "morvloader_png: images/huge.png: " + c.problem + "; image not loaded\n");
     }
 }
 

@@ -13,7 +13,8 @@ std::string EncodePng(const PngImage &image)
         mode->colortype = image.colorType;
         mode->bitdepth = image.bitDepth;
         for (size_t i = 0; i + 3 < image.palette.size(); i += 4)
-            lodepng_palette_add(mode, image.palette[i], image.palette[i + 1], image.palette[i + 2], image.palette[i + 3]);
+            lodepng_palette_add(mode, image.palette[i], image.palette[i + 1], image.palette[i + 2],
+                                image.palette[i + 3]);
         mode->key_defined = image.keyed;
         mode->key_r = image.keyR;
         mode->key_g = image.keyG;

@@ -13,8 +13,7 @@ struct PngImage
     PngImage() = default;
     PngImage(unsigned w, unsigned h, LodePNGColorType type, unsigned depth, std::vector<unsigned char> samples)
         : width(w), height(h), colorType(type), bitDepth(depth), raw(std::move(samples))
-    {
-    }
+    {}
 
     unsigned width = 0;
     unsigned height = 0;

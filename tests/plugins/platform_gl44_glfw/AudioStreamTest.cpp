@@ -64,8 +64,7 @@ struct DecodeCase
 };
 
 class DecodeTest : public ::testing::TestWithParam<DecodeCase>
-{
-};
+{};
 
 TEST_P(DecodeTest, PlaysToTheEnd)
 {
@@ -285,14 +284,14 @@ struct OutputCase
 };
 
 class OutputTest : public ::testing::TestWithParam<OutputCase>
-{
-};
+{};
 
 TEST_P(OutputTest, WritesTheDecodedSamplesWithVolumeAndPan)
 {
     const OutputCase &c = GetParam();
     SoundFiles files;
-    std::vector<unsigned char> wav = files.Make("in.wav", "-r 44100 -c 2 -b 16", "synth 0.25 sine 440 sine 660 vol 0.8");
+    std::vector<unsigned char> wav =
+        files.Make("in.wav", "-r 44100 -c 2 -b 16", "synth 0.25 sine 440 sine 660 vol 0.8");
     ASSERT_FALSE(wav.empty());
     SF_INFO info{};
     SNDFILE *reference = sf_open(files.Path("in.wav").c_str(), SFM_READ, &info);

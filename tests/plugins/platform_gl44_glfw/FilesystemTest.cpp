@@ -27,7 +27,8 @@ protected:
     {
         ASSERT_FALSE(root_.empty());
         // Readable by the unprivileged user of the read-only checks.
-        fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec | fs::perms::group_read | fs::perms::others_read);
+        fs::permissions(root_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                                   fs::perms::group_read | fs::perms::others_read);
     }
 
     void WriteFile(const std::string &name, const std::string &content) { directory_.WriteFile(name, content); }
@@ -144,8 +145,8 @@ TEST_F(FilesystemTest, WhatIsNoRegularFileInsideTheRootIsRefusedWithItsName)
         {"images/linked.png",
          "gl44-glfw: \"images/linked.png\" is outside " + data + " (a symbolic link leads out of it); not read\n"},
         {"../secret.png", "gl44-glfw: \"../secret.png\" is outside " + data + " (\"..\" climbs out of it); not read\n"},
-        {(root_ / "secret.png").string(),
-         "gl44-glfw: \"" + (root_ / "secret.png").string() + "\" is outside " + data + " (an absolute path); not read\n"},
+        {(root_ / "secret.png").string(), "gl44-glfw: \"" + (root_ / "secret.png").string() + "\" is outside " + data +
+                                              " (an absolute path); not read\n"},
     };
     for (const auto &c : cases)
     {

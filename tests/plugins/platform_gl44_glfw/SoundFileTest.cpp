@@ -40,7 +40,8 @@ float LargestDifference(const DecodedSound &decoded, const std::vector<float> &r
     for (std::size_t f = 0; f < frames; ++f)
         for (std::size_t side = 0; side < 2; ++side)
         {
-            float expected = reference[f * std::size_t(channels) + std::min<std::size_t>(side, std::size_t(channels) - 1)];
+            float expected =
+                reference[f * std::size_t(channels) + std::min<std::size_t>(side, std::size_t(channels) - 1)];
             largest = std::max(largest, std::fabs(decoded.stereo[f * 2 + side] - expected));
         }
     return largest;
@@ -57,8 +58,7 @@ struct Recording
 };
 
 class RealRecordingTest : public ::testing::TestWithParam<Recording>
-{
-};
+{};
 
 // A late start shows as a shorter length and as samples that match nowhere.
 TEST_P(RealRecordingTest, PlaysFromItsFirstSampleToItsLast)
@@ -79,17 +79,18 @@ TEST_P(RealRecordingTest, PlaysFromItsFirstSampleToItsLast)
     EXPECT_LE(LargestDifference(decoded, reference, channels), r.tolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, RealRecordingTest,
-    ::testing::Values(
-        // Its setup header ends on the first audio page, which libsndfile and
-        // libvorbisfile's decoding take for a late start (387 ms lost).
-        Recording{"crash01.ogg", 44100, 57825, 1e-4f}, Recording{"applause.ogg", 44100, 90947, 1e-4f},
-        Recording{"bass_hit_c.flac", 44100, 26868, 0.0f}, Recording{"PowerSolar2.wav", 11025, 44168, 0.0f}),
-    [](const ::testing::TestParamInfo<Recording> &info) {
-        std::string name = info.param.name;
-        return name.replace(name.find('.'), 1, "_");
-    });
+INSTANTIATE_TEST_SUITE_P(Files, RealRecordingTest,
+                         ::testing::Values(
+                             // Its setup header ends on the first audio page, which libsndfile and
+                             // libvorbisfile's decoding take for a late start (387 ms lost).
+                             Recording{"crash01.ogg", 44100, 57825, 1e-4f},
+                             Recording{"applause.ogg", 44100, 90947, 1e-4f},
+                             Recording{"bass_hit_c.flac", 44100, 26868, 0.0f},
+                             Recording{"PowerSolar2.wav", 11025, 44168, 0.0f}),
+                         [](const ::testing::TestParamInfo<Recording> &info) {
+                             std::string name = info.param.name;
+                             return name.replace(name.find('.'), 1, "_");
+                         });
 
 // A file made for the tests: from a real recording or by ffmpeg.
 struct Derived
@@ -108,8 +109,7 @@ std::vector<unsigned char> MakeDerived(SoundFiles &files, const Derived &d)
 }
 
 class CutShortTest : public ::testing::TestWithParam<Derived>
-{
-};
+{};
 
 // Cut at 44 bytes, half and 97 %: the length is what the reference decodes
 // of the cut file, never the header's promise, and the sound ends there; with
@@ -143,16 +143,16 @@ TEST_P(CutShortTest, PlaysWhatDecodesAndEnds)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, CutShortTest,
-    ::testing::Values(Derived{"applause.ogg", "", 44100}, Derived{"crash01.ogg", "", 44100},
-                      Derived{"bass_hit_c.flac", "", 44100}, Derived{"PowerSolar2.wav", "", 11025},
-                      Derived{"applause.opus", "-c:a libopus -b:a 96k -page_duration 100000", 48000},
-                      Derived{"applause.wv", "-c:a wavpack", 44100}),
-    [](const ::testing::TestParamInfo<Derived> &info) {
-        std::string name = info.param.name;
-        return name.replace(name.find('.'), 1, "_");
-    });
+INSTANTIATE_TEST_SUITE_P(Formats, CutShortTest,
+                         ::testing::Values(Derived{"applause.ogg", "", 44100}, Derived{"crash01.ogg", "", 44100},
+                                           Derived{"bass_hit_c.flac", "", 44100}, Derived{"PowerSolar2.wav", "", 11025},
+                                           Derived{"applause.opus", "-c:a libopus -b:a 96k -page_duration 100000",
+                                                   48000},
+                                           Derived{"applause.wv", "-c:a wavpack", 44100}),
+                         [](const ::testing::TestParamInfo<Derived> &info) {
+                             std::string name = info.param.name;
+                             return name.replace(name.find('.'), 1, "_");
+                         });
 
 // Nothing that decodes: one line says so, and the stream never plays.
 TEST(SoundFileCutShort, NothingThatDecodesIsRefusedWithALine)
@@ -166,7 +166,8 @@ TEST(SoundFileCutShort, NothingThatDecodesIsRefusedWithALine)
         std::unique_ptr<audio::IAudioStream> stream(device.CreateStream(bytes.data(), int(bytes.size())));
         ASSERT_EQ(log.Lines().size(), 1u) << name;
         EXPECT_EQ(log.Lines()[0].text.rfind("cannot decode the sound data (44 bytes): ", 0), 0u) << log.Lines()[0].text;
-        EXPECT_NE(log.Lines()[0].text.find(std::string(name).find(".ogg") != std::string::npos ? "cut short" : "no sound that decodes"),
+        EXPECT_NE(log.Lines()[0].text.find(
+                      std::string(name).find(".ogg") != std::string::npos ? "cut short" : "no sound that decodes"),
                   std::string::npos)
             << log.Lines()[0].text;
         stream->Play();
@@ -191,8 +192,7 @@ TEST(SoundFileCutShort, ACutOggStreamEnds)
 }
 
 class SeekTest : public ::testing::TestWithParam<Derived>
-{
-};
+{};
 
 // The clock's seeks (author mode, the editor) land on the sample they name:
 // what plays after a seek is what plays there from the start.
@@ -223,15 +223,15 @@ TEST_P(SeekTest, LandsOnTheSampleItNames)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, SeekTest,
-    ::testing::Values(Derived{"crash01.ogg", "", 44100}, Derived{"bass_hit_c.flac", "", 44100},
-                      Derived{"applause.opus", "-c:a libopus -page_duration 100000", 48000},
-                      Derived{"applause.wv", "-c:a wavpack", 44100}, Derived{"applause.mp3", "-c:a libmp3lame", 44100}),
-    [](const ::testing::TestParamInfo<Derived> &info) {
-        std::string name = info.param.name;
-        return name.replace(name.find('.'), 1, "_");
-    });
+INSTANTIATE_TEST_SUITE_P(Formats, SeekTest,
+                         ::testing::Values(Derived{"crash01.ogg", "", 44100}, Derived{"bass_hit_c.flac", "", 44100},
+                                           Derived{"applause.opus", "-c:a libopus -page_duration 100000", 48000},
+                                           Derived{"applause.wv", "-c:a wavpack", 44100},
+                                           Derived{"applause.mp3", "-c:a libmp3lame", 44100}),
+                         [](const ::testing::TestParamInfo<Derived> &info) {
+                             std::string name = info.param.name;
+                             return name.replace(name.find('.'), 1, "_");
+                         });
 
 // Ogg streams one after another (a chain) play one after another; from a
 // stream whose rate differs on, the file stops, and a line says so.
@@ -252,13 +252,16 @@ TEST(SoundFileOgg, ChainedStreamsPlayInTurn)
     EXPECT_TRUE(both.stereo == expected);
 
     SoundFiles files;
-    const std::vector<unsigned char> other = files.Ffmpeg("-i " + SoundPath("applause.ogg") + " -ar 22050 -c:a libvorbis", "low.ogg");
+    const std::vector<unsigned char> other =
+        files.Ffmpeg("-i " + SoundPath("applause.ogg") + " -ar 22050 -c:a libvorbis", "low.ogg");
     chain = first;
     chain.insert(chain.end(), other.begin(), other.end());
     const DecodedSound mixed = DecodeSound(chain, 44100);
     ASSERT_TRUE(mixed.opened) << mixed.error;
     EXPECT_EQ(mixed.length, 90947);
-    EXPECT_EQ(mixed.notice, "the Ogg file plays its first 1 of 2 chained streams; stream 2: its rate or channels differ from the first");
+    EXPECT_EQ(
+        mixed.notice,
+        "the Ogg file plays its first 1 of 2 chained streams; stream 2: its rate or channels differ from the first");
 }
 
 // An ID3v2 tag: version, flags (0x10: a footer follows), syncsafe size, and
@@ -268,9 +271,16 @@ std::vector<unsigned char> Id3v2Tag(unsigned char version, bool footer, std::siz
     std::vector<unsigned char> body = {'T', 'I', 'T', '2', 0, 0, 0, 6, 0, 0, 0, 'T', 'i', 't', 'l', 'e'};
     body.resize(body.size() + padding, 0);
     const std::size_t size = body.size();
-    std::vector<unsigned char> tag = {'I', 'D', '3', version, 0, (unsigned char)(footer ? 0x10 : 0),
-                                      (unsigned char)((size >> 21) & 0x7F), (unsigned char)((size >> 14) & 0x7F),
-                                      (unsigned char)((size >> 7) & 0x7F), (unsigned char)(size & 0x7F)};
+    std::vector<unsigned char> tag = {'I',
+                                      'D',
+                                      '3',
+                                      version,
+                                      0,
+                                      (unsigned char)(footer ? 0x10 : 0),
+                                      (unsigned char)((size >> 21) & 0x7F),
+                                      (unsigned char)((size >> 14) & 0x7F),
+                                      (unsigned char)((size >> 7) & 0x7F),
+                                      (unsigned char)(size & 0x7F)};
     tag.insert(tag.end(), body.begin(), body.end());
     if (footer)
     {
@@ -282,8 +292,7 @@ std::vector<unsigned char> Id3v2Tag(unsigned char version, bool footer, std::siz
 }
 
 class TaggedTest : public ::testing::TestWithParam<Derived>
-{
-};
+{};
 
 // A WAV behind a tag played as MP3 (clipped noise from a quiet file); FLAC
 // and Ogg behind one were refused. Every kind of tag in front changes nothing.
@@ -314,22 +323,24 @@ TEST_P(TaggedTest, PlaysAsWithoutTheTag)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Formats, TaggedTest,
-    ::testing::Values(Derived{"PowerSolar2.wav", "", 11025}, Derived{"bass_hit_c.flac", "", 44100},
-                      Derived{"applause.ogg", "", 44100}, Derived{"applause.opus", "-c:a libopus", 48000},
-                      Derived{"applause.wv", "-c:a wavpack", 44100}, Derived{"applause.mp3", "-c:a libmp3lame", 44100}),
-    [](const ::testing::TestParamInfo<Derived> &info) {
-        std::string name = info.param.name;
-        return name.replace(name.find('.'), 1, "_");
-    });
+INSTANTIATE_TEST_SUITE_P(Formats, TaggedTest,
+                         ::testing::Values(Derived{"PowerSolar2.wav", "", 11025}, Derived{"bass_hit_c.flac", "", 44100},
+                                           Derived{"applause.ogg", "", 44100},
+                                           Derived{"applause.opus", "-c:a libopus", 48000},
+                                           Derived{"applause.wv", "-c:a wavpack", 44100},
+                                           Derived{"applause.mp3", "-c:a libmp3lame", 44100}),
+                         [](const ::testing::TestParamInfo<Derived> &info) {
+                             std::string name = info.param.name;
+                             return name.replace(name.find('.'), 1, "_");
+                         });
 
 // Bytes before the first MPEG frame (what some rippers and taggers leave):
 // found past them as players do, and never taken for frames themselves.
 TEST(SoundFileMp3, PlaysPastLeadingBytes)
 {
     SoundFiles files;
-    const std::vector<unsigned char> mp3 = files.Ffmpeg("-i " + SoundPath("applause.ogg") + " -c:a libmp3lame", "clean.mp3");
+    const std::vector<unsigned char> mp3 =
+        files.Ffmpeg("-i " + SoundPath("applause.ogg") + " -c:a libmp3lame", "clean.mp3");
     ASSERT_GT(mp3.size(), 1000u);
     const DecodedSound expected = DecodeSound(mp3, 44100);
     ASSERT_TRUE(expected.opened) << expected.error;

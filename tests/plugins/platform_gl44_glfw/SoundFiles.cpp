@@ -5,7 +5,8 @@
 #include <fstream>
 #include <iterator>
 
-std::vector<unsigned char> SoundFiles::Make(const std::string &name, const std::string &options, const std::string &effects)
+std::vector<unsigned char> SoundFiles::Make(const std::string &name, const std::string &options,
+                                            const std::string &effects)
 {
     bool mp3 = name.size() > 4 && name.compare(name.size() - 4, 4, ".mp3") == 0;
     std::string soxOutput = mp3 ? Path(name + ".wav") : Path(name);
@@ -19,7 +20,8 @@ std::vector<unsigned char> SoundFiles::Make(const std::string &name, const std::
 
 std::vector<unsigned char> SoundFiles::Ffmpeg(const std::string &arguments, const std::string &name)
 {
-    std::string command = "cd '" + Path("") + "' && ffmpeg -nostdin -loglevel error -y " + arguments + " '" + name + "'";
+    std::string command =
+        "cd '" + Path("") + "' && ffmpeg -nostdin -loglevel error -y " + arguments + " '" + name + "'";
     if (std::system(command.c_str()) != 0)
         return {};
     return ReadBytes(Path(name));
@@ -41,8 +43,8 @@ std::vector<float> SoundFiles::ReferenceDecode(const std::string &name, int &cha
         return {};
     std::ifstream(Path(name + ".channels")) >> channels;
     // A file that nothing decodes from is no failure: the result is empty.
-    const std::string decode = "ffmpeg -nostdin -v quiet -y -i '" + Path(name) + "' -f f32le -c:a pcm_f32le '" +
-                               Path(name + ".raw") + "'";
+    const std::string decode =
+        "ffmpeg -nostdin -v quiet -y -i '" + Path(name) + "' -f f32le -c:a pcm_f32le '" + Path(name + ".raw") + "'";
     if (std::system(decode.c_str()) != 0 || channels < 1)
         return {};
     std::vector<unsigned char> raw = ReadBytes(Path(name + ".raw"));

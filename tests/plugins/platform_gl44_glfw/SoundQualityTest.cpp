@@ -86,8 +86,7 @@ struct ResampleCase
 };
 
 class ResampleTest : public ::testing::TestWithParam<ResampleCase>
-{
-};
+{};
 
 // On the device: every other frequency of the output, the alias of a linear
 // interpolation included (11.1 kHz for 15 kHz at 48 kHz), lies at least 110 dB
@@ -113,7 +112,8 @@ TEST_P(ResampleTest, AliasesLieFarBelowTheTone)
     EXPECT_NEAR(ToneAmplitude(out, 2, 1, first, window, kOutputRate, c.tone), tone, 1e-6);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, ResampleTest, ::testing::Values(ResampleCase{48000, 15000.0}, ResampleCase{22050, 9000.0}),
+INSTANTIATE_TEST_SUITE_P(Rates, ResampleTest,
+                         ::testing::Values(ResampleCase{48000, 15000.0}, ResampleCase{22050, 9000.0}),
                          [](const ::testing::TestParamInfo<ResampleCase> &info) {
                              return "from" + std::to_string(info.param.rate);
                          });
@@ -126,8 +126,7 @@ struct PassbandCase
 };
 
 class PassbandTest : public ::testing::TestWithParam<PassbandCase>
-{
-};
+{};
 
 // A tone near the top of a file's band keeps its level (libsamplerate's
 // medium converter gave -2.1 dB at 90 % and -20 dB at 95 %), and nothing else
@@ -160,16 +159,17 @@ TEST_P(PassbandTest, ToneKeepsItsLevelAndNothingElseIsHeard)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, PassbandTest,
-    ::testing::Values(PassbandCase{8000, 0.5}, PassbandCase{8000, 0.9}, PassbandCase{8000, 0.95},
-                      PassbandCase{11025, 0.5}, PassbandCase{11025, 0.9}, PassbandCase{11025, 0.95},
-                      PassbandCase{22050, 0.5}, PassbandCase{22050, 0.9}, PassbandCase{22050, 0.95},
-                      PassbandCase{96000, 0.4}, PassbandCase{96000, 0.5}, PassbandCase{96000, 0.9},
-                      PassbandCase{96000, 0.95}),
-    [](const ::testing::TestParamInfo<PassbandCase> &info) {
-        return "at" + std::to_string(info.param.rate) + "_" + std::to_string(int(info.param.fraction * 100)) + "pc";
-    });
+INSTANTIATE_TEST_SUITE_P(Rates, PassbandTest,
+                         ::testing::Values(PassbandCase{8000, 0.5}, PassbandCase{8000, 0.9}, PassbandCase{8000, 0.95},
+                                           PassbandCase{11025, 0.5}, PassbandCase{11025, 0.9},
+                                           PassbandCase{11025, 0.95}, PassbandCase{22050, 0.5},
+                                           PassbandCase{22050, 0.9}, PassbandCase{22050, 0.95},
+                                           PassbandCase{96000, 0.4}, PassbandCase{96000, 0.5}, PassbandCase{96000, 0.9},
+                                           PassbandCase{96000, 0.95}),
+                         [](const ::testing::TestParamInfo<PassbandCase> &info) {
+                             return "at" + std::to_string(info.param.rate) + "_" +
+                                    std::to_string(int(info.param.fraction * 100)) + "pc";
+                         });
 
 // A real 11 kHz recording with most of its energy just below its Nyquist
 // frequency (lincity-ng's PowerSolar2.wav, see sounds/README.md) plays at its
@@ -203,8 +203,7 @@ struct LayoutCase
 };
 
 class DownmixTest : public ::testing::TestWithParam<LayoutCase>
-{
-};
+{};
 
 // Every tone lands on each side at the level of ffmpeg's downmix of the same
 // file (centre and surrounds at -3 dB, the LFE left out), and a front channel
@@ -222,8 +221,8 @@ TEST_P(DownmixTest, EveryToneAtTheLevelOfFfmpegsDownmix)
         tones.push_back(500.0 + 300.0 * channel);
         expression += (channel ? "|" : "") + std::string("0.25*sin(2*PI*") + std::to_string(int(tones.back())) + "*t)";
     }
-    std::vector<unsigned char> bytes = files.Ffmpeg(
-        "-f lavfi -i 'aevalsrc=" + expression + ":c=" + c.layout + ":s=44100:d=1.5' " + c.codec, c.name);
+    std::vector<unsigned char> bytes =
+        files.Ffmpeg("-f lavfi -i 'aevalsrc=" + expression + ":c=" + c.layout + ":s=44100:d=1.5' " + c.codec, c.name);
     ASSERT_FALSE(bytes.empty()) << "ffmpeg could not make " << c.name;
     files.Ffmpeg(std::string("-i ") + c.name + " -ac 2 -ar 44100 -c:a pcm_f32le", "downmix.wav");
     int channels = 0;
@@ -251,18 +250,20 @@ TEST_P(DownmixTest, EveryToneAtTheLevelOfFfmpegsDownmix)
     EXPECT_NEAR(Decibels(ToneAmplitude(ours.stereo, 2, 0, first, window, kOutputRate, tones[0]) / 0.25), 0.0, 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Layouts, DownmixTest,
-    ::testing::Values(LayoutCase{"s51.aiff", "5.1", 6, "-c:a pcm_s16be"}, LayoutCase{"s51.wav", "5.1", 6, "-c:a pcm_s16le"},
-                      LayoutCase{"s51.flac", "5.1", 6, "-c:a flac"},
-                      LayoutCase{"s51.ogg", "5.1", 6, "-c:a libvorbis -q:a 8"},
-                      LayoutCase{"s51.opus", "5.1", 6, "-c:a libopus -b:a 384k"},
-                      LayoutCase{"s30.wav", "3.0", 3, "-c:a pcm_f32le"}, LayoutCase{"quad.wav", "quad", 4, "-c:a pcm_s16le"},
-                      LayoutCase{"s61.wav", "6.1", 7, "-c:a pcm_s24le"}, LayoutCase{"s71.wav", "7.1", 8, "-c:a pcm_s16le"}),
-    [](const ::testing::TestParamInfo<LayoutCase> &info) {
-        std::string name = info.param.name;
-        return name.replace(name.find('.'), 1, "_");
-    });
+INSTANTIATE_TEST_SUITE_P(Layouts, DownmixTest,
+                         ::testing::Values(LayoutCase{"s51.aiff", "5.1", 6, "-c:a pcm_s16be"},
+                                           LayoutCase{"s51.wav", "5.1", 6, "-c:a pcm_s16le"},
+                                           LayoutCase{"s51.flac", "5.1", 6, "-c:a flac"},
+                                           LayoutCase{"s51.ogg", "5.1", 6, "-c:a libvorbis -q:a 8"},
+                                           LayoutCase{"s51.opus", "5.1", 6, "-c:a libopus -b:a 384k"},
+                                           LayoutCase{"s30.wav", "3.0", 3, "-c:a pcm_f32le"},
+                                           LayoutCase{"quad.wav", "quad", 4, "-c:a pcm_s16le"},
+                                           LayoutCase{"s61.wav", "6.1", 7, "-c:a pcm_s24le"},
+                                           LayoutCase{"s71.wav", "7.1", 8, "-c:a pcm_s16le"}),
+                         [](const ::testing::TestParamInfo<LayoutCase> &info) {
+                             std::string name = info.param.name;
+                             return name.replace(name.find('.'), 1, "_");
+                         });
 
 // A channel map that does not place each channel once plays as the standard
 // layout for the channel count, and a line says which. Made from ffmpeg's
@@ -275,7 +276,8 @@ TEST(DownmixOfUnplacedChannels, PlaysTheStandardLayoutAndSaysSo)
         "|0.25*sin(2*PI*1700*t)|0.25*sin(2*PI*2000*t):c=5.1:s=44100:d=1' ";
     const std::vector<unsigned char> aiff = files.Ffmpeg(source + "-c:a pcm_s16be", "s51.aiff");
     const std::vector<unsigned char> wav = files.Ffmpeg(source + "-c:a pcm_s16le", "s51.wav");
-    auto patched = [](std::vector<unsigned char> bytes, const char *chunk, std::size_t at, std::vector<unsigned char> value) {
+    auto patched = [](std::vector<unsigned char> bytes, const char *chunk, std::size_t at,
+                      std::vector<unsigned char> value) {
         auto found = std::search(bytes.begin(), bytes.end(), chunk, chunk + 4);
         if (found == bytes.end() || std::size_t(bytes.end() - found) < at + value.size())
             return std::vector<unsigned char>();
@@ -289,9 +291,12 @@ TEST(DownmixOfUnplacedChannels, PlaysTheStandardLayoutAndSaysSo)
         std::vector<unsigned char> bytes;
         const char *notice;
     } cases[] = {
-        {"a layout tag that is no layout", patched(aiff, "CHAN", 8, {0x00, 0xC8, 0x00, 0x06}), "does not place each channel once"},
-        {"a layout for 5 channels", patched(aiff, "CHAN", 8, {0x00, 0x75, 0x00, 0x05}), "does not place each channel once"},
-        {"a mask of the front pair", patched(wav, "fmt ", 28, {0x03, 0x00, 0x00, 0x00}), "does not place each channel once"},
+        {"a layout tag that is no layout", patched(aiff, "CHAN", 8, {0x00, 0xC8, 0x00, 0x06}),
+         "does not place each channel once"},
+        {"a layout for 5 channels", patched(aiff, "CHAN", 8, {0x00, 0x75, 0x00, 0x05}),
+         "does not place each channel once"},
+        {"a mask of the front pair", patched(wav, "fmt ", 28, {0x03, 0x00, 0x00, 0x00}),
+         "does not place each channel once"},
         {"no mask", patched(wav, "fmt ", 28, {0x00, 0x00, 0x00, 0x00}), "does not say where its 6 channels belong"},
     };
     const double tones[6] = {500.0, 800.0, 1100.0, 1400.0, 1700.0, 2000.0};
@@ -330,12 +335,13 @@ TEST(DownmixLimiter, HoldsPeaksWithinFullScaleAndLetsTheRestThrough)
     SoundFiles files;
     // Front left, centre and back left carry the same tone (the right side
     // too): 0.9 for a second sums to 2.2 on each side, then 0.2 for two.
-    std::vector<unsigned char> wav = MakeWav(files.Path("loud51.wav"), kOutputRate, 6, 3 * kOutputRate, [](long f, int c) {
-        if (c == 3)
-            return 0.0f;
-        const double level = f < kOutputRate ? 0.9 : 0.2;
-        return float(level * std::sin(2.0 * kPi * 200.0 * double(f) / kOutputRate));
-    });
+    std::vector<unsigned char> wav =
+        MakeWav(files.Path("loud51.wav"), kOutputRate, 6, 3 * kOutputRate, [](long f, int c) {
+            if (c == 3)
+                return 0.0f;
+            const double level = f < kOutputRate ? 0.9 : 0.2;
+            return float(level * std::sin(2.0 * kPi * 200.0 * double(f) / kOutputRate));
+        });
     DecodedSound out = DecodeSound(wav, kOutputRate);
     ASSERT_TRUE(out.opened) << out.error;
     float loudPeak = 0.0f;
@@ -345,8 +351,9 @@ TEST(DownmixLimiter, HoldsPeaksWithinFullScaleAndLetsTheRestThrough)
     // Held, not divided by the sum of the shares.
     EXPECT_GT(loudPeak, 0.9f);
     const double quiet = 0.2 * (1.0 + 2.0 * 0.70710678);
-    EXPECT_NEAR(Decibels(ToneAmplitude(out.stereo, 2, 0, std::size_t(kOutputRate) * 2, 32768, kOutputRate, 200.0) / quiet),
-                0.0, 0.05);
+    EXPECT_NEAR(
+        Decibels(ToneAmplitude(out.stereo, 2, 0, std::size_t(kOutputRate) * 2, 32768, kOutputRate, 200.0) / quiet), 0.0,
+        0.05);
 }
 
 struct MonoCase
@@ -359,8 +366,7 @@ struct MonoCase
 };
 
 class MonoTest : public ::testing::TestWithParam<MonoCase>
-{
-};
+{};
 
 // Mono plays at its own level on both sides whatever its header says
 // (ffmpeg writes float, 24-bit and 96 kHz mono WAV with the front-centre mask,
@@ -369,27 +375,30 @@ TEST_P(MonoTest, PlaysAtItsOwnLevelOnBothSides)
 {
     const MonoCase &c = GetParam();
     SoundFiles files;
-    std::vector<unsigned char> bytes =
-        files.Ffmpeg("-f lavfi -i 'aevalsrc=0.5*sin(2*PI*440*t):s=" + std::to_string(c.rate) + ":d=1' " + c.codec, c.name);
+    std::vector<unsigned char> bytes = files.Ffmpeg(
+        "-f lavfi -i 'aevalsrc=0.5*sin(2*PI*440*t):s=" + std::to_string(c.rate) + ":d=1' " + c.codec, c.name);
     ASSERT_FALSE(bytes.empty()) << "ffmpeg could not make " << c.name;
     DecodedSound out = DecodeSound(bytes, kOutputRate);
     ASSERT_TRUE(out.opened) << out.error;
     for (int side = 0; side < 2; ++side)
-        EXPECT_NEAR(Decibels(ToneAmplitude(out.stereo, 2, side, 4000, 32768, kOutputRate, 440.0) / 0.5), 0.0, c.tolerance)
+        EXPECT_NEAR(Decibels(ToneAmplitude(out.stereo, 2, side, 4000, 32768, kOutputRate, 440.0) / 0.5), 0.0,
+                    c.tolerance)
             << "side " << side;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Headers, MonoTest,
-    ::testing::Values(MonoCase{"pcm16.wav", "-c:a pcm_s16le", 44100, 0.01}, MonoCase{"float.wav", "-c:a pcm_f32le", 44100, 0.01},
-                      MonoCase{"pcm24.wav", "-c:a pcm_s24le", 44100, 0.01}, MonoCase{"hirate.wav", "-c:a pcm_s16le", 96000, 0.01},
-                      MonoCase{"rf64.wav", "-c:a pcm_f32le -rf64 always", 44100, 0.01},
-                      MonoCase{"mono.flac", "-c:a flac", 48000, 0.01}, MonoCase{"mono.ogg", "-c:a libvorbis", 44100, 0.1},
-                      MonoCase{"mono.mp3", "-c:a libmp3lame -b:a 320k", 44100, 0.1}),
-    [](const ::testing::TestParamInfo<MonoCase> &info) {
-        std::string name = info.param.name;
-        return name.replace(name.find('.'), 1, "_");
-    });
+INSTANTIATE_TEST_SUITE_P(Headers, MonoTest,
+                         ::testing::Values(MonoCase{"pcm16.wav", "-c:a pcm_s16le", 44100, 0.01},
+                                           MonoCase{"float.wav", "-c:a pcm_f32le", 44100, 0.01},
+                                           MonoCase{"pcm24.wav", "-c:a pcm_s24le", 44100, 0.01},
+                                           MonoCase{"hirate.wav", "-c:a pcm_s16le", 96000, 0.01},
+                                           MonoCase{"rf64.wav", "-c:a pcm_f32le -rf64 always", 44100, 0.01},
+                                           MonoCase{"mono.flac", "-c:a flac", 48000, 0.01},
+                                           MonoCase{"mono.ogg", "-c:a libvorbis", 44100, 0.1},
+                                           MonoCase{"mono.mp3", "-c:a libmp3lame -b:a 320k", 44100, 0.1}),
+                         [](const ::testing::TestParamInfo<MonoCase> &info) {
+                             std::string name = info.param.name;
+                             return name.replace(name.find('.'), 1, "_");
+                         });
 
 TEST(SoundChannels, AMonoFilePlaysInBothEarsAtFullLevel)
 {
@@ -416,8 +425,7 @@ TEST(SoundLength, LowRatesKeepTheirLastSourceFrame)
     {
         SoundFiles files;
         const long frames = rate / 10;
-        std::vector<unsigned char> wav =
-            MakeWav(files.Path("dc.wav"), rate, 1, frames, [](long, int) { return 0.5f; });
+        std::vector<unsigned char> wav = MakeWav(files.Path("dc.wav"), rate, 1, frames, [](long, int) { return 0.5f; });
         sound::SoundDecoder decoder(wav, kOutputRate);
         std::string error;
         ASSERT_TRUE(decoder.Open(error)) << error;
@@ -470,7 +478,8 @@ TEST(SoundLength, Mp3LengthIsWhatDecodes)
 TEST(SoundFilesThatAreNoSound, TagsOnlyAndDamagedMp3)
 {
     // An ID3v2.3 tag with one title frame, and nothing after it.
-    std::vector<unsigned char> tag = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 15, 'T', 'I', 'T', '2', 0, 0, 0, 5, 0, 0, 0, 'S', 'o', 'n', 'g'};
+    std::vector<unsigned char> tag = {'I', 'D', '3', 3, 0, 0, 0, 0, 0,   15,  'T', 'I', 'T',
+                                      '2', 0,   0,   0, 5, 0, 0, 0, 'S', 'o', 'n', 'g'};
     std::vector<unsigned char> v1(128, ' ');
     std::memcpy(v1.data(), "TAG", 3);
     sound::AudioDevice device(sound::AudioMixer::EOutput::Silent);

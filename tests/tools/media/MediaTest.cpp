@@ -220,7 +220,8 @@ TEST(Musicgen, OggVorbisIsTheSameFromRunToRun)
     EXPECT_EQ(bytes.compare(0, 4, "OggS"), 0);
     EXPECT_EQ(bytes.substr(14, 4), std::string("\x01\0\0\0", 4)) << "stream serial number";
     EXPECT_TRUE(bytes == ReadBytes(second)) << "two runs wrote different files";
-    const std::string seconds = Capture("sox '" + first.string() + "' -n stat 2>&1 | sed -n 's/^Length (seconds): *//p'");
+    const std::string seconds =
+        Capture("sox '" + first.string() + "' -n stat 2>&1 | sed -n 's/^Length (seconds): *//p'");
     ASSERT_FALSE(seconds.empty()) << "sox cannot decode " << first;
     EXPECT_NEAR(std::stod(seconds), musicgen::SongSeconds(), 0.01);
     fs::remove_all(dir);

@@ -166,8 +166,7 @@ void PrintTo(const WindowSize &size, std::ostream *out)
 }
 
 class LoadingScreenStretch : public LoadingScreenTest, public ::testing::WithParamInterface<WindowSize>
-{
-};
+{};
 
 // The picture covers the window edge to edge, whatever the window's shape: its
 // top half is the upper blue part, its bottom half the green, with no border
@@ -204,8 +203,7 @@ TEST_P(LoadingScreenStretch, PictureFillsTheWindow)
     EXPECT_EQ(above[0] + below[0], 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, LoadingScreenStretch,
-                         ::testing::Values(WindowSize{160, 64}, WindowSize{48, 120}),
+INSTANTIATE_TEST_SUITE_P(Shapes, LoadingScreenStretch, ::testing::Values(WindowSize{160, 64}, WindowSize{48, 120}),
                          [](const ::testing::TestParamInfo<WindowSize> &info) {
                              return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });

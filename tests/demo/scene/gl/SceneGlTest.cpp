@@ -147,7 +147,8 @@ protected:
             {
                 const uint32_t colour = colours[size_t(x) * colours.size() / width];
                 for (int channel = 0; channel < 4; ++channel)
-                    texels[(size_t(y) * width + x) * 4 + channel] = static_cast<unsigned char>(colour >> (24 - 8 * channel));
+                    texels[(size_t(y) * width + x) * 4 + channel] =
+                        static_cast<unsigned char>(colour >> (24 - 8 * channel));
             }
         }
         ASSERT_EQ(lodepng_encode32_file((s_run->Root() / "data" / name).c_str(), texels.data(), width, height), 0u);
@@ -220,7 +221,8 @@ TEST_F(SceneGlTest, HigherLayersCoverLowerOnesWhateverTheSceneOrder)
 {
     WriteImage("red80.png", 80, 80, {0xff0000ff});
     WriteImage("blue120.png", 120, 120, {0x0000ffff});
-    MakeLibrary("assets.s.red = x\nspritedef.s.red.src = red80.png\nassets.s.blue = x\nspritedef.s.blue.src = blue120.png\n");
+    MakeLibrary(
+        "assets.s.red = x\nspritedef.s.red.src = red80.png\nassets.s.blue = x\nspritedef.s.blue.src = blue120.png\n");
     const Configuration scenes(R"(
 [s]
 entities0 = top
@@ -288,7 +290,8 @@ TEST_F(SceneGlTest, OpacityBlendsOverWhatIsBelow)
 {
     WriteImage("red100.png", 100, 100, {0xff0000ff});
     WriteImage("white200.png", 200, 200, {0xffffffff});
-    MakeLibrary("assets.s.red = x\nspritedef.s.red.src = red100.png\nassets.s.white = x\nspritedef.s.white.src = white200.png\n");
+    MakeLibrary("assets.s.red = x\nspritedef.s.red.src = red100.png\nassets.s.white = x\nspritedef.s.white.src = "
+                "white200.png\n");
     Entity below = Place("red", 0, 0, 0);
     Entity above = Place("white", 1, 0, 0);
     above.alpha = 0.5f;

@@ -211,8 +211,8 @@ TEST_F(DrawTest, IntegerAttributesArriveAsIntegersAndNormalisedAsFloats)
         int32_t signedValue;
         uint32_t unsignedValue;
     };
-    const Vertex vertices[] = {{-1, -1, -123456789, 4000000001u}, {3, -1, -123456789, 4000000001u},
-                               {-1, 3, -123456789, 4000000001u}};
+    const Vertex vertices[] = {
+        {-1, -1, -123456789, 4000000001u}, {3, -1, -123456789, 4000000001u}, {-1, 3, -123456789, 4000000001u}};
     const int16_t normalised[] = {-32767, 16384, -32767, 16384, -32767, 16384};
     gpu::IBuffer *vertexBuffer = MakeBuffer(vertices, sizeof vertices);
     gpu::IBuffer *normalisedBuffer = MakeBuffer(normalised, sizeof normalised);
@@ -242,10 +242,9 @@ TEST_F(DrawTest, PrimitiveTypesTranslateAndSixKeepsTheLast)
 {
     gl44::VertexInput input;
     EXPECT_EQ(input.Mode(), GLenum(GL_TRIANGLES));
-    const std::pair<int, GLenum> cases[] = {{0, GL_POINTS},         {1, GL_LINES},          {2, GL_LINE_STRIP},
-                                            {4, GL_TRIANGLE_STRIP}, {5, GL_TRIANGLE_FAN},   {6, GL_TRIANGLE_FAN},
-                                            {0, GL_POINTS},         {6, GL_POINTS},         {9, GL_TRIANGLES},
-                                            {3, GL_TRIANGLES}};
+    const std::pair<int, GLenum> cases[] = {
+        {0, GL_POINTS},       {1, GL_LINES},  {2, GL_LINE_STRIP}, {4, GL_TRIANGLE_STRIP}, {5, GL_TRIANGLE_FAN},
+        {6, GL_TRIANGLE_FAN}, {0, GL_POINTS}, {6, GL_POINTS},     {9, GL_TRIANGLES},      {3, GL_TRIANGLES}};
     for (const auto &[type, mode] : cases)
     {
         input.SetPrimitiveType(gpu::EPrimitiveType(type));
@@ -279,9 +278,9 @@ TEST_F(DrawTest, RenderTargetWithTwoColourAttachmentsReceivesBothOutputs)
     target->Attach(gpu::kColorAttachment0 + 1, textures[1]->GetImage(0, 0));
     EXPECT_EQ(target->GetAttachment(gpu::kColorAttachment0), textures[0]->GetImage(0, 0));
     EXPECT_EQ(static_cast<gl44::RenderTarget *>(target.get())->ColorCount(), 2u);
-    EXPECT_EQ(glCheckNamedFramebufferStatus(static_cast<gl44::RenderTarget *>(target.get())->Framebuffer(),
-                                            GL_FRAMEBUFFER),
-              GLenum(GL_FRAMEBUFFER_COMPLETE));
+    EXPECT_EQ(
+        glCheckNamedFramebufferStatus(static_cast<gl44::RenderTarget *>(target.get())->Framebuffer(), GL_FRAMEBUFFER),
+        GLenum(GL_FRAMEBUFFER_COMPLETE));
 
     device_->SetRenderTarget(target.get());
     glViewport(0, 0, 8, 8);

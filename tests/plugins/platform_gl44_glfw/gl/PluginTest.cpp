@@ -126,8 +126,7 @@ struct StartFailure
 };
 
 class PluginFailureTest : public PluginTest, public ::testing::WithParamInterface<StartFailure>
-{
-};
+{};
 
 TEST_P(PluginFailureTest, ComesBackToTheCallerWithItsReason)
 {

@@ -90,9 +90,8 @@ TEST_F(ShaderTest, ATypeOutsideTheStagesLeavesTheShaderAsItWas)
     {
         morv::test::LogCapture log;
         shader->Compile(gpu::EShaderType(type), kPixel);
-        EXPECT_EQ(log.Text(),
-                  "gl44-glfw: cannot compile a shader of type " + std::to_string(type) +
-                      " (expected 1 to 6, vertex to compute); the shader is unchanged\n");
+        EXPECT_EQ(log.Text(), "gl44-glfw: cannot compile a shader of type " + std::to_string(type) +
+                                  " (expected 1 to 6, vertex to compute); the shader is unchanged\n");
         EXPECT_EQ(shader->GetType(), gpu::EShaderType::Pixel);
         EXPECT_EQ(static_cast<gl44::Shader *>(shader.get())->Program(), program);
     }

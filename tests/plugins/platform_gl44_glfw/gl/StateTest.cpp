@@ -88,7 +88,8 @@ TEST_F(StateTest, RedundantBlendStatesReachOpenGLOnce)
 {
     const gpu::BlendState alpha{true, gpu::EBlendFactor::SrcAlpha, gpu::EBlendFactor::OneMinusSrcAlpha};
     device_->SetBlendState(alpha);
-    EXPECT_EQ(TakeCalls(), (CallList{Call("enable", GL_BLEND), Call("blendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)}));
+    EXPECT_EQ(TakeCalls(),
+              (CallList{Call("enable", GL_BLEND), Call("blendFunc", GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA)}));
     device_->SetBlendState(alpha);
     EXPECT_EQ(TakeCalls(), CallList{});
 
@@ -108,13 +109,17 @@ TEST_F(StateTest, RedundantBlendStatesReachOpenGLOnce)
 
 TEST_F(StateTest, BlendFactorsTranslate)
 {
-    const GLenum expected[] = {GL_ZERO,      GL_ONE,           GL_SRC_COLOR,          GL_ONE_MINUS_SRC_COLOR,
-                               GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR, GL_SRC_ALPHA,   GL_ONE_MINUS_SRC_ALPHA,
-                               GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA, GL_ZERO};
+    const GLenum expected[] = {GL_ZERO,      GL_ONE,
+                               GL_SRC_COLOR, GL_ONE_MINUS_SRC_COLOR,
+                               GL_DST_COLOR, GL_ONE_MINUS_DST_COLOR,
+                               GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA,
+                               GL_DST_ALPHA, GL_ONE_MINUS_DST_ALPHA,
+                               GL_ZERO};
     for (int factor = 0; factor <= 10; ++factor)
     {
         device_->SetBlendState({false, gpu::EBlendFactor(factor), gpu::EBlendFactor(factor)});
-        EXPECT_EQ(TakeCalls(), (CallList{Call("blendFunc", expected[factor], expected[factor])})) << "factor " << factor;
+        EXPECT_EQ(TakeCalls(), (CallList{Call("blendFunc", expected[factor], expected[factor])}))
+            << "factor " << factor;
     }
 }
 
@@ -122,7 +127,8 @@ TEST_F(StateTest, RedundantDepthStatesReachOpenGLOnce)
 {
     const gpu::DepthState state{true, false, gpu::ECompareFunction::GreaterEqual};
     device_->SetDepthState(state);
-    EXPECT_EQ(TakeCalls(), (CallList{Call("enable", GL_DEPTH_TEST), Call("depthMask", GL_FALSE), Call("depthFunc", GL_GEQUAL)}));
+    EXPECT_EQ(TakeCalls(),
+              (CallList{Call("enable", GL_DEPTH_TEST), Call("depthMask", GL_FALSE), Call("depthFunc", GL_GEQUAL)}));
     device_->SetDepthState(state);
     EXPECT_EQ(TakeCalls(), CallList{});
 

@@ -42,10 +42,7 @@ protected:
         Xdotool("windowfocus --sync " + std::to_string(windowId_));
     }
 
-    static void TearDownTestSuite()
-    {
-        glfwTerminate();
-    }
+    static void TearDownTestSuite() { glfwTerminate(); }
 
     void SetUp() override { input_ = std::make_unique<gl44::InputManager>(window_); }
 
@@ -126,11 +123,21 @@ TEST_F(InputManagerTest, KeysAreMappedByName)
     {
         const char *keysym;
         EKey key;
-    } cases[] = {{"Shift_L", EKey::LeftShift},     {"62", EKey::RightShift},     {"Control_L", EKey::LeftControl},
-                 {"105", EKey::RightControl}, {"Alt_L", EKey::LeftAlt},          {"KP_Add", EKey::KeypadAdd},
-                 {"KP_Subtract", EKey::KeypadSubtract}, {"KP_Enter", EKey::KeypadEnter}, {"Return", EKey::Enter},
-                 {"a", EKey::A},                    {"z", EKey::Z},                    {"0", EKey::Num0},
-                 {"F12", EKey::F12},                {"Page_Down", EKey::PageDown},     {"apostrophe", EKey::Apostrophe},
+    } cases[] = {{"Shift_L", EKey::LeftShift},
+                 {"62", EKey::RightShift},
+                 {"Control_L", EKey::LeftControl},
+                 {"105", EKey::RightControl},
+                 {"Alt_L", EKey::LeftAlt},
+                 {"KP_Add", EKey::KeypadAdd},
+                 {"KP_Subtract", EKey::KeypadSubtract},
+                 {"KP_Enter", EKey::KeypadEnter},
+                 {"Return", EKey::Enter},
+                 {"a", EKey::A},
+                 {"z", EKey::Z},
+                 {"0", EKey::Num0},
+                 {"F12", EKey::F12},
+                 {"Page_Down", EKey::PageDown},
+                 {"apostrophe", EKey::Apostrophe},
                  {"slash", EKey::Slash}};
     for (const Case &c : cases)
     {
