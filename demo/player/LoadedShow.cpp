@@ -165,6 +165,22 @@ bool JoinSoundtrack(std::string &path)
     return true;
 }
 
+// The demo description, read as the player reads it; empty when unusable (said why).
+morv::Configuration ReadDemo()
+{
+    const std::string text = Engine::gCache->LoadString("kelvane.demo");
+    const std::string problem = DataTextProblem(text);
+    morv::Configuration demo(problem.empty() ? text : std::string());
+    if (demo.Count("") == 0)
+    {
+        if (problem.empty())
+            Log(morv::Severity::Error) << "\"kelvane.demo\" is missing or empty in ./data; nothing to play";
+        else
+            Log(morv::Severity::Error) << "\"kelvane.demo\" " << problem << "; nothing to play";
+    }
+    return demo;
+}
+
 bool LoadShow(const PlayerOptions &options, const CaptureRequest &request, const CaptureFormat &format,
               LoadedShow &show, int &status)
 {
@@ -182,17 +198,9 @@ bool LoadShow(const PlayerOptions &options, const CaptureRequest &request, const
     presentation.BeginLoading();
 
     status = 1;
-    const std::string demoText = Engine::gCache->LoadString("kelvane.demo");
-    const std::string binary = DataTextProblem(demoText);
-    const Configuration demo(binary.empty() ? demoText : std::string());
+    const Configuration demo = ReadDemo();
     if (demo.Count("") == 0)
-    {
-        if (binary.empty())
-            Log(morv::Severity::Error) << "\"kelvane.demo\" is missing or empty in ./data; nothing to play";
-        else
-            Log(morv::Severity::Error) << "\"kelvane.demo\" " << binary << "; nothing to play";
         return false;
-    }
     const std::string soundtrack = SoundtrackName(demo);
     show.stream = LoadSoundtrack(soundtrack, options.editor ? &show.soundtrackBytes : nullptr);
     if (StoppedWhileLoading(status))

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <morv/Audio.h>
+#include <morv/Configuration.h>
 
 #include "CaptureLoop.h"
 #include "CaptureSetup.h"
@@ -56,6 +57,10 @@ struct LoadedShow
 // the process status in status.
 bool LoadShow(const PlayerOptions &options, const CaptureRequest &request, const CaptureFormat &format,
               LoadedShow &show, int &status);
+
+// The demo description, data/kelvane.demo, read as every run reads it; empty
+// when unusable, said why.
+morv::Configuration ReadDemo();
 
 // The capture asked for on the command line.
 CaptureRequest CaptureRequestFrom(const PlayerOptions &options);

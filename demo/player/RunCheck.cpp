@@ -2,6 +2,7 @@
 
 #include "ClockStreams.h"
 #include "EngineSession.h"
+#include "LoadedShow.h"
 #include "PlayerLog.h"
 #include "PluginSearch.h"
 #include "Presentation.h"
@@ -69,22 +70,6 @@ private:
     int lines_ = 0;
     std::vector<Line> held_;
 };
-
-// The demo description, read as the player reads it; empty when unusable (said why).
-Configuration ReadDemo()
-{
-    const std::string text = Engine::gCache->LoadString("kelvane.demo");
-    const std::string problem = DataTextProblem(text);
-    Configuration demo(problem.empty() ? text : std::string());
-    if (demo.Count("") == 0)
-    {
-        if (problem.empty())
-            Log(morv::Severity::Error) << "\"kelvane.demo\" is missing or empty in ./data; nothing to play";
-        else
-            Log(morv::Severity::Error) << "\"kelvane.demo\" " << problem << "; nothing to play";
-    }
-    return demo;
-}
 
 void CheckSoundtrack(const Configuration &demo)
 {
